@@ -1,0 +1,13 @@
+#include "sheet/errors.h"
+
+namespace tallimer {
+
+std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+} // namespace tallimer

@@ -1,0 +1,247 @@
+#include "sheet/number_text.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace tallimer {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten as extended constants: 10^0..10^31, 10^32k (k = 1..15) and
+// 10^512k (k = 1..9). An exponent is split into these three so that any
+// scaling takes at most three roundings, and parsing and formatting round
+// the same way. strtold gives the correctly rounded extended constant.
+struct PowerTables {
+    std::array<Extended, 32> small{};
+    std::array<Extended, 16> middle{};
+    std::array<Extended, 10> large{};
+    PowerTables()
+    {
+        auto power = [](int e) {
+            std::string text = "1e" + std::to_string(e);
+            return std::strtold(text.c_str(), nullptr);
+        };
+        for (int i = 0; i < 32; ++i)
+            small[static_cast<std::size_t>(i)] = power(i);
+        for (int i = 1; i < 16; ++i)
+            middle[static_cast<std::size_t>(i)] = power(32 * i);
+        for (int i = 1; i < 10; ++i)
+            large[static_cast<std::size_t>(i)] = power(512 * i);
+    }
+};
+
+const PowerTables& Powers()
+{
+    static const PowerTables tables;
+    return tables;
+}
+
+} // namespace
+
+Extended ScaleByPowerOfTen(Extended value, int exponent)
+{
+    if (exponent == 0)
+        return value;
+    const bool divide = exponent < 0;
+    unsigned e = divide ? static_cast<unsigned>(-static_cast<long>(exponent))
+                        : static_cast<unsigned>(exponent);
+    if (e >= 5120)
+        return divide ? Extended{0} : value * std::numeric_limits<Extended>::infinity();
+    const PowerTables& p = Powers();
+    auto apply = [&](Extended factor) { value = divide ? value / factor : value * factor; };
+    apply(p.small[e & 31u]);
+    e >>= 5;
+    if (e & 15u)
+        apply(p.middle[e & 15u]);
+    e >>= 4;
+    if (e)
+        apply(p.large[e]);
+    return value;
+}
+
+ParseResult ParseScore(std::string_view text, char decimalMark)
+{
+    ParseResult result;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    auto fail = [&](ParseError error) {
+        result.error = error;
+        result.stop = i;
+        return result;
+    };
+
+    while (i < size && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+
+    // The digits go into an exact 64-bit integer while they fit; from the
+    // first digit that would not fit on, each step is value * 10 + digit in
+    // extended arithmetic, which is what it was all along (every integer
+    // below 2^64 is exact there).
+    constexpr std::uint64_t kExactLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+    std::uint64_t exact = 0;
+    Extended wide = 0;
+    bool isWide = false;
+    auto addDigit = [&](unsigned digit) {
+        if (isWide) {
+            wide = wide * 10 + static_cast<Extended>(digit);
+        } else if (exact <= kExactLimit) {
+            exact = exact * 10 + digit;
+        } else {
+            wide = static_cast<Extended>(exact) * 10 + static_cast<Extended>(digit);
+            isWide = true;
+        }
+    };
+
+    bool seenMantissa = false;
+    while (i < size && IsDigit(text[i])) {
+        addDigit(static_cast<unsigned>(text[i] - '0'));
+        seenMantissa = true;
+        ++i;
+    }
+    // Saturated: past a million fraction digits the scale is far below the
+    // extended range whatever the exact count.
+    int fractionDigits = 0;
+    if (i < size && text[i] == decimalMark) {
+        seenMantissa = true;
+        ++i;
+        while (i < size && IsDigit(text[i])) {
+            addDigit(static_cast<unsigned>(text[i] - '0'));
+            if (fractionDigits < 1'000'000)
+                ++fractionDigits;
+            ++i;
+        }
+    }
+    if (!seenMantissa)
+        return fail(ParseError::NoDigits);
+
+    int exponent = 0;
+    if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < size && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        while (i < size && IsDigit(text[i]) && exponent < 500) {
+            exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    while (i < size && text[i] == ' ')
+        ++i;
+    if (i != size)
+        return fail(ParseError::UnexpectedChar);
+
+    // A mantissa that overflowed while accumulating stays out of range even
+    // if the scale would bring it back.
+    const Extended mantissa = isWide ? wide : static_cast<Extended>(exact);
+    if (!std::isfinite(mantissa))
+        return fail(ParseError::OutOfRange);
+    const Extended value = ScaleByPowerOfTen(mantissa, exponent - fractionDigits);
+    if (!std::isfinite(value))
+        return fail(ParseError::OutOfRange);
+    result.value = negative ? -value : value;
+    result.stop = i;
+    return result;
+}
+
+std::string FormatInteger(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string FormatReal(Extended value, char decimalMark)
+{
+    if (value == 0)
+        return "0";
+    const bool negative = std::signbit(value);
+    const Extended magnitude = std::fabs(value);
+
+    // Bring the magnitude to 18 digits: 10^17 <= scaled < 10^18, starting
+    // from an estimate of its decimal exponent and correcting it when the
+    // rounded result falls outside.
+    constexpr std::uint64_t kLow = 100'000'000'000'000'000ULL;   // 10^17
+    constexpr std::uint64_t kHigh = 1'000'000'000'000'000'000ULL; // 10^18
+    int exponent10 = static_cast<int>(std::floor(std::log10(magnitude)));
+    std::uint64_t digits18 = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const Extended scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, 17 - exponent10));
+        if (scaled >= static_cast<Extended>(kHigh) && attempt < 3) {
+            ++exponent10;
+            continue;
+        }
+        if (scaled < static_cast<Extended>(kLow) && attempt < 3) {
+            --exponent10;
+            continue;
+        }
+        digits18 = static_cast<std::uint64_t>(scaled);
+        break;
+    }
+    if (digits18 >= kHigh) { // a rounding at the very top: 10^18 itself
+        digits18 /= 10;
+        ++exponent10;
+    }
+
+    // Half up from 18 digits to 15, looking at the 16th digit alone.
+    std::uint64_t digits15 = digits18 / 1000;
+    if ((digits18 / 100) % 10 >= 5)
+        ++digits15;
+    int decimalExponent = exponent10 + 1; // magnitude = 0.d1d2... * 10^decimalExponent
+    if (digits15 == 1'000'000'000'000'000ULL) {
+        digits15 = 100'000'000'000'000ULL;
+        ++decimalExponent;
+    }
+    char digitText[16];
+    for (int k = 14; k >= 0; --k) {
+        digitText[k] = static_cast<char>('0' + digits15 % 10);
+        digits15 /= 10;
+    }
+    int count = 15;
+    while (count > 1 && digitText[count - 1] == '0')
+        --count;
+    const std::string_view digits(digitText, static_cast<std::size_t>(count));
+
+    std::string text;
+    text.reserve(24);
+    if (negative)
+        text += '-';
+    if (decimalExponent > 15 || decimalExponent < -3) {
+        text += digits[0];
+        if (count > 1) {
+            text += decimalMark;
+            text.append(digits.substr(1));
+        }
+        text += 'E';
+        const int shown = decimalExponent - 1;
+        if (shown < 0)
+            text += '-';
+        text += std::to_string(shown < 0 ? -shown : shown);
+    } else if (decimalExponent <= 0) {
+        text += '0';
+        text += decimalMark;
+        text.append(static_cast<std::size_t>(-decimalExponent), '0');
+        text.append(digits);
+    } else {
+        const auto whole = static_cast<std::size_t>(decimalExponent);
+        if (digits.size() <= whole) {
+            text.append(digits);
+            text.append(whole - digits.size(), '0');
+        } else {
+            text.append(digits.substr(0, whole));
+            text += decimalMark;
+            text.append(digits.substr(whole));
+        }
+    }
+    return text;
+}
+
+} // namespace tallimer

@@ -1,0 +1,174 @@
+#include "sheet/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace tallimer {
+namespace {
+
+struct ParseCase {
+    std::string text;
+    char mark;
+    double expected; // the value stored as a double
+};
+
+TEST(ParseScore, AcceptsTheGrammar)
+{
+    const ParseCase cases[] = {
+        {"85", '.', 85},
+        {"   85   ", '.', 85},      // blanks on both sides
+        {"+85", '.', 85},
+        {"-85", '.', -85},
+        {"  -8.5", '.', -8.5},
+        {".", '.', 0},              // a lone mark is zero
+        {"-.", '.', 0},
+        {"5.", '.', 5},
+        {".5", '.', 0.5},
+        {"0085.50", '.', 85.5},
+        {"5E", '.', 5},             // exponent digits may be missing
+        {"5e2", '.', 500},
+        {"5E+2", '.', 500},
+        {"5E-2", '.', 0.05},
+        {"5E-", '.', 5},
+        {".E3", '.', 0},
+        {"1.5E1", '.', 15},
+        {"1E308", '.', 1e308},
+        {"1E499", '.', INFINITY},   // valid text; too large only for a double
+        {"0E4999", '.', 0},
+        {"1E-4999", '.', 0},        // underflow reads as zero
+        {"1E-400", '.', 0},
+        {"85,5", ',', 85.5},        // the regional mark is the only mark
+        {"0.1", '.', 0.1},
+        {"59.9", '.', 59.9},
+        {"123456789012345678901234567890", '.', 1.2345678901234568e29},
+        {"0.000000000000000000000000000001", '.', 1e-30},
+    };
+    for (const ParseCase& c : cases) {
+        const ParseResult r = ParseScore(c.text, c.mark);
+        ASSERT_TRUE(r.ok()) << "input: \"" << c.text << "\" mark " << c.mark;
+        EXPECT_EQ(static_cast<double>(r.value), c.expected) << "input: \"" << c.text << '"';
+        EXPECT_EQ(r.stop, c.text.size()) << "input: \"" << c.text << '"';
+    }
+}
+
+struct InvalidCase {
+    std::string text;
+    char mark;
+    ParseError error;
+    std::size_t stop;
+};
+
+TEST(ParseScore, RejectsAndSaysWhereItStopped)
+{
+    const std::string manyDigits = "1" + std::string(5000, '0');
+    const InvalidCase cases[] = {
+        {"", '.', ParseError::NoDigits, 0},
+        {"   ", '.', ParseError::NoDigits, 3},
+        {"+", '.', ParseError::NoDigits, 1},
+        {"-", '.', ParseError::NoDigits, 1},
+        {"E5", '.', ParseError::NoDigits, 0},
+        {"+E5", '.', ParseError::NoDigits, 1},
+        {"..", '.', ParseError::UnexpectedChar, 1},
+        {"1.2.3", '.', ParseError::UnexpectedChar, 3},
+        {"1,5", '.', ParseError::UnexpectedChar, 1},    // group separator or foreign mark
+        {"1.5", ',', ParseError::UnexpectedChar, 1},
+        {"1 5", '.', ParseError::UnexpectedChar, 2},
+        {"\t5", '.', ParseError::NoDigits, 0},           // only character 32 is a blank
+        {"5\t", '.', ParseError::UnexpectedChar, 1},
+        {"--5", '.', ParseError::NoDigits, 1},
+        {"0x10", '.', ParseError::UnexpectedChar, 1},
+        {"5E5000", '.', ParseError::UnexpectedChar, 5},  // the fourth exponent digit is never read
+        {"5E+5000", '.', ParseError::UnexpectedChar, 6},
+        {"1E4999", '.', ParseError::OutOfRange, 6},      // beyond the extended range
+        {manyDigits, '.', ParseError::OutOfRange, manyDigits.size()},
+        {manyDigits + "E-4999", '.', ParseError::OutOfRange, manyDigits.size() + 6},
+        {"85 x", '.', ParseError::UnexpectedChar, 3},
+        {"１", '.', ParseError::NoDigits, 0},             // full-width digit
+    };
+    for (const InvalidCase& c : cases) {
+        const ParseResult r = ParseScore(c.text, c.mark);
+        EXPECT_EQ(r.error, c.error) << "input: \"" << c.text << '"';
+        EXPECT_EQ(r.stop, c.stop) << "input: \"" << c.text << '"';
+    }
+}
+
+TEST(ParseScore, ExponentBelow500KeepsReadingLeadingZeros)
+{
+    const ParseResult r = ParseScore("5E00005", '.');
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(static_cast<double>(r.value), 5e5);
+}
+
+TEST(ParseScore, RoundsTwiceThroughExtended)
+{
+    // 86773536 / 10^6 lies within half an extended ulp of a midpoint between
+    // two doubles: extended rounds onto the midpoint and the double then
+    // rounds to even, away from the correctly rounded neighbour.
+    const ParseResult r = ParseScore("86.773536", '.');
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(static_cast<double>(r.value), 86.773536000000007);
+    EXPECT_EQ(std::strtod("86.773536", nullptr), 86.773535999999993);
+}
+
+struct FormatCase {
+    Extended value;
+    char mark;
+    std::string expected;
+};
+
+TEST(FormatReal, LayoutRules)
+{
+    const FormatCase cases[] = {
+        {0.0L, '.', "0"},
+        {-0.0L, '.', "0"},
+        {85, '.', "85"},
+        {85.5, '.', "85.5"},
+        {85.5, ',', "85,5"},
+        {-85.5, '.', "-85.5"},
+        {100000000, '.', "100000000"},
+        {232.0L / 3, '.', "77.3333333333333"},
+        {2.0L / 3, '.', "0.666666666666667"},
+        {0.1, '.', "0.1"},
+        {0.0001, '.', "0.0001"},          // E = -3: still plain
+        {0.00012345, '.', "0.00012345"},
+        {1e-5, '.', "1E-5"},              // E = -4: scientific
+        {1.5e-6, '.', "1.5E-6"},
+        {-1.5e-6, ',', "-1,5E-6"},
+        {999999999999999, '.', "999999999999999"},
+        {1e15, '.', "1E15"},
+        {2.5e20, '.', "2.5E20"},
+        {1.23456789012345678e18L, '.', "1.23456789012346E18"},
+        {123456789012345678, '.', "1.23456789012346E17"},
+        {1.7976931348623157e308, '.', "1.79769313486232E308"},
+        {4.9406564584124654e-324, '.', "4.94065645841247E-324"},
+        {9.999999999999998, '.', "10"},   // 16th digit carries through every 9
+        {0.99999999999999995L, '.', "1"},
+        {99999999999999.95L, '.', "100000000000000"},
+        {999999999999999.5L, '.', "1E15"},
+        {1.000000000000005L, '.', "1.00000000000001"}, // half up, not to even
+        {1.000000000000015L, '.', "1.00000000000002"},
+        {1.0000000000000049L, '.', "1"},
+        {12345678901234.5L, '.', "12345678901234.5"},
+        {0.1L + 0.2L, '.', "0.3"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(FormatReal(c.value, c.mark), c.expected) << "value: " << static_cast<double>(c.value);
+}
+
+TEST(FormatReal, ExtremesOfTheExtendedRange)
+{
+    EXPECT_EQ(FormatReal(std::numeric_limits<Extended>::max(), '.'), "1.18973149535723E4932");
+    EXPECT_EQ(FormatReal(std::numeric_limits<Extended>::min(), '.'), "3.36210314311209E-4932");
+}
+
+TEST(FormatInteger, PlainDigits)
+{
+    EXPECT_EQ(FormatInteger(0), "0");
+    EXPECT_EQ(FormatInteger(300), "300");
+    EXPECT_EQ(FormatInteger(-7), "-7");
+}
+
+} // namespace
+} // namespace tallimer
