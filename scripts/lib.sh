@@ -1,0 +1,36 @@
+# Shared by scripts/run and scripts/test: installs the Debian packages the
+# project needs when they are missing, and configures and builds.
+
+TALLIMER_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
+
+# Packages to build, test and run the program.
+TALLIMER_PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    python3
+    fonts-arphic-uming
+    xvfb xauth xdotool x11-apps
+)
+
+tallimer_install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}) and no root rights to install them." >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+tallimer_build() {
+    cmake -S "$TALLIMER_ROOT" -B "$TALLIMER_BUILD" -G Ninja "$@" >/dev/null
+    cmake --build "$TALLIMER_BUILD"
+}
