@@ -12,31 +12,25 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Powers of ten as extended constants: 10^0..10^31, 10^32k (k = 1..15) and
 // 10^512k (k = 1..9). An exponent is split into these three so that any
 // scaling takes at most three roundings, and parsing and formatting round
-// the same way. strtold gives the correctly rounded extended constant.
-struct PowerTables {
-    std::array<Extended, 32> small{};
-    std::array<Extended, 16> middle{};
-    std::array<Extended, 10> large{};
-    PowerTables()
-    {
-        auto power = [](int e) {
-            std::string text = "1e" + std::to_string(e);
-            return std::strtold(text.c_str(), nullptr);
-        };
-        for (int i = 0; i < 32; ++i)
-            small[static_cast<std::size_t>(i)] = power(i);
-        for (int i = 1; i < 16; ++i)
-            middle[static_cast<std::size_t>(i)] = power(32 * i);
-        for (int i = 1; i < 10; ++i)
-            large[static_cast<std::size_t>(i)] = power(512 * i);
-    }
+// the same way. The compiler rounds each literal correctly; up to 10^27 they
+// are exact.
+constexpr Extended kSmallPowers[32] = {
+    1e0L, 1e1L, 1e2L, 1e3L,
+    1e4L, 1e5L, 1e6L, 1e7L,
+    1e8L, 1e9L, 1e10L, 1e11L,
+    1e12L, 1e13L, 1e14L, 1e15L,
+    1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L,
+    1e24L, 1e25L, 1e26L, 1e27L,
+    1e28L, 1e29L, 1e30L, 1e31L,
 };
-
-const PowerTables& Powers()
-{
-    static const PowerTables tables;
-    return tables;
-}
+constexpr Extended kMiddlePowers[16] = {
+    0, 1e32L, 1e64L, 1e96L,
+    1e128L, 1e160L, 1e192L, 1e224L,
+    1e256L, 1e288L, 1e320L, 1e352L,
+    1e384L, 1e416L, 1e448L, 1e480L,
+};
+constexpr Extended kLargePowers[10] = {0, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
 
 } // namespace
 
@@ -49,21 +43,55 @@ Extended ScaleByPowerOfTen(Extended value, int exponent)
                         : static_cast<unsigned>(exponent);
     if (e >= 5120)
         return divide ? Extended{0} : value * std::numeric_limits<Extended>::infinity();
-    const PowerTables& p = Powers();
     auto apply = [&](Extended factor) { value = divide ? value / factor : value * factor; };
-    apply(p.small[e & 31u]);
+    apply(kSmallPowers[e & 31u]);
     e >>= 5;
     if (e & 15u)
-        apply(p.middle[e & 15u]);
+        apply(kMiddlePowers[e & 15u]);
     e >>= 4;
     if (e)
-        apply(p.large[e]);
+        apply(kLargePowers[e]);
     return value;
 }
+
+namespace {
+
+// The common case of a typed score: digits, perhaps a mark and more digits,
+// 19 digits at most, nothing else. Gives the same value as the full reading
+// below (the integer is exact, the one division rounds once) in a fraction
+// of its time; returns false for anything else.
+bool ParsePlain(std::string_view text, char decimalMark, Extended& value)
+{
+    const std::size_t size = text.size();
+    if (size > 20)
+        return false;
+    std::uint64_t digits = 0;
+    std::size_t count = 0;
+    std::size_t fraction = 0;
+    std::size_t i = 0;
+    for (; i < size && IsDigit(text[i]); ++i, ++count)
+        digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+    if (i < size && text[i] == decimalMark) {
+        for (++i; i < size && IsDigit(text[i]); ++i, ++count, ++fraction)
+            digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    if (i != size || count == 0 || count > 19)
+        return false;
+    value = static_cast<Extended>(digits);
+    if (fraction)
+        value /= kSmallPowers[fraction];
+    return true;
+}
+
+} // namespace
 
 ParseResult ParseScore(std::string_view text, char decimalMark)
 {
     ParseResult result;
+    if (ParsePlain(text, decimalMark, result.value)) {
+        result.stop = text.size();
+        return result;
+    }
     const std::size_t size = text.size();
     std::size_t i = 0;
     auto fail = [&](ParseError error) {

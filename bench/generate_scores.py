@@ -1,0 +1,19 @@
+#!/usr/bin/env python3
+"""Writes COUNT scores, one a line: 60% integers 0-100, 40% one-decimal
+fractions. Usage: generate_scores.py COUNT FILE [SEED]"""
+import random
+import sys
+
+count, path = int(sys.argv[1]), sys.argv[2]
+rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+with open(path, "w") as f:
+    chunk = []
+    for i in range(count):
+        if rng.random() < 0.6:
+            chunk.append("%d\n" % rng.randint(0, 100))
+        else:
+            chunk.append("%d.%d\n" % (rng.randint(0, 99), rng.randint(0, 9)))
+        if len(chunk) == 100000:
+            f.write("".join(chunk))
+            chunk = []
+    f.write("".join(chunk))

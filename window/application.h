@@ -1,0 +1,28 @@
+#pragma once
+// Application-wide pieces of the window: its title, the error box, and the
+// one place where a handler's error is caught and shown.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tallimer {
+
+// The title derived from the program file's name: without its folder, cut
+// at its first ".", every character after the first in lower case.
+QString ApplicationTitle(const QString& programFile);
+
+// The modal error box: critical icon, OK, the application title as caption,
+// the message with a full stop added as the error box adds it.
+void ShowErrorBox(const QString& message);
+
+// Runs one event handler. An error it raises ends it where it stands and is
+// shown in the error box; the event loop then goes on. Every handler of the
+// window runs through here and nothing else catches errors. (The errors are
+// not let through Qt's own frames to QApplication::notify, which Qt does not
+// support.)
+void RunHandler(const std::function<void()>& handler);
+
+} // namespace tallimer
