@@ -11,7 +11,7 @@ TALLIMER_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3
     fonts-arphic-uming
-    xvfb xauth xdotool x11-apps
+    xvfb xauth xdotool x11-apps imagemagick
 )
 
 tallimer_install_missing() {

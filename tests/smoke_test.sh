@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The installed program in a real X server: the window must appear at
+# 792 x 566, take scores typed as real key events, and save them through the
+# save dialog to a GBK record file. Leaves a screenshot in BUILD/artifacts.
+# Usage: smoke_test.sh BUILD
+set -euo pipefail
+
+if [ "${1:-}" != "--inside" ]; then
+    build=$(cd "$1" && pwd)
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    mkdir -p "$build/artifacts"
+    xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$work" "$build/artifacts"
+    exit
+fi
+
+work=$2
+artifacts=$3
+fail() { echo "smoke test: $*" >&2; import -window root "$artifacts/smoke-failed.png" 2>/dev/null || true; exit 1; }
+wait_for() { # seconds, command...
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+export LANG=C HOME="$work" XDG_RUNTIME_DIR="$work"
+"$work/prefix/bin/tallimer" &
+app=$!
+trap 'kill $app 2>/dev/null || true' EXIT
+
+wait_for 20 xdotool search --name '^Tallimer V1.1$' || fail "the window did not appear"
+window=$(xdotool search --name '^Tallimer V1.1$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 792 ] && [ "$HEIGHT" = 566 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 792x566"
+
+# Scores typed into the entry box, which holds the focus from the start;
+# the letter and the minus sign are filtered out.
+for score in 85 9a0.5 7-7; do
+    xdotool type --delay 30 -- "$score"
+    xdotool key Return
+done
+sleep 0.5
+import -window root "$artifacts/smoke.png"
+
+# Tab to the save button, press it, and answer the save dialog.
+xdotool key --delay 50 Tab Tab Tab space
+wait_for 20 xdotool search --name 'Save|保存' || fail "the save dialog did not appear"
+sleep 0.5
+xdotool type --delay 20 "$work/record"
+xdotool key Return
+wait_for 10 test -s "$work/record.txt" || fail "no record file was written"
+
+text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
+grep -q '^参考人数：3' <<<"$text" || fail "the record does not hold 3 scores"
+grep -q '^平 均 分：84.1666666666667' <<<"$text" || fail "the record's mean is not 84.1666666666667"
+kill -0 $app || fail "the program ended"
+echo "smoke test: window 792x566, 3 scores typed, record saved; screenshot in $artifacts/smoke.png"
+echo "1 passed, 0 failed"
