@@ -6,7 +6,7 @@ TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
 
 # Packages to build, test and run the program.
 TALLIMER_PACKAGES=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config dpkg-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3

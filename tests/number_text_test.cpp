@@ -172,3 +172,55 @@ TEST(FormatInteger, PlainDigits)
 
 } // namespace
 } // namespace tallimer
+
+namespace tallimer {
+namespace {
+
+// The canonical text of a typed score: no leading zeros, no trailing
+// fraction zeros, no trailing mark, "0" for nothing.
+std::string Canonical(const std::string& whole, const std::string& fraction, char mark)
+{
+    std::string integer = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+    std::string decimals = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+    if (fraction.find_last_not_of('0') == std::string::npos)
+        decimals.clear();
+    std::string text = integer.empty() ? "0" : integer;
+    if (!decimals.empty())
+        text += mark + decimals;
+    return text;
+}
+
+TEST(EveryTypableScore, ParsesAndFormatsBackToItsCanonicalForm)
+{
+    std::vector<std::string> wholes = {""};
+    std::vector<std::string> fractions = {""};
+    for (int digits = 1; digits <= 3; ++digits) {
+        for (int value = 0, limit = digits == 1 ? 10 : digits == 2 ? 100 : 1000; value < limit; ++value) {
+            std::string text = std::to_string(value);
+            wholes.push_back(std::string(static_cast<std::size_t>(digits) - text.size(), '0') + text);
+            if (digits <= 2)
+                fractions.push_back(wholes.back());
+        }
+    }
+    for (char mark : {'.', ','}) {
+        std::size_t checked = 0;
+        for (const std::string& whole : wholes) {
+            for (std::size_t f = 0; f <= fractions.size(); ++f) {
+                const bool withMark = f < fractions.size();
+                const std::string& fraction = withMark ? fractions[f] : fractions[0];
+                if (whole.empty() && !withMark)
+                    continue; // the empty text is no score
+                const std::string text = withMark ? whole + mark + fraction : whole;
+                const ParseResult r = ParseScore(text, mark);
+                ASSERT_TRUE(r.ok()) << "input: \"" << text << '"';
+                ASSERT_EQ(FormatReal(static_cast<double>(r.value), mark), Canonical(whole, fraction, mark))
+                    << "input: \"" << text << '"';
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 1111u * 112u - 1u);
+    }
+}
+
+} // namespace
+} // namespace tallimer

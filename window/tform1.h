@@ -62,6 +62,7 @@ protected:
 
 private:
     class ListMirror;
+    friend struct TForm1Access; // the benchmarks prepare long lists through it
 
     std::optional<std::string> AskFileName(const std::string& startFrom);
     tallimer::Answer AskSaveFirst();
