@@ -237,8 +237,10 @@ private slots:
         } fonts[] = {{"Label18", 15}, {"ckrs", 15}, {"Label20", 12}, {"Label27", 12}, {"Label15", 29}, {"Edit1", 21}};
         for (const auto& f : fonts) {
             auto* widget = form_->findChild<QWidget*>(f.name);
-            QCOMPARE(QFontInfo(widget->font()).pixelSize(), f.pixelSize);
-            QVERIFY2(widget->font().families().contains(QStringLiteral("AR PL UMing CN")), f.name);
+            const QFontInfo shown(widget->font());
+            QCOMPARE(shown.pixelSize(), f.pixelSize);
+            QVERIFY2(shown.family() == QStringLiteral("SimSun") || shown.family() == QStringLiteral("AR PL UMing CN"),
+                     qPrintable(shown.family()));
         }
         for (std::string_view name : kResultNames) {
             auto* label = form_->findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));

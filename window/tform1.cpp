@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 
 using namespace tallimer;
@@ -50,7 +51,18 @@ private:
 TForm1::TForm1(Clock clock, SettingsReader readSettings, QWidget* parent)
     : QWidget(parent), clock_(std::move(clock)), readSettings_(std::move(readSettings))
 {
+    // The form asks for SimSun; where it is missing, the Song faces that
+    // Linux desktops carry take its place, so the Chinese texts never show
+    // as boxes.
+    QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                               {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")});
     setupUi(this);
+    // Unhinted glyphs look the same here (the Song face carries bitmaps at
+    // the form's sizes) and load far faster than bytecode-hinted ones,
+    // which is much of the window's start-up.
+    QFont unhinted = font();
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    setFont(unhinted);
     setObjectName("Form1");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -69,6 +81,13 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QWidget* parent)
         QString(), QString::fromUtf8(build::kRightsText),
         QStringLiteral(" E-mail:") + QString::fromUtf8(build::kMakerEmail) + QStringLiteral(" "),
     };
+    // The bar keeps the system's hint font; its Chinese characters come from
+    // the window's Song face rather than from whatever fallback the system
+    // would load besides.
+    QFont hint = QToolTip::font();
+    hint.setFamilies({QFontInfo(hint).family(), QStringLiteral("AR PL UMing CN")});
+    hint.setHintingPreference(QFont::PreferNoHinting);
+    StatusBar1->setFont(hint);
     const int edges[4] = {0, 200, 424, StatusBar1->width()};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(panelTexts[i], StatusBar1);
@@ -81,14 +100,6 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QWidget* parent)
 
     Memo1->setVisible(false);
     ShowRecord();
-
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName("SaveDialog1");
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QStringLiteral("记录文件(*.txt)"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // an existing file keeps its content
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -220,6 +231,17 @@ void TForm1::Timer1Timer()
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 {
+    // Made at the first save: a file dialog is costly to build, and most
+    // runs save once or never.
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1->setObjectName("SaveDialog1");
+        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog1->setFileMode(QFileDialog::AnyFile);
+        SaveDialog1->setNameFilter(QStringLiteral("记录文件(*.txt)"));
+        SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // an existing file keeps its content
+    }
     if (!startFrom.empty())
         SaveDialog1->selectFile(QString::fromStdString(startFrom));
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())

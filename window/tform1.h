@@ -40,7 +40,7 @@ public:
     ~TForm1() override;
 
     QTimer* Timer1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr; // made at the first save
     std::array<QLabel*, 3> StatusPanels{};
 
     const tallimer::Sheet& sheet() const { return sheet_; }
