@@ -7,7 +7,7 @@ source "$(dirname "$0")/../scripts/lib.sh"
 
 count=${1:-10000000}
 tallimer_install_missing "${TALLIMER_PACKAGES[@]}" datamash time
-tallimer_build
+tallimer_build >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

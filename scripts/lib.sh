@@ -7,8 +7,9 @@ TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
 # Packages to build, test and run the program.
 TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config dpkg-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang-14 libclang-rt-14-dev
     python3
     fonts-arphic-uming
     xvfb xauth xdotool x11-apps imagemagick
@@ -30,7 +31,18 @@ tallimer_install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# tallimer_build [BUILD_DIR [CMAKE_OPTION ...]]: configures and builds
+# (by default into build/).
 tallimer_build() {
-    cmake -S "$TALLIMER_ROOT" -B "$TALLIMER_BUILD" -G Ninja "$@" >/dev/null
-    cmake --build "$TALLIMER_BUILD"
+    local dir=${1:-$TALLIMER_BUILD}
+    [ $# -gt 0 ] && shift
+    cmake -S "$TALLIMER_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
 }
+
+# The sanitizer build: the number core, the record and the report tool with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+TALLIMER_SANITIZE_OPTIONS=(-DTALLIMER_SANITIZE=ON -DTALLIMER_WINDOW=OFF -DTALLIMER_BENCH=OFF)
+# The fuzzing build: clang, libFuzzer, the harnesses of fuzz/.
+TALLIMER_FUZZ_OPTIONS=(-DCMAKE_CXX_COMPILER=clang++-14 -DTALLIMER_FUZZ=ON -DTALLIMER_TESTS=OFF
+                       -DTALLIMER_WINDOW=OFF -DTALLIMER_BENCH=OFF)
