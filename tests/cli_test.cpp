@@ -2,6 +2,7 @@
 // standard streams.
 
 #include "record/record.h"
+#include "tests/folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +28,8 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ReportToolTest : public ::testing::Test {
+class ReportToolTest : public FolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string templ = (fs::temp_directory_path() / "tallimer-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path Write(const std::string& name, const std::string& content)
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << content;
-        return dir_ / name;
-    }
-
     // Runs the tool in the test folder with the given arguments, standard
     // input and locale variables (all others of ours cleared).
     Outcome Run(std::vector<std::string> args, const std::string& input = "",
@@ -84,12 +63,10 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = ReadAll(out);
-        outcome.err = ReadAll(err);
+        outcome.out = Read(out);
+        outcome.err = Read(err);
         return outcome;
     }
-
-    fs::path dir_;
 };
 
 const char kFiveScoresJson[] =
@@ -215,7 +192,7 @@ TEST_F(ReportToolTest, RecordRunTwiceHoldsTwoRuns)
         const Outcome outcome = Run({"--unit", "一班", "--record", "rec.txt", "scores.txt"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
     }
-    const std::string bytes = ReadAll(dir_ / "rec.txt");
+    const std::string bytes = Read(dir_ / "rec.txt");
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = bytes.find("\r\n", start);

@@ -2,6 +2,7 @@
 #include "record/record.h"
 #include "record/record_file.h"
 #include "sheet/errors.h"
+#include "tests/folder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -182,28 +183,16 @@ TEST(RegionalSettings, ReadFromLocaleNames)
     EXPECT_EQ(FormatTimeStamp({2010, 7, 5, 8, 3, 9, 0}, us), "7/5/10 8:03:09 AM");
 }
 
-// A folder of its own for each test, removed afterwards.
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public FolderTest {
 protected:
     void SetUp() override
     {
-        std::string templ = (fs::temp_directory_path() / "tallimer-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        FolderTest::SetUp();
         sheet_.items = {"85", "90.5"};
         Recalculate(sheet_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     // Entries of the folder, to prove that a failure leaves no stray file.
     std::vector<std::string> Entries() const
@@ -240,7 +229,6 @@ protected:
         return lines;
     }
 
-    fs::path dir_;
     Sheet sheet_;
     Record record_;
     int asked_ = 0;
@@ -275,9 +263,8 @@ TEST_F(RecordFileTest, CancelAtTheFirstSaveChangesNothing)
 
 TEST_F(RecordFileTest, AnExistingFileKeepsItsContentInFront)
 {
-    const std::string path = PathOf("last-week.txt");
     const std::string earlier = "earlier record\r\n\xb0\xe0\r\n";
-    std::ofstream(path, std::ios::binary) << earlier;
+    const std::string path = Write("last-week.txt", earlier).string();
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     Save(path);
@@ -289,8 +276,7 @@ TEST_F(RecordFileTest, AnExistingFileKeepsItsContentInFront)
 
 TEST_F(RecordFileTest, ALinkStaysALinkToTheRecordFile)
 {
-    const std::string target = PathOf("target.txt");
-    std::ofstream(target, std::ios::binary) << "old\r\n";
+    const std::string target = Write("target.txt", "old\r\n").string();
     fs::create_symlink(target, PathOf("link.txt"));
     Save(PathOf("link.txt"));
     EXPECT_TRUE(fs::is_symlink(PathOf("link.txt")));

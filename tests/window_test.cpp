@@ -354,16 +354,20 @@ private slots:
     void theClearQuestion_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("No") << "No";
-        QTest::newRow("Esc") << "Esc";
-        QTest::newRow("close box") << "close";
-        QTest::newRow("Yes, dialog cancelled") << "Yes";
+        QTest::addColumn<bool>("withScore");
+        QTest::newRow("No at start, empty list") << "No" << false;
+        QTest::newRow("No") << "No" << true;
+        QTest::newRow("Esc") << "Esc" << true;
+        QTest::newRow("close box") << "close" << true;
+        QTest::newRow("Yes, dialog cancelled") << "Yes" << true;
     }
 
     void theClearQuestion()
     {
         QFETCH(QString, how);
-        Commit(QStringLiteral("85"));
+        QFETCH(bool, withScore);
+        if (withScore)
+            Commit(QStringLiteral("85"));
         auto seen = std::make_shared<SeenBox>();
         bool dialogShown = false;
         WhenModalOpens<QMessageBox>([&, seen](QMessageBox* box) {
