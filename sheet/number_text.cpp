@@ -1,8 +1,6 @@
 #include "sheet/number_text.h"
 
-#include <array>
 #include <cmath>
-#include <cstdlib>
 
 namespace tallimer {
 namespace {
@@ -30,7 +28,10 @@ constexpr Extended kMiddlePowers[16] = {
     1e256L, 1e288L, 1e320L, 1e352L,
     1e384L, 1e416L, 1e448L, 1e480L,
 };
-constexpr Extended kLargePowers[10] = {0, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
+constexpr Extended kLargePowers[10] = {
+    0, 1e512L, 1e1024L, 1e1536L, 1e2048L,
+    1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L,
+};
 
 } // namespace
 
