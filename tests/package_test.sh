@@ -21,8 +21,8 @@ for file in ./usr/bin/tallimer ./usr/bin/tallimer-report ./usr/share/application
 done
 ! grep -q -E "test|bench" <<<"$(grep -o ' \./usr/bin/.*' <<<"$contents")" || fail "the package carries test programs"
 
-dpkg -x "$deb" "$work/root"
-got=$(printf '60\n59.9\n' | LANG=C "$work/root/usr/bin/tallimer-report" --json)
+dpkg -x "$deb" "$work/unpacked"
+got=$(printf '60\n59.9\n' | LANG=C "$work/unpacked/usr/bin/tallimer-report" --json)
 want='{"ckrs":"2","zf":"119.9","pjf":"59.95","jgl":"50","zgf":"60","zdf":"59.9","fangcha":"0.00250000000000007","pingjuncha":"0.0500000000000007","Labela":"0","Labelb":"0","Labelc":"0","Labeld":"0","Labele":"1","Labelf":"1"}'
 [ "$got" = "$want" ] || fail "the packaged report tool printed $got"
 echo "package test: $(basename "$deb") ($(dpkg-deb -f "$deb" Version)) depends on $depends"
