@@ -60,17 +60,6 @@ InputFile::InputFile(std::string name) : name_(std::move(name))
         close(fd);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : name_(std::move(other.name_)), data_(other.data_), size_(other.size_),
-      mapped_(other.mapped_), buffer_(std::move(other.buffer_))
-{
-    if (!mapped_)
-        data_ = buffer_.data();
-    other.mapped_ = false;
-    other.data_ = nullptr;
-    other.size_ = 0;
-}
-
 InputFile::~InputFile()
 {
     if (mapped_)

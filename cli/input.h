@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <deque>
 #include <string_view>
-#include <vector>
 
 namespace tallimer::cli {
 
@@ -15,9 +15,8 @@ public:
     // "-" is standard input. Throws InputError when the file cannot be read.
     explicit InputFile(std::string name);
     ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&&) = delete;
     InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
 
     const std::string& name() const { return name_; }
     std::string_view bytes() const { return {data_, size_}; }
@@ -46,7 +45,7 @@ struct Position {
 // trimmed from both ends.
 class ScoreLines {
 public:
-    explicit ScoreLines(const std::vector<InputFile>& files) : files_(files) {}
+    explicit ScoreLines(const std::deque<InputFile>& files) : files_(files) {}
 
     template <class Visit>
     void operator()(Visit&& visit)
@@ -79,7 +78,7 @@ private:
         return true;
     }
 
-    const std::vector<InputFile>& files_;
+    const std::deque<InputFile>& files_;
     Position position_;
 };
 

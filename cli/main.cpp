@@ -8,6 +8,7 @@
 #include "sheet/statistics.h"
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -119,8 +120,7 @@ int Run(int argc, char** argv)
         names.emplace_back("-");
 
     const RegionalSettings settings = ReadRegionalSettings();
-    std::vector<cli::InputFile> files;
-    files.reserve(names.size());
+    std::deque<cli::InputFile> files;
     try {
         for (std::string& name : names)
             files.emplace_back(std::move(name));

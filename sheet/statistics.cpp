@@ -58,12 +58,13 @@ void Accumulator::First(double x)
         lowest_ = x;
 }
 
+void Accumulator::EndFirstPass()
+{
+    mean_ = Stored(static_cast<Extended>(total_) / static_cast<Extended>(n_));
+}
+
 void Accumulator::Second(double x)
 {
-    if (!meanReady_) {
-        mean_ = Stored(static_cast<Extended>(total_) / static_cast<Extended>(n_));
-        meanReady_ = true;
-    }
     const Extended deviation = static_cast<Extended>(x) - static_cast<Extended>(mean_);
     squaredDeviations_ = Stored(static_cast<Extended>(squaredDeviations_) + deviation * deviation);
 }
@@ -77,12 +78,11 @@ ResultTexts Accumulator::Texts(char decimalMark) const
         texts[static_cast<std::size_t>(which)] = std::move(text);
     };
     const auto n = static_cast<Extended>(n_);
-    const double mean = meanReady_ ? mean_ : Stored(static_cast<Extended>(total_) / n);
     const Extended variance = static_cast<Extended>(squaredDeviations_) / n;
     const std::int64_t passing = bands_[0] + bands_[1] + bands_[2] + bands_[3] + bands_[4];
 
     set(Result::ckrs, FormatInteger(n_));
-    set(Result::pjf, FormatReal(mean, decimalMark));
+    set(Result::pjf, FormatReal(mean_, decimalMark));
     set(Result::zf, FormatReal(total_, decimalMark));
     set(Result::Labela, FormatInteger(bands_[0]));
     set(Result::Labelb, FormatInteger(bands_[1]));

@@ -36,11 +36,12 @@ inline const std::string& ResultText(const ResultTexts& texts, Result which)
 // of 2^63 or more, whose band key cannot be formed.
 double ScoreOf(std::string_view item, char decimalMark);
 
-// The running state of one computation. Feed every score to First, then
-// every score again, in the same order, to Second.
+// The running state of one computation. Feed every score to First, call
+// EndFirstPass, then feed every score again, in the same order, to Second.
 class Accumulator {
 public:
     void First(double x);
+    void EndFirstPass();
     void Second(double x);
     std::int64_t count() const { return n_; }
     ResultTexts Texts(char decimalMark) const;
@@ -51,7 +52,6 @@ private:
     double highest_ = 0;
     double lowest_ = 0;
     double mean_ = 0;
-    bool meanReady_ = false;
     double squaredDeviations_ = 0;
     std::array<std::int64_t, 6> bands_{}; // 100 and above, 90s, 80s, 70s, 60s, below 60
 };
@@ -67,6 +67,7 @@ ResultTexts ComputeResults(ForEachItem&& forEachItem, char decimalMark)
     forEachItem([&](std::string_view item) { acc.First(ScoreOf(item, decimalMark)); });
     if (acc.count() == 0)
         return {};
+    acc.EndFirstPass();
     forEachItem([&](std::string_view item) { acc.Second(ScoreOf(item, decimalMark)); });
     return acc.Texts(decimalMark);
 }

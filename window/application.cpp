@@ -26,7 +26,6 @@ void ShowErrorBox(const QString& message)
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
                     QString::fromStdString(ErrorBoxText(message.toStdString())), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setObjectName("ErrorBox");
     box.exec();
 }
 
