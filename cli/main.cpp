@@ -7,6 +7,7 @@
 #include "sheet/errors.h"
 #include "sheet/statistics.h"
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -37,10 +38,11 @@ Output (UTF-8):
                 ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
                 Labela ... Labelf (empty strings for no scores)
   --unit NAME   the unit name of the block
-  --record FILE also saves the block to the GBK record file FILE, as the
-                window's first save does: a header and the block after
-                whatever FILE held before; FILE is replaced only once the
-                new content is safely written
+  --record FILE also appends the block to the GBK record file FILE,
+                after a header, as the window's first save does; FILE is
+                created if missing, nothing in it is rewritten, other
+                writers of FILE wait their turn, and a failed save leaves
+                FILE byte for byte as it was
   --help        this text
 
 Exit status:
@@ -140,15 +142,12 @@ int Run(int argc, char** argv)
         return kScoreError;
     }
 
-    const LocalTime now = NowLocal();
-    const std::string timeStamp = FormatTimeStamp(now, settings);
+    const ReportBlock block = MakeReportBlock(texts, unit, FormatTimeStamp(NowLocal(), settings));
     if (!recordFile.empty()) {
-        Sheet sheet;
-        sheet.results = texts;
         Record record;
         const std::string path = std::filesystem::absolute(recordFile).lexically_normal().string();
         try {
-            SaveResults(sheet, record, unit, [&] { return now; }, settings,
+            SaveResults(record, {&block, 1},
                         [&](const std::string&) { return std::optional<std::string>(path); });
         } catch (const Error& e) {
             std::fprintf(stderr, "tallimer-report: %s\n", ErrorBoxText(e.what()).c_str());
@@ -160,7 +159,7 @@ int Run(int argc, char** argv)
         PrintJson(texts);
     } else {
         std::string out;
-        for (const std::string& line : MakeReportBlock(texts, unit, timeStamp))
+        for (const std::string& line : block)
             out += line + '\n';
         std::fwrite(out.data(), 1, out.size(), stdout);
     }
@@ -171,5 +170,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A record file past the file-size limit is a write error to report,
+    // not a reason to die.
+    std::signal(SIGXFSZ, SIG_IGN);
     return Run(argc, argv);
 }

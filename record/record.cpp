@@ -50,7 +50,7 @@ ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitNam
     };
 }
 
-std::string RecordFileBytes(const std::vector<std::string>& lines)
+std::string RecordFileBytes(std::span<const std::string> lines)
 {
     std::string text;
     for (const std::string& line : lines) {
@@ -60,41 +60,41 @@ std::string RecordFileBytes(const std::vector<std::string>& lines)
     return EncodeGbk(text);
 }
 
-SaveOutcome SaveResults(Sheet& sheet, Record& record, std::string_view unitName,
-                        const Clock& clock, const RegionalSettings& settings,
+SaveOutcome SaveResults(Record& record, std::span<const ReportBlock> blocks,
                         const AskFileName& askFileName)
 {
-    const std::string timeStamp = FormatTimeStamp(clock(), settings);
-
     std::string path = record.recordFileName;
-    const bool chosenNow = path.empty();
-    if (chosenNow) {
+    if (path.empty()) {
         std::optional<std::string> chosen = askFileName(record.failedFileName);
         if (!chosen)
             return SaveOutcome::Cancelled;
         path = std::move(*chosen);
     }
 
-    const ReportBlock block = MakeReportBlock(sheet.results, unitName, timeStamp);
-    record.lines.insert(record.lines.end(), block.begin(), block.end());
+    for (const ReportBlock& block : blocks)
+        record.lines.insert(record.lines.end(), block.begin(), block.end());
+
+    const std::span<const std::string> all(record.lines);
+    const bool sameFile = path == record.writtenFile;
+    std::string pending = RecordFileBytes(all.subspan(record.linesWritten));
+    // A file new to this run starts with the header. The file this run
+    // already writes just goes on, and if it has vanished meanwhile it is
+    // made again with everything this run saved.
+    if (!sameFile && record.linesWritten > 0)
+        pending.insert(0, RecordFileBytes(all.first(kHeaderLines)));
+    const std::string whole = sameFile ? RecordFileBytes(all) : pending;
 
     try {
-        // An earlier record file chosen now keeps its content in front. The
-        // file this run already writes (chosen again after a failure) holds
-        // this run's blocks, so its kept bytes are the ones read before.
-        if (chosenNow && path != record.keptFrom) {
-            record.keptBytes = ReadExistingFile(path).value_or(std::string());
-            record.keptFrom = path;
-        }
-        WriteRecordFile(path, record.keptBytes + RecordFileBytes(record.lines));
+        AppendToRecordFile(path, pending, whole);
     } catch (...) {
         record.recordFileName.clear();
         record.failedFileName = path;
         throw;
     }
     record.recordFileName = path;
+    record.writtenFile = path;
+    record.linesWritten = record.lines.size();
     record.failedFileName.clear();
-    sheet.dataSaved = true;
     return SaveOutcome::Saved;
 }
 

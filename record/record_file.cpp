@@ -3,11 +3,10 @@
 #include "sheet/errors.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
-#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,54 +23,91 @@ namespace {
     throw EWriteError("Stream write error");
 }
 
-// The file a save replaces: a link is followed to the file it names, so
-// the link stays a link.
-std::string ReplacedPath(const std::string& path)
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(fd_); } // also releases the lock
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The path a chain of links ends at (the path itself when it is no link).
+std::string LinkTarget(std::string path)
 {
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
-        realpath(path.c_str(), resolved))
-        return resolved;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            break;
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = path.find_last_of('/');
+        path = target.front() == '/' || slash == std::string::npos ? target
+                                                                  : path.substr(0, slash + 1) + target;
+    }
     return path;
 }
 
-std::string FolderOf(const std::string& path)
+// Opens the record file for appending. Anything but a regular file is
+// refused before it is opened, as opening a device or a FIFO can have
+// effects of its own (a FIFO without a reader would hang the save);
+// O_NONBLOCK covers a path that changes kind in between, and fstat on the
+// open file has the last word.
+int OpenForAppend(const std::string& path, bool& created)
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    for (;;) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                CannotCreate(path, EISDIR);
+            if (!S_ISREG(info.st_mode))
+                CannotCreate(path, EINVAL);
+            // Read access is only for the last byte; a file we may append
+            // to but not read is still appended to.
+            int fd = open(path.c_str(), kFlags | O_RDWR);
+            if (fd < 0 && errno == EACCES)
+                fd = open(path.c_str(), kFlags | O_WRONLY);
+            if (fd >= 0 || errno != ENOENT) {
+                if (fd < 0)
+                    CannotCreate(path, errno);
+                created = false;
+                return fd;
+            }
+        } else if (errno != ENOENT) {
+            CannotCreate(path, errno);
+        }
+        // O_EXCL tells a file we made from one another writer made at the
+        // same moment; that one is appended to on the next round. O_EXCL
+        // does not follow a link, so a dangling one is resolved first.
+        const int fd = open(LinkTarget(path).c_str(), kFlags | O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            created = true;
+            return fd;
+        }
+        if (errno != EEXIST)
+            CannotCreate(path, errno);
+    }
 }
 
-// Removes the new file on every path out that did not rename it.
-class NewFile {
-public:
-    NewFile(std::string name, int fd) : name_(std::move(name)), fd_(fd) {}
-    ~NewFile()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        if (!name_.empty())
-            unlink(name_.c_str());
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
     }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& name() const { return name_; }
-    int closeNow()
-    {
-        const int result = close(fd_);
-        fd_ = -1;
-        return result;
-    }
-    void keep() { name_.clear(); }
-
-private:
-    std::string name_;
-    int fd_;
-};
+    return true;
+}
 
 } // namespace
 
@@ -85,87 +121,61 @@ std::string SystemReason(int error)
     return reason;
 }
 
-std::optional<std::string> ReadExistingFile(const std::string& path)
+AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appended,
+                                 std::string_view ifCreated)
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        CannotCreate(path, errno);
-    }
-    if (S_ISDIR(info.st_mode))
-        CannotCreate(path, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        CannotCreate(path, EINVAL);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        CannotCreate(path, errno);
-    std::string bytes;
-    char chunk[65536];
     for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            close(fd);
-            CannotCreate(path, error);
-        }
-        if (got == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return bytes;
-}
+        bool created = false;
+        const Descriptor file(OpenForAppend(path, created));
 
-void WriteRecordFile(const std::string& path, std::string_view content)
-{
-    const std::string target = ReplacedPath(path);
-    struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        CannotCreate(path, EISDIR);
-    if (exists && access(target.c_str(), W_OK) != 0)
-        CannotCreate(path, errno); // a read-only record file stays read-only
+        struct stat info {};
+        if (fstat(file.get(), &info) != 0)
+            CannotCreate(path, errno);
+        if (!S_ISREG(info.st_mode))
+            CannotCreate(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        // Back to blocking writes: O_NONBLOCK was only there for the open.
+        fcntl(file.get(), F_SETFL, O_APPEND);
 
-    std::string name = FolderOf(target) + "/.tallimer-XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        CannotCreate(path, errno);
-    NewFile file(std::move(name), fd);
-    mode_t mode = 0;
-    if (exists) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(file.fd(), mode);
+        while (flock(file.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                CannotCreate(path, errno);
 
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t put = write(file.fd(), data, left);
-        if (put < 0 && errno == EINTR)
+        // While we waited, the file we opened may have been removed or
+        // replaced (by a writer whose new file failed, or by the user): the
+        // lock is only worth having on the file the path names now.
+        struct stat named {};
+        if (stat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+            named.st_ino != info.st_ino)
             continue;
-        if (put <= 0)
-            WriteFailed();
-        data += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    if (fsync(file.fd()) != 0 || file.closeNow() != 0)
-        WriteFailed();
-    if (rename(file.name().c_str(), target.c_str()) != 0)
-        CannotCreate(path, errno);
-    file.keep();
 
-    // The rename itself reaches the disk with the folder.
-    const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+        // The size under the lock: where our append starts, and what a
+        // failed append truncates the file back to.
+        if (fstat(file.get(), &info) != 0)
+            CannotCreate(path, errno);
+        const off_t before = info.st_size;
+
+        bool lineBreakFirst = false;
+        if (before > 0) {
+            // A file we may append to but not read has its end taken as a
+            // line end rather than refusing the save.
+            char last = '\n';
+            lineBreakFirst = pread(file.get(), &last, 1, before - 1) == 1 && last != '\n';
+        }
+
+        const std::string_view content = created ? ifCreated : appended;
+        const bool written = (!lineBreakFirst || WriteAll(file.get(), "\r\n")) &&
+                             WriteAll(file.get(), content) && fsync(file.get()) == 0;
+        if (!written) {
+            // A file this save made goes again, so a failed save leaves
+            // nothing behind; we still hold the lock, and any writer waiting
+            // on it finds the path changed and starts over.
+            if (created)
+                unlink(LinkTarget(path).c_str());
+            else if (ftruncate(file.get(), before) == 0)
+                fsync(file.get());
+            WriteFailed();
+        }
+        return created ? AppendOutcome::Created : AppendOutcome::Appended;
     }
 }
 

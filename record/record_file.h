@@ -1,26 +1,31 @@
 #pragma once
-// The record file on disk. A save never truncates the file in place: the
-// new content goes to a fresh file in the same folder, reaches the disk,
-// and only then replaces the old one, so a full disk, a crash or a power
-// cut leaves either the old file or the new one, never a torn one.
+// The record file on disk: a log that every writer (each window, each run of
+// the report tool) only ever extends at its end, under an exclusive lock.
+// Nothing already in the file is rewritten, so writers never erase each
+// other's blocks, and the file keeps its inode, owner, mode and links.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tallimer {
 
-// Writes content as the whole of the file at path (a full path, used as it
-// stands in messages). Throws EFCreateError "Cannot create file "path".
-// reason" when the file cannot be created or replaced, EWriteError
-// "Stream write error" when the content cannot be written in full; either
-// way the file at path is as it was and no stray file is left.
-void WriteRecordFile(const std::string& path, std::string_view content);
+enum class AppendOutcome {
+    Appended, // the file existed; `appended` now stands at its end
+    Created,  // there was no such file; it now holds `ifCreated`
+};
 
-// The bytes of the file at path, or nothing when there is no such file.
-// Throws EFCreateError (as a save of that path would) when it exists but
-// cannot be read, or is not a regular file.
-std::optional<std::string> ReadExistingFile(const std::string& path);
+// Appends `appended` to the regular file at path (a full path, used as it
+// stands in messages), or creates it, with mode 0666 less the umask, holding
+// `ifCreated`. A link is followed. A file that does not end in a line break
+// gets CR LF first, so a line of another writer is never joined to ours.
+// The bytes reach the disk before the lock is released.
+//
+// Throws EFCreateError "Cannot create file "path". reason" when the file
+// cannot be opened for writing or is not a regular file, and EWriteError
+// "Stream write error" when the bytes cannot be written in full or synced;
+// either way the file is left byte for byte as it was.
+AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appended,
+                                 std::string_view ifCreated);
 
 // The system's description of errno value, without trailing blanks, line
 // breaks and full stops.

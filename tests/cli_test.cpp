@@ -3,69 +3,31 @@
 
 #include "record/record.h"
 #include "tests/folder_test.h"
+#include "tests/process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace tallimer {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class ReportToolTest : public FolderTest {
 protected:
     // Runs the tool in the test folder with the given arguments, standard
-    // input and locale variables (all others of ours cleared).
+    // input and locale (no other variables).
     Outcome Run(std::vector<std::string> args, const std::string& input = "",
                 const std::string& lang = "C")
     {
-        const fs::path in = Write(".stdin", input);
-        const fs::path out = dir_ / ".stdout";
-        const fs::path err = dir_ / ".stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-
         args.insert(args.begin(), TALLIMER_REPORT);
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"LANG=" + lang, "TZ=UTC"};
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        pid_t pid = 0;
-        Outcome outcome;
-        EXPECT_EQ(posix_spawn(&pid, TALLIMER_REPORT, &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = Read(out);
-        outcome.err = Read(err);
-        return outcome;
+        ProcessOptions options;
+        options.folder = dir_;
+        options.input = input;
+        options.env = {"LANG=" + lang, "TZ=UTC"};
+        return RunProcess(std::move(args), options);
     }
 };
 

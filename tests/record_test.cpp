@@ -2,11 +2,17 @@
 #include "record/record.h"
 #include "record/record_file.h"
 #include "sheet/errors.h"
+#include "sheet/sheet.h"
 #include "tests/folder_test.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +22,13 @@ namespace tallimer {
 namespace {
 
 namespace fs = std::filesystem;
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
 
 std::string Hex(std::string_view bytes)
 {
@@ -41,6 +54,7 @@ TEST(EncodeGbk, MatchesTheCodePageBytes)
         {"a\xff" "b", "61 3F 62"},  // malformed UTF-8
         {"\xe8\xae", "3F 3F"},      // cut-off sequence
         {"\xed\xa0\x80", "3F 3F 3F"}, // a surrogate is no character
+        {"\xf4\x90\x80\x80", "3F 3F 3F 3F"}, // beyond Unicode: one "?" a byte
         {"", ""},
     };
     for (const auto& [text, bytes] : cases)
@@ -86,7 +100,7 @@ TEST(ReportBlock, LineBreaksInTheUnitNameCannotSplitTheBlock)
 
 TEST(RecordFileBytes, GbkWithCrLfAfterEveryLine)
 {
-    const std::string bytes = RecordFileBytes({"计算时间：", "", "————————————————"});
+    const std::string bytes = RecordFileBytes(std::vector<std::string>{"计算时间：", "", "————————————————"});
     EXPECT_EQ(Hex(bytes), "BC C6 CB E3 CA B1 BC E4 A3 BA 0D 0A 0D 0A " +
                               [] {
                                   std::string dashes;
@@ -204,29 +218,44 @@ protected:
         return names;
     }
 
-    SaveOutcome Save(const std::optional<std::string>& answer, const std::string& unit = "一班")
+    static ReportBlock BlockOf(const ResultTexts& results, const std::string& unit)
     {
-        return SaveResults(
-            sheet_, record_, unit, [] { return LocalTime{2010, 7, 5, 8, 3, 9, 0}; },
-            ChinesePrcSettings(), [&](const std::string& startFrom) {
-                ++asked_;
-                startedFrom_ = startFrom;
-                return answer;
-            });
+        return MakeReportBlock(results, unit, "2010-7-5 8:03:09");
     }
 
-    static std::string Lines(const std::vector<std::string>& lines)
+    // A save as the window makes it: the block of the sheet, then the
+    // record's save with `answer` as the dialog's answer; the saved mark
+    // is set on success.
+    SaveOutcome Save(const std::optional<std::string>& answer, Record& record,
+                     const std::string& unit = "一班")
     {
-        return RecordFileBytes(lines);
+        const ReportBlock block = BlockOf(sheet_.results, unit);
+        const SaveOutcome outcome = SaveResults(record, {&block, 1}, [&](const std::string& startFrom) {
+            ++asked_;
+            startedFrom_ = startFrom;
+            return answer;
+        });
+        if (outcome == SaveOutcome::Saved)
+            sheet_.dataSaved = true;
+        return outcome;
     }
+    SaveOutcome Save(const std::optional<std::string>& answer) { return Save(answer, record_); }
 
-    std::vector<std::string> Expected(std::size_t blocks) const
+    static std::string Lines(const std::vector<std::string>& lines) { return RecordFileBytes(lines); }
+
+    // The bytes of a header and then one block of the sheet per unit.
+    std::string Expected(const std::vector<std::string>& units) const
     {
         std::vector<std::string> lines = RecordHeader();
-        const ReportBlock block = MakeReportBlock(sheet_.results, "一班", "2010-7-5 8:03:09");
-        for (std::size_t i = 0; i < blocks; ++i)
+        for (const std::string& unit : units) {
+            const ReportBlock block = BlockOf(sheet_.results, unit);
             lines.insert(lines.end(), block.begin(), block.end());
-        return lines;
+        }
+        return Lines(lines);
+    }
+    std::string Expected(std::size_t blocks) const
+    {
+        return Expected(std::vector<std::string>(blocks, "一班"));
     }
 
     Sheet sheet_;
@@ -241,15 +270,15 @@ TEST_F(RecordFileTest, FirstSaveAsksAndSecondSaveAppends)
     EXPECT_EQ(Save(path), SaveOutcome::Saved);
     EXPECT_EQ(asked_, 1);
     EXPECT_EQ(startedFrom_, "");
-    EXPECT_TRUE(sheet_.dataSaved);
     EXPECT_EQ(record_.recordFileName, path);
-    EXPECT_EQ(Read(path), Lines(Expected(1)));
+    EXPECT_EQ(Read(path), Expected(1));
 
-    sheet_.dataSaved = false;
     EXPECT_EQ(Save(std::nullopt), SaveOutcome::Saved); // no dialog: a cancel would show
     EXPECT_EQ(asked_, 1);
-    EXPECT_EQ(Read(path), Lines(Expected(2)));
+    EXPECT_EQ(Read(path), Expected(2));
     EXPECT_EQ(Entries(), std::vector<std::string>{"record.txt"});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              static_cast<fs::perms>(0666 & ~CurrentUmask()));
 }
 
 TEST_F(RecordFileTest, CancelAtTheFirstSaveChangesNothing)
@@ -257,30 +286,85 @@ TEST_F(RecordFileTest, CancelAtTheFirstSaveChangesNothing)
     EXPECT_EQ(Save(std::nullopt), SaveOutcome::Cancelled);
     EXPECT_EQ(record_.lines, RecordHeader());
     EXPECT_EQ(record_.recordFileName, "");
-    EXPECT_FALSE(sheet_.dataSaved);
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(RecordFileTest, AnExistingFileKeepsItsContentInFront)
+TEST_F(RecordFileTest, AnExistingFileIsOnlyAppendedTo)
 {
-    const std::string earlier = "earlier record\r\n\xb0\xe0\r\n";
-    const std::string path = Write("last-week.txt", earlier).string();
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const struct {
+        std::string earlier;
+        std::string kept; // what stands in front of this run's header
+    } cases[] = {
+        {"earlier record\r\n\xb0\xe0\r\n", "earlier record\r\n\xb0\xe0\r\n"},
+        {"a last line without its end", "a last line without its end\r\n"},
+        {"unix line end\n", "unix line end\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        record_ = Record{};
+        const std::string path = Write("last-week.txt", c.earlier).string();
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const auto links = fs::hard_link_count(path);
+        fs::create_hard_link(path, PathOf("hard-link.txt"));
 
-    Save(path);
-    Save(std::nullopt);
-    EXPECT_EQ(Read(path), earlier + Lines(Expected(2)));
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        Save(path);
+        Save(std::nullopt);
+        EXPECT_EQ(Read(path), c.kept + Expected(2)) << "earlier: " << c.earlier;
+        EXPECT_EQ(Read(PathOf("hard-link.txt")), Read(path)) << "the file keeps its inode";
+        EXPECT_EQ(fs::hard_link_count(path), links + 1);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::remove(PathOf("hard-link.txt"));
+    }
 }
 
-TEST_F(RecordFileTest, ALinkStaysALinkToTheRecordFile)
+TEST_F(RecordFileTest, WhatOthersWriteBetweenTwoSavesStays)
+{
+    const std::string path = PathOf("record.txt");
+    Save(path);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "a note typed in an editor";
+    Save(std::nullopt);
+    const std::string note = "a note typed in an editor\r\n";
+    EXPECT_EQ(Read(path), Expected(1) + note + Expected(1).substr(Lines(RecordHeader()).size()));
+}
+
+TEST_F(RecordFileTest, TwoRecordsOnOneFileKeepEveryBlockInTheOrderWritten)
+{
+    // Two windows, one record file: each run's header and blocks, interleaved
+    // as they were saved.
+    const std::string path = PathOf("record.txt");
+    Record other;
+    Save(path, record_, "一班");
+    Save(path, other, "二班");
+    Save(std::nullopt, record_, "三班");
+    Save(std::nullopt, other, "四班");
+    const std::string header = Lines(RecordHeader());
+    const auto block = [&](const std::string& unit) { return Expected({unit}).substr(header.size()); };
+    EXPECT_EQ(Read(path), header + block("一班") + header + block("二班") + block("三班") + block("四班"));
+}
+
+TEST_F(RecordFileTest, ALinkIsFollowed)
 {
     const std::string target = Write("target.txt", "old\r\n").string();
     fs::create_symlink(target, PathOf("link.txt"));
-    Save(PathOf("link.txt"));
-    EXPECT_TRUE(fs::is_symlink(PathOf("link.txt")));
-    EXPECT_EQ(Read(target), "old\r\n" + Lines(Expected(1)));
+    fs::create_symlink(PathOf("not-yet.txt"), PathOf("dangling.txt"));
+    for (const std::string name : {"link.txt", "dangling.txt"}) {
+        record_ = Record{};
+        Save(PathOf(name));
+        EXPECT_TRUE(fs::is_symlink(PathOf(name))) << name;
+    }
+    EXPECT_EQ(Read(target), "old\r\n" + Expected(1));
+    EXPECT_EQ(Read(PathOf("not-yet.txt")), Expected(1));
+}
+
+TEST_F(RecordFileTest, AFileThatVanishedIsMadeAgainWithTheWholeRun)
+{
+    const std::string path = PathOf("record.txt");
+    Save(path);
+    fs::rename(path, PathOf("moved.txt"));
+    Save(std::nullopt);
+    EXPECT_EQ(Read(path), Expected(2));
+    EXPECT_EQ(Read(PathOf("moved.txt")), Expected(1));
 }
 
 TEST_F(RecordFileTest, PathsThatCannotBeCreated)
@@ -308,8 +392,38 @@ TEST_F(RecordFileTest, PathsThatCannotBeCreated)
     }
 }
 
-// Lowers the file-size limit for the scope, with SIGXFSZ ignored, so that a
-// write fails part-way the way a full disk makes it fail.
+TEST_F(RecordFileTest, APathThatBecameSomethingElseIsLeftAlone)
+{
+    const std::string path = PathOf("record.txt");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+        std::string reason;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }, fs::file_type::fifo, "Invalid argument"},
+        {"device", [&] { ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); },
+         fs::file_type::character, "Invalid argument"},
+        {"folder", [&] { fs::create_directory(path); }, fs::file_type::directory, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        record_ = Record{};
+        Save(path);
+        fs::remove(path);
+        c.make();
+        try {
+            Save(std::nullopt);
+            ADD_FAILURE() << "saved to a " << c.what;
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.what(), "Cannot create file \"" + path + "\". " + c.reason) << c.what;
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), c.type) << c.what;
+        fs::remove(path);
+    }
+}
+
+// Lowers the file-size limit for the scope, with SIGXFSZ ignored as both
+// programs ignore it, so that a write fails part-way.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
@@ -331,7 +445,17 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
-TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheEarlierFileAndRetryWritesBoth)
+void ExpectWriteError(const std::function<void()>& save)
+{
+    try {
+        save();
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const EWriteError& e) {
+        EXPECT_STREQ(e.what(), "Stream write error");
+    }
+}
+
+TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAndRetryWritesBoth)
 {
     const std::string path = PathOf("record.txt");
     Save(path);
@@ -339,12 +463,7 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheEarlierFileAndRetryWritesB
     sheet_.dataSaved = false;
     {
         FileSizeLimit limit(afterFirst.size() + 100);
-        EXPECT_THROW(
-            try { Save(std::nullopt); } catch (const EWriteError& e) {
-                EXPECT_STREQ(e.what(), "Stream write error");
-                throw;
-            },
-            EWriteError);
+        ExpectWriteError([&] { Save(std::nullopt); });
     }
     EXPECT_EQ(Read(path), afterFirst);
     EXPECT_EQ(Entries(), std::vector<std::string>{"record.txt"});
@@ -352,26 +471,112 @@ TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheEarlierFileAndRetryWritesB
     EXPECT_EQ(record_.lines.size(), 4u + 2 * kBlockLines);
 
     // The next save asks again, from the failed path; choosing the same file
-    // writes the stranded block and the new one, without repeating the file.
+    // writes the stranded block and the new one.
     EXPECT_EQ(Save(path), SaveOutcome::Saved);
     EXPECT_EQ(asked_, 2);
     EXPECT_EQ(startedFrom_, path);
-    EXPECT_EQ(Read(path), Lines(Expected(3)));
+    EXPECT_EQ(Read(path), Expected(3));
 }
 
-TEST_F(RecordFileTest, AfterAFailureAnotherFileCanBeChosen)
+TEST_F(RecordFileTest, AFirstSaveThatFailsLeavesNoFile)
+{
+    FileSizeLimit limit(100);
+    ExpectWriteError([&] { Save(PathOf("record.txt")); });
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(RecordFileTest, FailuresOnTwoFilesWriteEveryBlockOnce)
+{
+    // A saved, A failed, B failed, A chosen again: A holds one header and
+    // the four blocks, each once, in order.
+    const std::string a = PathOf("a.txt");
+    Save(a, record_, "1");
+    {
+        FileSizeLimit limit(Read(a).size() + 100);
+        ExpectWriteError([&] { Save(std::nullopt, record_, "2"); });
+    }
+    EXPECT_THROW(Save(PathOf("missing/b.txt"), record_, "3"), EFCreateError);
+    EXPECT_EQ(Save(a, record_, "4"), SaveOutcome::Saved);
+    EXPECT_EQ(Read(a), Expected({"1", "2", "3", "4"}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(RecordFileTest, AfterAFailureAnotherFileGetsTheHeaderAndTheStrandedBlocks)
 {
     EXPECT_THROW(Save(PathOf("missing/record.txt")), EFCreateError);
     EXPECT_EQ(Save(PathOf("record.txt")), SaveOutcome::Saved);
     EXPECT_EQ(startedFrom_, PathOf("missing/record.txt"));
-    EXPECT_EQ(Read(PathOf("record.txt")), Lines(Expected(2)));
+    EXPECT_EQ(Read(PathOf("record.txt")), Expected(2));
+
+    // A file of its own after a failure on the first one: a header of its
+    // own, then only what the first did not get.
+    const std::string first = Read(PathOf("record.txt"));
+    {
+        FileSizeLimit limit(first.size() + 100);
+        ExpectWriteError([&] { Save(std::nullopt); });
+    }
+    EXPECT_EQ(Save(PathOf("other.txt")), SaveOutcome::Saved);
+    EXPECT_EQ(Read(PathOf("other.txt")), Expected(2));
+    EXPECT_EQ(Read(PathOf("record.txt")), first);
+}
+
+// A small tmpfs mounted on a folder of the test, unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& where, const char* size) : where_(where)
+    {
+        fs::create_directory(where_);
+        const std::string options = std::string("size=") + size;
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        error_ = errno;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    std::string reason() const { return std::strerror(error_); }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST_F(RecordFileTest, AFullDiskLeavesTheFileAndTheNextSaveWritesBoth)
+{
+    SmallDisk disk(dir_ / "disk", "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
+    const std::string path = (dir_ / "disk" / "record.txt").string();
+    Save(path);
+    // Another writer's lines fill the file's last page, so the next block
+    // needs a page the disk no longer has.
+    const std::size_t size = Read(path).size();
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        << std::string(4096 - size % 4096 - 2, '-') << "\r\n";
+    const std::string afterFirst = Read(path);
+    {
+        // Fill the disk to its last byte.
+        std::ofstream filler(dir_ / "disk" / "filler", std::ios::binary);
+        const std::string chunk(4096, 'x');
+        while (filler.write(chunk.data(), chunk.size()))
+            ;
+    }
+    ExpectWriteError([&] { Save(std::nullopt); });
+    EXPECT_EQ(Read(path), afterFirst);
+    fs::remove(dir_ / "disk" / "filler");
+    EXPECT_EQ(Save(path), SaveOutcome::Saved);
+    EXPECT_EQ(Read(path), afterFirst + Expected(3).substr(Expected(1).size()));
 }
 
 TEST_F(RecordFileTest, ClearingWithTheRealSave)
 {
+    const auto save = [&] { Save(std::nullopt); };
     // Yes with no file chosen: the dialog is cancelled, the sheet is cleared
     // anyway, nothing is written.
-    ClearSheet(sheet_, [] { return Answer::Yes; }, [&] { Save(std::nullopt); });
+    ClearSheet(sheet_, [] { return Answer::Yes; }, save);
     EXPECT_TRUE(sheet_.items.empty());
     EXPECT_TRUE(Entries().empty());
 
@@ -381,7 +586,7 @@ TEST_F(RecordFileTest, ClearingWithTheRealSave)
     Save(PathOf("record.txt"));
     sheet_.items.push_back("60");
     Recalculate(sheet_);
-    ClearSheet(sheet_, [] { return Answer::Yes; }, [&] { Save(std::nullopt); });
+    ClearSheet(sheet_, [] { return Answer::Yes; }, save);
     EXPECT_TRUE(sheet_.items.empty());
     EXPECT_EQ(record_.lines.size(), 4u + 2 * kBlockLines);
     EXPECT_TRUE(sheet_.dataSaved);

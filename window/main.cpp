@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,9 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 
 int main(int argc, char** argv)
 {
+    // A record file past the file-size limit is a save error for the error
+    // box, not a reason to lose the typed scores.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "tallimer: no display to show the window on (DISPLAY is not set)\n");
         return 1;

@@ -200,17 +200,22 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
+    // The time stamp is taken first, before any dialog.
+    const ReportBlock block = MakeReportBlock(sheet_.results, Edit2->text().toStdString(),
+                                              FormatTimeStamp(clock_(), settings_));
     SaveOutcome outcome = SaveOutcome::Cancelled;
     {
         struct RecordBack {
             TForm1& form;
             ~RecordBack() { form.ShowRecord(); }
         } recordBack{*this};
-        outcome = SaveResults(sheet_, record_, Edit2->text().toStdString(), clock_, settings_,
+        outcome = SaveResults(record_, {&block, 1},
                               [this](const std::string& startFrom) { return AskFileName(startFrom); });
     }
-    if (outcome == SaveOutcome::Saved)
+    if (outcome == SaveOutcome::Saved) {
+        sheet_.dataSaved = true;
         Edit2->setFocus();
+    }
 }
 
 void TForm1::Label27Click()

@@ -1,0 +1,110 @@
+#pragma once
+// Runs a program as a real process, the way a user or a script would: its
+// own standard streams (files in a folder of the test), a working folder,
+// and, where a test needs them, another user, a file-size limit or the
+// default disposition of every signal.
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tallimer {
+
+struct Outcome {
+    int status = -1; // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    std::filesystem::path folder;        // working folder; the streams live here too
+    std::string input;                   // standard input
+    std::vector<std::string> env;        // the whole environment
+    std::optional<uid_t> uid;            // run as this user ...
+    gid_t gid = 0;                       // ... and group
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+class Process {
+public:
+    // Starts the program; Wait() collects it.
+    Process(std::vector<std::string> args, const ProcessOptions& options, const std::string& tag = "")
+        : out_(options.folder / (".stdout" + tag)), err_(options.folder / (".stderr" + tag))
+    {
+        const std::filesystem::path in = options.folder / (".stdin" + tag);
+        std::ofstream(in, std::ios::binary) << options.input;
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = options.env;
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        pid_ = fork();
+        if (pid_ != 0)
+            return;
+        // The child: only async-signal-safe calls from here on.
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fdErr = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 ||
+            dup2(fdErr, 2) < 0 || chdir(options.folder.c_str()) != 0)
+            _exit(125);
+        for (int sig = 1; sig < NSIG; ++sig)
+            signal(sig, SIG_DFL);
+        const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+        if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(125);
+        if (options.uid &&
+            (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(*options.uid) != 0))
+            _exit(125);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(126);
+    }
+
+    pid_t pid() const { return pid_; }
+
+    Outcome Wait()
+    {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = Slurp(out_);
+        outcome.err = Slurp(err_);
+        return outcome;
+    }
+
+private:
+    static std::string Slurp(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    pid_t pid_ = -1;
+};
+
+inline Outcome RunProcess(std::vector<std::string> args, const ProcessOptions& options)
+{
+    return Process(std::move(args), options).Wait();
+}
+
+} // namespace tallimer
