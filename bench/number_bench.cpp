@@ -3,6 +3,7 @@
 
 #include "sheet/number_text.h"
 #include "sheet/sheet.h"
+#include "sheet/statistics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,5 +65,51 @@ void BM_Recalculate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Recalculate)->Arg(50)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The floor the rules leave the report tool: the two in-order sums (the
+// total, then the squared deviations), each formed at extended precision
+// and stored as a double after every score, over scores already parsed.
+std::vector<double> ParsedScores(std::size_t count)
+{
+    std::mt19937 rng(3);
+    std::vector<double> scores(count);
+    for (double& x : scores)
+        x = rng() % 4 ? static_cast<double>(rng() % 1000) / 10 : static_cast<double>(rng() % 101);
+    return scores;
+}
+
+void BM_TwoSumsFloor(benchmark::State& state)
+{
+    const std::vector<double> scores = ParsedScores(10'000'000);
+    for (auto _ : state) {
+        double total = 0;
+        for (double x : scores)
+            total = static_cast<double>(static_cast<Extended>(total) + x);
+        const double mean = static_cast<double>(static_cast<Extended>(total) / scores.size());
+        double squares = 0;
+        for (double x : scores) {
+            const Extended d = static_cast<Extended>(x) - mean;
+            squares = static_cast<double>(static_cast<Extended>(squares) + d * d);
+        }
+        benchmark::DoNotOptimize(squares);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scores.size()));
+}
+BENCHMARK(BM_TwoSumsFloor)->Unit(benchmark::kMillisecond);
+
+// The same two passes with everything else of the figures (count, bands,
+// highest, lowest), still over parsed scores.
+void BM_AccumulatorOverParsed(benchmark::State& state)
+{
+    const std::vector<double> scores = ParsedScores(10'000'000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ComputeFigures([&](auto&& take) {
+            for (double x : scores)
+                take(x);
+        }));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scores.size()));
+}
+BENCHMARK(BM_AccumulatorOverParsed)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,68 +2,173 @@
 
 #include "record/record_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallimer::cli {
+namespace {
 
-InputFile::InputFile(std::string name) : name_(std::move(name))
+// Large enough that a read costs little per score, small enough to stay
+// far below the tool's memory budget.
+constexpr std::size_t kPieceSize = 1 << 20;
+
+} // namespace
+
+Input::Input(std::string name) : name_(std::move(name))
 {
-    const bool standardInput = name_ == "-";
-    const int fd = standardInput ? STDIN_FILENO : open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw InputError{name_, SystemReason(errno)};
+    if (name_ == "-") {
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            Fail(errno);
+        ownsFd_ = true;
+    }
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        if (!standardInput)
-            close(fd);
-        throw InputError{name_, SystemReason(error)};
-    }
-    if (S_ISDIR(info.st_mode)) {
-        if (!standardInput)
-            close(fd);
-        throw InputError{name_, SystemReason(EISDIR)};
-    }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* map = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            madvise(map, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
-            data_ = static_cast<const char*>(map);
-            size_ = static_cast<std::size_t>(info.st_size);
-            mapped_ = true;
-        }
-    }
-    if (!mapped_) {
-        char chunk[1 << 16];
-        for (;;) {
-            const ssize_t got = read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                const int error = errno;
-                if (!standardInput)
-                    close(fd);
-                throw InputError{name_, SystemReason(error)};
-            }
-            if (got == 0)
-                break;
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
-        data_ = buffer_.data();
-        size_ = buffer_.size();
-    }
-    if (!standardInput)
-        close(fd);
+    if (fstat(fd_, &info) != 0)
+        Fail(errno);
+    if (S_ISDIR(info.st_mode))
+        Fail(EISDIR);
+    rereadable_ = S_ISREG(info.st_mode);
 }
 
-InputFile::~InputFile()
+Input::~Input()
 {
-    if (mapped_)
-        munmap(const_cast<char*>(data_), size_);
+    if (ownsFd_)
+        close(fd_);
+}
+
+void Input::Fail(int error) const
+{
+    throw InputError(name_, SystemReason(error));
+}
+
+std::string_view Input::ReadPiece(std::uint64_t offset)
+{
+    if (!firstDone_ && offset == 0 && rereadable_) {
+        // Standard input goes on from where the shell (or an earlier "-")
+        // left it.
+        start_ = lseek(fd_, 0, SEEK_CUR);
+        if (start_ < 0)
+            start_ = 0;
+    }
+    std::size_t want = kPieceSize;
+    if (firstDone_) {
+        if (offset >= size_)
+            return {};
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - offset));
+    }
+    char* into = nullptr;
+    if (rereadable_) {
+        if (!buffer_)
+            buffer_ = std::make_unique<char[]>(kPieceSize);
+        into = buffer_.get();
+    } else {
+        kept_.push_back({std::make_unique<char[]>(kPieceSize), 0});
+        into = kept_.back().bytes.get();
+    }
+    // A piece is filled whole (a pipe hands out less at a time), so that
+    // pieces kept in memory waste no room.
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = rereadable_
+            ? pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got))
+            : read(fd_, into + got, want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (firstDone_ && got < want)
+        throw InputError(name_, "changed while it was read");
+    if (!rereadable_) {
+        kept_.back().size = got;
+        if (got == 0)
+            kept_.pop_back();
+    }
+    return {into, got};
+}
+
+void Input::FinishPass(std::uint64_t offset)
+{
+    if (firstDone_)
+        return;
+    firstDone_ = true;
+    size_ = offset;
+    // The next "-" reads on from here, as `cat - -` does.
+    if (rereadable_ && fd_ == STDIN_FILENO)
+        lseek(fd_, start_ + static_cast<off_t>(size_), SEEK_SET);
+}
+
+std::string ShownItem(std::string_view item)
+{
+    constexpr std::size_t kShownCharacters = 80;
+    std::string shown;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    const auto escape = [&](const char* text) { shown += text; };
+    while (i < item.size()) {
+        if (characters == kShownCharacters) {
+            shown += "…";
+            break;
+        }
+        ++characters;
+        const auto c = static_cast<unsigned char>(item[i]);
+        if (c < 0x20 || c == 0x7f) {
+            switch (c) {
+            case '\r': escape("\\r"); break;
+            case '\n': escape("\\n"); break;
+            case '\t': escape("\\t"); break;
+            case '\0': escape("\\0"); break;
+            default: {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                shown += hex;
+            }
+            }
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence is shown as it is, but for a byte-order mark and
+        // the C1 controls; a byte that starts no valid sequence is escaped.
+        const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
+        bool valid = length > 0 && c >= 0xc2 && c <= 0xf4 && i + length <= item.size();
+        char32_t code = length == 2 ? (c & 0x1fu) : length == 3 ? (c & 0x0fu) : (c & 0x07u);
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(item[i + k]);
+            valid = (next & 0xc0u) == 0x80u;
+            code = (code << 6) | (next & 0x3fu);
+        }
+        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        valid = valid && code >= smallest && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+        if (!valid) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += hex;
+            ++i;
+        } else if (code == 0xfeff || (code >= 0x80 && code <= 0x9f)) {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+            shown += escaped;
+            i += length;
+        } else {
+            shown.append(item.substr(i, length));
+            i += length;
+        }
+    }
+    return shown;
 }
 
 } // namespace tallimer::cli

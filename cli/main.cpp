@@ -1,18 +1,30 @@
 // tallimer-report: the figures of the window for scores kept in files.
+//
+// A run reads its inputs, computes the figures, writes its whole output and
+// only then, when asked, saves the block to the record file: so an output
+// that cannot be written leaves the record file untouched, and the exit
+// status always says what was done.
 
 #include "cli/input.h"
 #include "record/record.h"
+#include "record/record_file.h"
 #include "record/regional.h"
 #include "record/timestamp.h"
 #include "sheet/errors.h"
 #include "sheet/statistics.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -26,8 +38,9 @@ constexpr int kUsageError = 64;
 const char kHelp[] = R"(Usage: tallimer-report [--json] [--unit NAME] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
-in order; with no FILE, or where FILE is -, reads standard input. A line ends
-at LF or CR LF; a line that is blank once characters of code 32 or below are
+in order; with no FILE, or where FILE is -, reads standard input from where
+it stands (a second - reads on from where the first stopped). A line ends at
+LF or CR LF; a line that is blank once characters of code 32 or below are
 trimmed from both ends is skipped. Every other line is one score, exactly as
 the window would take it, with the decimal mark of the regional settings
 (LC_ALL, LC_NUMERIC, LANG).
@@ -37,24 +50,53 @@ Output (UTF-8):
   --json        one JSON object on one line: the fourteen result texts keyed
                 ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
                 Labela ... Labelf (empty strings for no scores)
-  --unit NAME   the unit name of the block
-  --record FILE also appends the block to the GBK record file FILE,
-                after a header, as the window's first save does; FILE is
-                created if missing, nothing in it is rewritten, other
-                writers of FILE wait their turn, and a failed save leaves
-                FILE byte for byte as it was
+  --unit NAME   the unit name of the block (once)
+  --record FILE once the output is written, also appends the block to the
+                GBK record file FILE (once, not empty), after a header, as
+                the window's first save does; FILE is created if missing,
+                nothing in it is rewritten, other writers of FILE wait their
+                turn, and a failed save leaves FILE byte for byte as it was
   --help        this text
 
 Exit status:
   0   done
   1   a score is not valid; standard error names it as FILE:LINE: MESSAGE
       (- for standard input), and nothing is printed or saved
-  2   a file cannot be read, or the record file cannot be written; standard
-      error gives the system's reason, and nothing is printed or saved
-  64  the command line is not understood
+  2   an input cannot be read, memory ran out, or standard output cannot be
+      written: standard error says which, with the system's reason, and
+      nothing is saved; or the output was written but the record file could
+      not be saved: standard error names the file and the system's reason,
+      and the file is as it was
+  64  the command line is not understood; nothing is printed or saved
 )";
 
-void PrintJson(const ResultTexts& texts)
+// Every message of the tool goes through here, as one line.
+void Say(const std::string& message)
+{
+    std::fprintf(stderr, "tallimer-report: %s\n", message.c_str());
+}
+
+int Usage(const std::string& problem)
+{
+    Say(problem + "\nTry 'tallimer-report --help'.");
+    return kUsageError;
+}
+
+// Writes all of text to standard output; the system's error, or 0.
+int WriteOut(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t put = write(STDOUT_FILENO, text.data(), text.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+std::string JsonObject(const ResultTexts& texts)
 {
     std::string out = "{";
     for (std::size_t i = 0; i < kResultCount; ++i) {
@@ -78,100 +120,141 @@ void PrintJson(const ResultTexts& texts)
         }
         out += '"';
     }
-    out += "}\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    out += '}';
+    return out;
 }
 
-int Usage(const std::string& problem)
-{
-    std::fprintf(stderr, "tallimer-report: %s\nTry 'tallimer-report --help'.\n", problem.c_str());
-    return kUsageError;
-}
-
-int Run(int argc, char** argv)
-{
+struct Options {
     bool json = false;
-    std::string unit;
-    std::string recordFile;
+    std::optional<std::string> unit;
+    std::optional<std::string> record;
     std::vector<std::string> names;
+};
+
+// The options, or the exit status when the run ends here (help, or a
+// mistake already reported).
+std::variant<Options, int> ParseArguments(int argc, char** argv)
+{
+    Options options;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (optionsDone || arg == "-" || arg.substr(0, 1) != "-") {
-            names.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (arg == "--json") {
-            json = true;
-        } else if (arg == "--unit" || arg == "--record") {
-            if (i + 1 >= argc)
-                return Usage(std::string(arg) + " needs a value");
-            (arg == "--unit" ? unit : recordFile) = argv[++i];
-        } else if (arg.rfind("--unit=", 0) == 0) {
-            unit = arg.substr(7);
-        } else if (arg.rfind("--record=", 0) == 0) {
-            recordFile = arg.substr(9);
-        } else {
-            return Usage("unknown option " + std::string(arg));
+            options.names.emplace_back(arg);
+            continue;
         }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        if (arg == "--help") {
+            const int error = WriteOut(kHelp);
+            if (error)
+                Say("standard output: " + SystemReason(error));
+            return error ? kFileError : 0;
+        }
+        if (arg == "--json") {
+            options.json = true;
+            continue;
+        }
+        const bool isUnit = arg == "--unit" || arg.rfind("--unit=", 0) == 0;
+        const bool isRecord = arg == "--record" || arg.rfind("--record=", 0) == 0;
+        if (!isUnit && !isRecord)
+            return Usage("unknown option " + std::string(arg));
+        const std::string_view option = isUnit ? "--unit" : "--record";
+        std::string value;
+        if (arg.size() > option.size()) {
+            value = arg.substr(option.size() + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return Usage(std::string(option) + " needs a value");
+        }
+        std::optional<std::string>& slot = isUnit ? options.unit : options.record;
+        if (slot)
+            return Usage(std::string(option) + " is given twice");
+        if (isRecord && value.empty())
+            return Usage("--record needs a file name");
+        slot = std::move(value);
     }
-    if (names.empty())
-        names.emplace_back("-");
+    if (options.names.empty())
+        options.names.emplace_back("-");
+    return options;
+}
 
+int Run(const Options& options)
+{
     const RegionalSettings settings = ReadRegionalSettings();
-    std::deque<cli::InputFile> files;
+    std::deque<cli::Input> inputs;
+    Figures figures;
     try {
-        for (std::string& name : names)
-            files.emplace_back(std::move(name));
+        for (const std::string& name : options.names)
+            inputs.emplace_back(name);
+        cli::Scores scores(inputs, settings.decimalMark);
+        try {
+            figures = ComputeFigures(scores);
+        } catch (const Error& e) {
+            const cli::Position& at = scores.position();
+            std::fprintf(stderr, "%s:%llu: %s\n", at.input->name().c_str(),
+                         static_cast<unsigned long long>(at.line), ErrorBoxText(e.what()).c_str());
+            return kScoreError;
+        }
     } catch (const cli::InputError& e) {
-        std::fprintf(stderr, "tallimer-report: %s: %s\n", e.name.c_str(), e.reason.c_str());
+        Say(e.what());
         return kFileError;
     }
 
-    cli::ScoreLines lines(files);
-    ResultTexts texts;
-    try {
-        texts = ComputeResults(lines, settings.decimalMark);
-    } catch (const Error& e) {
-        const cli::Position& at = lines.position();
-        std::fprintf(stderr, "%s:%llu: %s\n", at.file->name().c_str(),
-                     static_cast<unsigned long long>(at.line), ErrorBoxText(e.what()).c_str());
-        return kScoreError;
+    const ResultTexts texts = FormatFigures(figures, settings.decimalMark);
+    const std::string unit = options.unit.value_or("");
+    const ReportBlock block = MakeReportBlock(texts, unit, FormatTimeStamp(NowLocal(), settings));
+    std::string out;
+    if (options.json) {
+        out = JsonObject(texts) + '\n';
+    } else {
+        for (const std::string& line : block)
+            out += line + '\n';
+    }
+    if (const int error = WriteOut(out)) {
+        Say("standard output: " + SystemReason(error));
+        return kFileError;
     }
 
-    const ReportBlock block = MakeReportBlock(texts, unit, FormatTimeStamp(NowLocal(), settings));
-    if (!recordFile.empty()) {
+    if (options.record) {
         Record record;
-        const std::string path = std::filesystem::absolute(recordFile).lexically_normal().string();
+        const std::string path = std::filesystem::absolute(*options.record).lexically_normal().string();
         try {
             SaveResults(record, {&block, 1},
                         [&](const std::string&) { return std::optional<std::string>(path); });
+        } catch (const RecordWriteError& e) {
+            Say(std::string(e.what()) + ": \"" + path + "\": " + SystemReason(e.error()) + ".");
+            return kFileError;
         } catch (const Error& e) {
-            std::fprintf(stderr, "tallimer-report: %s\n", ErrorBoxText(e.what()).c_str());
+            Say(ErrorBoxText(e.what()));
             return kFileError;
         }
     }
-
-    if (json) {
-        PrintJson(texts);
-    } else {
-        std::string out;
-        for (const std::string& line : block)
-            out += line + '\n';
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
-    return std::fflush(stdout) == 0 ? 0 : kFileError;
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A record file past the file-size limit is a write error to report,
-    // not a reason to die.
+    // A closed standard output must not lend its number to a file the tool
+    // opens; held by /dev/null read-only, writing to it still fails.
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0)
+        (void)open("/dev/null", O_RDONLY);
+    // A broken pipe and the file-size limit are errors to report, not
+    // reasons to die.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    return Run(argc, argv);
+    try {
+        std::variant<Options, int> parsed = ParseArguments(argc, argv);
+        if (const int* status = std::get_if<int>(&parsed))
+            return *status;
+        return Run(std::get<Options>(parsed));
+    } catch (const std::bad_alloc&) {
+        Say("out of memory");
+        return kFileError;
+    }
 }

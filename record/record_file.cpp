@@ -18,10 +18,6 @@ namespace {
     throw EFCreateError("Cannot create file \"" + path + "\". " + SystemReason(error));
 }
 
-[[noreturn]] void WriteFailed()
-{
-    throw EWriteError("Stream write error");
-}
 
 class Descriptor {
 public:
@@ -96,12 +92,16 @@ int OpenForAppend(const std::string& path, bool& created)
     }
 }
 
+// Writes every byte; on failure sets errno (a write that makes no progress
+// without saying why is taken as an I/O error).
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t put = write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = EIO;
         if (put <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -166,6 +166,7 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
         const bool written = (!lineBreakFirst || WriteAll(file.get(), "\r\n")) &&
                              WriteAll(file.get(), content) && fsync(file.get()) == 0;
         if (!written) {
+            const int error = errno;
             // A file this save made goes again, so a failed save leaves
             // nothing behind; we still hold the lock, and any writer waiting
             // on it finds the path changed and starts over.
@@ -173,7 +174,7 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
                 unlink(LinkTarget(path).c_str());
             else if (ftruncate(file.get(), before) == 0)
                 fsync(file.get());
-            WriteFailed();
+            throw RecordWriteError(error);
         }
         return created ? AppendOutcome::Created : AppendOutcome::Appended;
     }

@@ -4,10 +4,23 @@
 // Nothing already in the file is rewritten, so writers never erase each
 // other's blocks, and the file keeps its inode, owner, mode and links.
 
+#include "sheet/errors.h"
+
 #include <string>
 #include <string_view>
 
 namespace tallimer {
+
+// The record file's write error, with the system's reason kept for a
+// caller that has room to say it (the window shows only the message).
+class RecordWriteError : public EWriteError {
+public:
+    explicit RecordWriteError(int error) : EWriteError("Stream write error"), error_(error) {}
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
 
 enum class AppendOutcome {
     Appended, // the file existed; `appended` now stands at its end
@@ -21,8 +34,8 @@ enum class AppendOutcome {
 // The bytes reach the disk before the lock is released.
 //
 // Throws EFCreateError "Cannot create file "path". reason" when the file
-// cannot be opened for writing or is not a regular file, and EWriteError
-// "Stream write error" when the bytes cannot be written in full or synced;
+// cannot be opened for writing or is not a regular file, and
+// RecordWriteError "Stream write error" when the bytes cannot be written in full or synced;
 // either way the file is left byte for byte as it was.
 AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appended,
                                  std::string_view ifCreated);

@@ -23,6 +23,17 @@ std::string LocaleFromEnvironment(const char* category)
     return {};
 }
 
+// Some locales' patterns carry invisible direction marks (U+200E, U+200F,
+// U+061C) around their fields. They mean nothing in a record line, and GBK
+// has no form for them, so they would stand there as "?".
+QString WithoutDirectionMarks(QString text)
+{
+    text.remove(QChar(0x200e));
+    text.remove(QChar(0x200f));
+    text.remove(QChar(0x061c));
+    return text;
+}
+
 // Qt date patterns (d, dd, M, MM, yy, yyyy, quoted text) to ours. The first
 // character that stands between two fields is the date separator.
 void TakeDatePattern(const QString& qtPattern, RegionalSettings& settings)
@@ -71,7 +82,7 @@ void TakeDatePattern(const QString& qtPattern, RegionalSettings& settings)
 
 void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
 {
-    const QString pattern = locale.timeFormat(QLocale::LongFormat);
+    const QString pattern = WithoutDirectionMarks(locale.timeFormat(QLocale::LongFormat));
     const qsizetype hour = pattern.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
     const qsizetype ampm = pattern.indexOf(QLatin1Char('a'), 0, Qt::CaseInsensitive);
     settings.twelveHour = ampm >= 0;
@@ -86,8 +97,8 @@ void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
         if (after < pattern.size() && !pattern[after].isLetter())
             settings.timeSeparator = QString(pattern[after]).toStdString();
     }
-    settings.amText = locale.amText().toStdString();
-    settings.pmText = locale.pmText().toStdString();
+    settings.amText = WithoutDirectionMarks(locale.amText()).toStdString();
+    settings.pmText = WithoutDirectionMarks(locale.pmText()).toStdString();
 }
 
 } // namespace
@@ -122,7 +133,7 @@ RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,
     }
     if (known(timeLocale)) {
         const QLocale locale(QString::fromStdString(timeLocale));
-        TakeDatePattern(locale.dateFormat(QLocale::ShortFormat), settings);
+        TakeDatePattern(WithoutDirectionMarks(locale.dateFormat(QLocale::ShortFormat)), settings);
         TakeTimePattern(locale, settings);
     }
     return settings;

@@ -2,6 +2,11 @@
 
 namespace tallimer {
 
+std::string ConvertErrorMessage(std::string_view shownItem)
+{
+    return "'" + std::string(shownItem) + "' is not a valid floating point value";
+}
+
 std::string ErrorBoxText(std::string_view message)
 {
     std::string text(message);

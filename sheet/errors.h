@@ -33,6 +33,9 @@ TALLIMER_ERROR_KIND(EWriteError);
 
 #undef TALLIMER_ERROR_KIND
 
+// The conversion error's message for an item, shown as given.
+std::string ConvertErrorMessage(std::string_view shownItem);
+
 // The text an error box shows for a message: a full stop is added unless
 // the message is empty or already ends in a control character, a blank or
 // one of the punctuation marks from '!' up to '.'.

@@ -119,7 +119,10 @@ ParseResult ParseScore(std::string_view text, char decimalMark)
     bool isWide = false;
     auto addDigit = [&](unsigned digit) {
         if (isWide) {
-            wide = wide * 10 + static_cast<Extended>(digit);
+            // Once infinite it stays so; the x87 unit is slow on infinities,
+            // and a long run of digits would crawl.
+            if (!std::isinf(wide))
+                wide = wide * 10 + static_cast<Extended>(digit);
         } else if (exact <= kExactLimit) {
             exact = exact * 10 + digit;
         } else {

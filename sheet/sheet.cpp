@@ -31,9 +31,7 @@ char32_t FilterKey(char32_t key, char decimalMark)
     return 0;
 }
 
-namespace {
-
-bool IsBlankAfterTrim(const std::string& text)
+bool IsBlankItem(std::string_view text)
 {
     for (char c : text)
         if (static_cast<unsigned char>(c) > 32)
@@ -41,11 +39,9 @@ bool IsBlankAfterTrim(const std::string& text)
     return true;
 }
 
-} // namespace
-
 bool CommitEntry(Sheet& sheet, std::string& entry)
 {
-    if (IsBlankAfterTrim(entry))
+    if (IsBlankItem(entry))
         return false;
     if (sheet.items.size() >= sheet.capacity)
         throw EOutOfResources("Unable to insert a line");

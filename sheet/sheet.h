@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallimer {
@@ -32,8 +33,12 @@ void Recalculate(Sheet& sheet);
 // become the regional mark; anything else becomes 0, which is discarded.
 char32_t FilterKey(char32_t key, char decimalMark);
 
-// Enter in the entry box. An entry that is blank once characters of code 32
-// or below are trimmed from both ends does nothing and returns false.
+// An entry, or a line of a score file, that holds nothing but characters of
+// code 32 or below: no score at all, so it is passed over.
+bool IsBlankItem(std::string_view text);
+
+// Enter in the entry box. A blank entry (IsBlankItem) does nothing and
+// returns false.
 // Otherwise the untrimmed text becomes the last item, the entry is emptied
 // and the results are recomputed (an invalid text stays in the list and
 // the conversion error propagates). A list that refuses the item throws

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <sstream>
+#include <thread>
 
 namespace tallimer {
 namespace {
@@ -22,12 +26,23 @@ protected:
     Outcome Run(std::vector<std::string> args, const std::string& input = "",
                 const std::string& lang = "C")
     {
-        args.insert(args.begin(), TALLIMER_REPORT);
+        ProcessOptions options = Options(lang);
+        options.input = input;
+        return RunProcess(Tool(std::move(args)), options);
+    }
+
+    ProcessOptions Options(const std::string& lang = "C") const
+    {
         ProcessOptions options;
         options.folder = dir_;
-        options.input = input;
         options.env = {"LANG=" + lang, "TZ=UTC"};
-        return RunProcess(std::move(args), options);
+        return options;
+    }
+
+    static std::vector<std::string> Tool(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), TALLIMER_REPORT);
+        return args;
     }
 };
 
@@ -82,6 +97,8 @@ TEST_F(ReportToolTest, AFailingScoreIsNamedAndNothingIsDone)
     Write("scores.txt", "80\n\n1.2.3\n90\n");
     Write("big.txt", "85\n1E400\n");
     Write("huge.txt", "1E19\n");
+    Write("wide.txt", "99999999999999999999\n");
+    Write("two.txt", "60\n70\n");
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -90,6 +107,8 @@ TEST_F(ReportToolTest, AFailingScoreIsNamedAndNothingIsDone)
         {{"big.txt"}, "big.txt:2: Floating point overflow.\n"},
         {{"--record", "r.txt", "huge.txt"}, "huge.txt:1: Invalid floating point operation.\n"},
         {{"--json", "big.txt", "scores.txt"}, "big.txt:2: Floating point overflow.\n"},
+        {{"--json", "wide.txt"}, "wide.txt:1: Invalid floating point operation.\n"}, // 2^64 and more
+        {{"--json", "two.txt", "scores.txt"}, "scores.txt:3: '1.2.3' is not a valid floating point value.\n"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -168,13 +187,155 @@ TEST_F(ReportToolTest, RecordRunTwiceHoldsTwoRuns)
     EXPECT_EQ(lines[4 + 3], "\xb5\xa5\xce\xbb\xc3\xfb\xb3\xc6\xa3\xba\xd2\xbb\xb0\xe0"); // 单位名称：一班
 }
 
-TEST_F(ReportToolTest, RecordThatCannotBeWritten)
+// Each row is a command line run as a real process, with the exact message
+// it must give and what the record file must hold afterwards.
+TEST_F(ReportToolTest, EveryFailureSaysWhatWasDone)
 {
-    const Outcome outcome = Run({"--record", "missing/rec.txt"}, "85\n");
+    Write("scores.txt", "85\n90.5\n77\n");
+    // Long enough that the file-size limit below leaves room for messages.
+    const std::string earlier = std::string(4000, '-') + "\r\n";
+    const std::string rec = (dir_ / "rec.txt").string();
+    const struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        StandardOutput output;
+        rlim_t fileSizeLimit;
+        int status;
+        std::string err;
+        bool printed; // the output was written in full
+    } rows[] = {
+        {"standard output full", {"--record", "rec.txt", "scores.txt"}, StandardOutput::Full, RLIM_INFINITY,
+         2, "tallimer-report: standard output: No space left on device\n", false},
+        {"standard output closed", {"--record", "rec.txt", "scores.txt"}, StandardOutput::Closed,
+         RLIM_INFINITY, 2, "tallimer-report: standard output: Bad file descriptor\n", false},
+        {"broken pipe", {"--json", "--record", "rec.txt", "scores.txt"}, StandardOutput::BrokenPipe,
+         RLIM_INFINITY, 2, "tallimer-report: standard output: Broken pipe\n", false},
+        {"record past the file-size limit", {"--record", "rec.txt", "scores.txt"}, StandardOutput::File,
+         earlier.size() + 10, 2,
+         "tallimer-report: Stream write error: \"" + rec + "\": File too large.\n", true},
+        {"record in a missing folder", {"--record", "missing/rec.txt", "scores.txt"}, StandardOutput::File,
+         RLIM_INFINITY, 2,
+         "tallimer-report: Cannot create file \"" + (dir_ / "missing/rec.txt").string() +
+             "\". No such file or directory.\n",
+         true},
+        {"empty record name", {"--record", "", "scores.txt"}, StandardOutput::File, RLIM_INFINITY, 64,
+         "tallimer-report: --record needs a file name\nTry 'tallimer-report --help'.\n", false},
+        {"record twice", {"--record", "rec.txt", "--record=other.txt", "scores.txt"}, StandardOutput::File,
+         RLIM_INFINITY, 64, "tallimer-report: --record is given twice\nTry 'tallimer-report --help'.\n", false},
+        {"unit twice", {"--unit", "a", "--unit", "b", "scores.txt"}, StandardOutput::File, RLIM_INFINITY, 64,
+         "tallimer-report: --unit is given twice\nTry 'tallimer-report --help'.\n", false},
+        {"saved", {"--json", "--record", "rec.txt", "scores.txt"}, StandardOutput::File, RLIM_INFINITY, 0, "",
+         true},
+    };
+    for (const Row& row : rows) {
+        Write("rec.txt", earlier);
+        ProcessOptions options = Options();
+        options.output = row.output;
+        options.fileSizeLimit = row.fileSizeLimit;
+        const Outcome outcome = RunProcess(Tool(row.args), options);
+        EXPECT_EQ(outcome.status, row.status) << row.what;
+        EXPECT_EQ(outcome.err, row.err) << row.what;
+        if (row.output == StandardOutput::File) {
+            EXPECT_EQ(outcome.out.empty(), !row.printed) << row.what;
+        }
+        const std::string after = Read(dir_ / "rec.txt");
+        if (row.status == 0)
+            EXPECT_EQ(after.substr(0, earlier.size() + 10), earlier + "Tallimer\r\n") << row.what;
+        else
+            EXPECT_EQ(after, earlier) << row.what << ": the record file is untouched";
+    }
+}
+
+TEST_F(ReportToolTest, StandardInputIsReadFromWhereItStands)
+{
+    Write("with-header.txt", "header\n85\n90.5\n77\n");
+    ProcessOptions options = Options();
+    options.inputFile = "with-header.txt";
+    options.inputOffset = 7; // a shell's `read -r header` left it here
+    EXPECT_EQ(RunProcess(Tool({"--json"}), options).out, kFiveScoresJson);
+    options.inputOffset = 7;
+    EXPECT_EQ(RunProcess(Tool({"--json", "-", "-"}), options).out, kFiveScoresJson)
+        << "a second - reads on from where the first stopped";
+
+    ProcessOptions piped = Options();
+    piped.pipedInput = {"85\n9", "0.5\n77\n"};
+    const Outcome twoPieces = RunProcess(Tool({"--json", "-", "-"}), piped);
+    EXPECT_EQ(twoPieces.out, kFiveScoresJson) << twoPieces.err;
+}
+
+TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
+{
+    ProcessOptions options = Options();
+    options.inputFile = "/dev/zero";
+    options.addressSpaceLimit = 256 << 20;
+    const Outcome outcome = RunProcess(Tool({"--json", "--record", "rec.txt"}), options);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "tallimer-report: Cannot create file \"" + (dir_ / "missing/rec.txt").string() +
-                               "\". No such file or directory.\n");
+    EXPECT_EQ(outcome.err, "tallimer-report: out of memory\n");
+    EXPECT_FALSE(fs::exists(dir_ / "rec.txt"));
+}
+
+TEST_F(ReportToolTest, AFileThatShrinksWhileReadIsNoCrash)
+{
+    std::string scores;
+    while (scores.size() < (48 << 20))
+        scores += "85\n90.5\n77\n60\n";
+    std::mt19937 random(9);
+    for (int round = 0; round < 6; ++round) {
+        Write("big.txt", scores);
+        Process run(Tool({"--json", "big.txt"}), Options());
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+        fs::resize_file(dir_ / "big.txt", scores.size() / 3);
+        const Outcome outcome = run.Wait();
+        EXPECT_TRUE(outcome.status == 0 ||
+                    (outcome.status == 2 &&
+                     outcome.err == "tallimer-report: big.txt: changed while it was read\n"))
+            << "status " << outcome.status << ": " << outcome.err;
+    }
+}
+
+TEST_F(ReportToolTest, TheOffendingItemIsShownAsOneLineOfPlainText)
+{
+    const struct {
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {"85\n9\r0\n", "t.txt:2: '9\\r0' is not a valid floating point value.\n"},
+        {"\x1b]0;owned\x07\n", "t.txt:1: '\\x1b]0;owned\\x07' is not a valid floating point value.\n"},
+        {std::string("9.\0" "5\n", 5), "t.txt:1: '9.\\05' is not a valid floating point value.\n"},
+        {"\xef\xbb\xbf" "85\n", "t.txt:1: '\\ufeff85' is not a valid floating point value.\n"},
+        {"\xb0\xe0\n", "t.txt:1: '\\xb0\\xe0' is not a valid floating point value.\n"},
+        {"八十五\n", "t.txt:1: '八十五' is not a valid floating point value.\n"},
+        {std::string(100, '7') + "x\n", "t.txt:1: '" + std::string(80, '7') + "…' is not a valid floating point value.\n"},
+        {"85\n85\r", "t.txt:2: '85\\r' is not a valid floating point value.\n"}, // a last CR without LF
+    };
+    for (const auto& c : cases) {
+        Write("t.txt", c.file);
+        const Outcome outcome = Run({"--json", "t.txt"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err) << "file: " << c.file;
+    }
+    // A bad line of 100 MB gives a message of one short line.
+    Write("t.txt", std::string(100 << 20, '5') + "x\n");
+    const Outcome huge = Run({"--json", "t.txt"});
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_LT(huge.err.size(), 200u);
+}
+
+TEST_F(ReportToolTest, TimeStampsCarryNoDirectionMarks)
+{
+    const Outcome outcome = Run({"--record", "rec.txt"}, "85\n", "ar_EG.UTF-8");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string line = outcome.out.substr(1, outcome.out.find('\n', 1) - 1);
+    for (const char* mark : {"\u200e", "\u200f", "\u061c"})
+        EXPECT_EQ(line.find(mark), std::string::npos) << line;
+    // Only the Arabic letters of the AM/PM text have no GBK form.
+    const auto arabic = std::count_if(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0xd8 && static_cast<unsigned char>(c) <= 0xdb;
+    });
+    const std::string bytes = Read(dir_ / "rec.txt");
+    const std::size_t stamp = bytes.find("\xa3\xba", bytes.find("\r\n\r\n")); // after 计算时间
+    const std::string gbkStamp = bytes.substr(stamp, bytes.find("\r\n", stamp) - stamp);
+    EXPECT_EQ(std::count(gbkStamp.begin(), gbkStamp.end(), '?'), arabic) << gbkStamp;
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "sheet/number_text.h"
+#include "sheet/statistics.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
 
 #include <cmath>
 #include <string>
@@ -215,6 +219,19 @@ TEST(EveryTypableScore, ParsesAndFormatsBackToItsCanonicalForm)
                 ASSERT_TRUE(r.ok()) << "input: \"" << text << '"';
                 ASSERT_EQ(FormatReal(static_cast<double>(r.value), mark), Canonical(whole, fraction, mark))
                     << "input: \"" << text << '"';
+                // The short-form table and the line scanner give the very
+                // double the full parse gives.
+                const double parsed = static_cast<double>(r.value);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(ScoreOf(text, mark)), std::bit_cast<std::uint64_t>(parsed))
+                    << "input: \"" << text << '"';
+                for (const char* end : {"\n", "\r\n"}) {
+                    const std::string line = text + end + std::string(16, 'x');
+                    double x = -1;
+                    if (ReadShortLine(line.data(), mark, x) != 0) {
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(parsed))
+                            << "line: \"" << text << '"';
+                    }
+                }
                 ++checked;
             }
         }

@@ -26,13 +26,20 @@ struct Outcome {
     std::string err;
 };
 
+enum class StandardOutput { File, Full, Closed, BrokenPipe };
+
 struct ProcessOptions {
     std::filesystem::path folder;        // working folder; the streams live here too
-    std::string input;                   // standard input
+    std::string input;                   // standard input, a file ...
+    off_t inputOffset = 0;               // ... read from here on
+    std::vector<std::string> pipedInput; // or else a pipe, written in these pieces
+    std::string inputFile;               // or else this file of the folder
+    StandardOutput output = StandardOutput::File;
     std::vector<std::string> env;        // the whole environment
     std::optional<uid_t> uid;            // run as this user ...
     gid_t gid = 0;                       // ... and group
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
 };
 
 class Process {
@@ -41,8 +48,19 @@ public:
     Process(std::vector<std::string> args, const ProcessOptions& options, const std::string& tag = "")
         : out_(options.folder / (".stdout" + tag)), err_(options.folder / (".stderr" + tag))
     {
-        const std::filesystem::path in = options.folder / (".stdin" + tag);
-        std::ofstream(in, std::ios::binary) << options.input;
+        const std::filesystem::path in =
+            options.inputFile.empty() ? options.folder / (".stdin" + tag) : options.folder / options.inputFile;
+        if (options.inputFile.empty())
+            std::ofstream(in, std::ios::binary) << options.input;
+        int inPipe[2] = {-1, -1};
+        int outPipe[2] = {-1, -1};
+        if (!options.pipedInput.empty() && pipe(inPipe) != 0)
+            return;
+        if (options.output == StandardOutput::BrokenPipe) {
+            if (pipe(outPipe) != 0)
+                return;
+            close(outPipe[0]); // nobody will ever read it
+        }
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
@@ -54,19 +72,43 @@ public:
         envp.push_back(nullptr);
 
         pid_ = fork();
-        if (pid_ != 0)
+        if (pid_ != 0) {
+            if (outPipe[1] >= 0)
+                close(outPipe[1]);
+            if (inPipe[0] >= 0) {
+                close(inPipe[0]);
+                // The pieces arrive apart, as from a slow writer.
+                for (const std::string& piece : options.pipedInput) {
+                    (void)!write(inPipe[1], piece.data(), piece.size());
+                    usleep(50000);
+                }
+                close(inPipe[1]);
+            }
             return;
+        }
         // The child: only async-signal-safe calls from here on.
-        const int fdIn = open(in.c_str(), O_RDONLY);
-        const int fdOut = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fdIn = inPipe[0] >= 0 ? inPipe[0] : open(in.c_str(), O_RDONLY);
+        const int fdOut = options.output == StandardOutput::BrokenPipe ? outPipe[1]
+                          : options.output == StandardOutput::Full
+                              ? open("/dev/full", O_WRONLY)
+                              : open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int fdErr = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fdIn < 0 || fdOut < 0 || fdErr < 0 || dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 ||
             dup2(fdErr, 2) < 0 || chdir(options.folder.c_str()) != 0)
             _exit(125);
+        if (inPipe[1] >= 0)
+            close(inPipe[1]);
+        if (options.inputOffset && lseek(0, options.inputOffset, SEEK_SET) < 0)
+            _exit(125);
+        if (options.output == StandardOutput::Closed)
+            close(1);
         for (int sig = 1; sig < NSIG; ++sig)
             signal(sig, SIG_DFL);
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         if (options.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(125);
+        const rlimit space{options.addressSpaceLimit, options.addressSpaceLimit};
+        if (options.addressSpaceLimit != RLIM_INFINITY && setrlimit(RLIMIT_AS, &space) != 0)
             _exit(125);
         if (options.uid &&
             (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(*options.uid) != 0))

@@ -131,13 +131,16 @@ TEST_F(RecordWritersTest, ASaveKilledAnywhereLeavesTheEarlierBytesAndNoOtherFile
 
 TEST_F(RecordWritersTest, TheFileSizeLimitIsAnErrorEvenWithTheSignalsDefault)
 {
-    Write("rec.txt", "earlier\r\n");
+    // The limit holds for every file the tool writes; the earlier record is
+    // long enough that its output and messages still fit.
+    const std::string earlier = std::string(4000, '-') + "\r\n";
+    Write("rec.txt", earlier);
     ProcessOptions options = Options();
-    options.fileSizeLimit = 200;
+    options.fileSizeLimit = earlier.size() + 10;
     const Outcome outcome = RunProcess(Args("一班"), options);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(outcome.err.find("Stream write error"), std::string::npos) << outcome.err;
-    EXPECT_EQ(Read(dir_ / "rec.txt"), "earlier\r\n");
+    EXPECT_EQ(Read(dir_ / "rec.txt"), earlier);
 }
 
 TEST_F(RecordWritersTest, AnotherUsersSaveKeepsOwnerModeAndLinks)

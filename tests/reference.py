@@ -217,13 +217,14 @@ def results(items, mark="."):
     total = Fraction(0)
     bands = [0] * 6
     for x in xs:
-        total = dbl(total + x)
+        # Formed at extended precision, then stored: two roundings.
+        total = dbl(ext(total + x))
         key = int(x)  # truncation toward zero
         for b, (lo, hi) in enumerate([(100, 100000), (90, 99), (80, 89),
                                       (70, 79), (60, 69), (0, 59)]):
             if lo <= key <= hi:
                 bands[b] += 1
-    mean = dbl(total / n)
+    mean = dbl(ext(total / n))
     sq = Fraction(0)
     for x in xs:
         d = ext(x - mean)

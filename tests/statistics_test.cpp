@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tallimer {
@@ -23,6 +25,15 @@ Sheet SheetWith(std::vector<std::string> items, char mark = '.')
     sheet.items = std::move(items);
     sheet.decimalMark = mark;
     return sheet;
+}
+
+// A list of runs of one score each, in order.
+std::vector<std::string> Runs(std::initializer_list<std::pair<const char*, int>> runs)
+{
+    std::vector<std::string> items;
+    for (const auto& [score, count] : runs)
+        items.insert(items.end(), static_cast<std::size_t>(count), score);
+    return items;
 }
 
 struct ExampleList {
@@ -66,6 +77,19 @@ TEST(Recalculate, ExampleListsShowAllFourteenTexts)
           "0", "0", "0", "0", "0", "0"}},
         {{"-5", "-10"},
          {"2", "-15", "-7.5", "0", "-5", "-10", "6.25", "2.5", "0", "0", "0", "0", "0", "0"}},
+        // The total and the mean round twice (to extended, then to double);
+        // rounded once, the first list's total and mean are not 0, and the
+        // second's mean ends in ...981.
+        {{"1", "1.110223057712381e-16", "-1"},
+         {"3", "0", "0", "0", "1", "-1", "0.666666666666667", "0.816496580927726",
+          "0", "0", "0", "0", "0", "2"}},
+        {Runs({{"9", 726}, {"8", 1325}}),
+         {"2051", "17134", "8.35397367137982", "0", "9", "8", "0.228676311349717",
+          "0.478201120188689", "0", "0", "0", "0", "0", "2051"}},
+        // The pass rate's quotient is formed before the multiplication by 100.
+        {Runs({{"60", 60}, {"0", 809}}),
+         {"869", "3600", "4.14269275028769", "6.90448791714615", "60", "0", "231.399661793974",
+          "15.2118263793002", "0", "0", "0", "0", "60", "809"}},
         // Band edges decided by truncation.
         {{"59.9", "89.99", "99.5", "100000", "100000.9", "100001"},
          {"6", "300251.29", "50041.8816666667", "66.6666666666667", "100001", "59.9",
