@@ -265,6 +265,9 @@ TEST_F(ReportToolTest, StandardInputIsReadFromWhereItStands)
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
     ProcessOptions options = Options();
     options.inputFile = "/dev/zero";
     options.addressSpaceLimit = 256 << 20;
