@@ -1,12 +1,17 @@
 // Throughput of the number core: parsing, formatting, and Recalculate over
 // lists of typical class and school sizes.
 
+#include "cli/input.h"
 #include "sheet/number_text.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,5 +116,32 @@ void BM_AccumulatorOverParsed(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(scores.size()));
 }
 BENCHMARK(BM_AccumulatorOverParsed)->Unit(benchmark::kMillisecond);
+
+// The report tool's own computation, from a score file in the page cache to
+// the figures: reading, scanning, parsing and the two passes, over the same
+// scores as the floor above written one a line, so the two are compared in
+// the same run of the same machine.
+void BM_ReportOverFile(benchmark::State& state)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "number_bench_scores.txt").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        char text[32];
+        for (double x : ParsedScores(10'000'000)) {
+            const bool whole = x == static_cast<double>(static_cast<long>(x));
+            std::snprintf(text, sizeof text, whole ? "%.0f\n" : "%.1f\n", x);
+            out << text;
+        }
+    }
+    for (auto _ : state) {
+        std::deque<cli::Input> inputs;
+        inputs.emplace_back(path);
+        cli::Scores scores(inputs, '.');
+        benchmark::DoNotOptimize(ComputeFigures(scores));
+    }
+    std::remove(path.c_str());
+    state.SetItemsProcessed(state.iterations() * 10'000'000);
+}
+BENCHMARK(BM_ReportOverFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

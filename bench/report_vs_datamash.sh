@@ -33,7 +33,7 @@ awk -v size="$size" '
     $1 == "datamash" { d += $2; if ($3 > dm) dm = $3 }
     END {
         printf "file: %.1f MiB\n", size / 1048576
-        printf "tallimer-report: %.2f s mean, peak %.1f MiB (file + %.1f MiB)\n", t / n, tm / 1024, tm / 1024 - size / 1048576
+        printf "tallimer-report: %.2f s mean, peak %.1f MiB\n", t / n, tm / 1024
         printf "datamash:        %.2f s mean, peak %.1f MiB\n", d / n, dm / 1024
         printf "ratio: tallimer-report is %.1f times faster\n", d / t
     }' "$work/results"

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,22 @@ namespace {
 // far below the tool's memory budget.
 constexpr std::size_t kPieceSize = 1 << 20;
 
+constexpr std::size_t kMappedSize = kPieceSize + Input::kSlack;
+
 } // namespace
+
+void Input::Unmap::operator()(char* bytes) const
+{
+    munmap(bytes, kMappedSize);
+}
+
+Input::PieceBytes Input::NewPiece()
+{
+    void* bytes = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (bytes == MAP_FAILED)
+        throw std::bad_alloc();
+    return PieceBytes(static_cast<char*>(bytes));
+}
 
 Input::Input(std::string name) : name_(std::move(name))
 {
@@ -65,10 +82,10 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     char* into = nullptr;
     if (rereadable_) {
         if (!buffer_)
-            buffer_ = std::make_unique<char[]>(kPieceSize);
+            buffer_ = NewPiece();
         into = buffer_.get();
     } else {
-        kept_.push_back({std::make_unique<char[]>(kPieceSize), 0});
+        kept_.push_back({NewPiece(), 0});
         into = kept_.back().bytes.get();
     }
     // A piece is filled whole (a pipe hands out less at a time), so that

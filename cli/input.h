@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -18,7 +19,12 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tallimer::cli {
 
@@ -47,10 +53,15 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // Hands the input's bytes to take(std::string_view) in order, in pieces.
-    // The first call reads the input; every later call gives the same bytes
-    // again. Throws InputError on a read error, or when a file no longer
-    // holds what the first call read.
+    // Bytes that can be read after the end of every piece, so that a scan
+    // can read whole blocks and words without looking for the end first.
+    static constexpr std::size_t kSlack = 64;
+
+    // Hands the input's bytes to take(std::string_view) in order, in pieces,
+    // each followed by kSlack readable bytes of no meaning. The first call
+    // reads the input; every later call gives the same bytes again. Throws
+    // InputError on a read error, or when a file no longer holds what the
+    // first call read.
     template <class Take>
     void ForEachPiece(Take&& take)
     {
@@ -71,8 +82,15 @@ public:
     }
 
 private:
+    // Pieces are mapped whole, their pages made present at once: a piece
+    // faulted in page by page costs more than reading it, on a pipe.
+    struct Unmap {
+        void operator()(char* bytes) const;
+    };
+    using PieceBytes = std::unique_ptr<char[], Unmap>;
+    static PieceBytes NewPiece();
     struct Piece {
-        std::unique_ptr<char[]> bytes;
+        PieceBytes bytes;
         std::size_t size = 0;
     };
     std::string_view ReadPiece(std::uint64_t offset);
@@ -87,7 +105,7 @@ private:
     off_t start_ = 0;
     std::uint64_t size_ = 0;  // what the first pass read
     std::vector<Piece> kept_; // what cannot be read again
-    std::unique_ptr<char[]> buffer_;
+    PieceBytes buffer_;
 };
 
 // Where the item being read stands, for messages.
@@ -117,23 +135,19 @@ public:
             Input& input = inputs_[i];
             position_ = {&input, 0};
             inLine_ = false;
-            std::uint64_t items = 0;
-            const auto counted = [&](double x) {
-                ++items;
-                visit(x);
-            };
+            items_ = 0;
             try {
-                input.ForEachPiece([&](std::string_view piece) { Scan(piece, counted); });
+                input.ForEachPiece([&](std::string_view piece) { Scan(piece, visit); });
                 if (inLine_)
-                    Item(carry_, counted); // a last line without its end
+                    Item(carry_, visit); // a last line without its end
             } catch (const Error&) {
                 if (pass_ == 1)
                     throw;
                 throw InputError(input.name(), "changed while it was read");
             }
             if (pass_ == 1)
-                itemCounts_.push_back(items);
-            else if (items != itemCounts_[i])
+                itemCounts_.push_back(items_);
+            else if (items_ != itemCounts_[i])
                 throw InputError(input.name(), "changed while it was read");
         }
     }
@@ -141,10 +155,12 @@ public:
     const Position& position() const { return position_; }
 
 private:
-    // One piece: the short forms are read in the same step that finds their
-    // line's end (eight bytes at a time away from the piece's end); any
-    // other line is found with memchr and read in full. A
-    // line cut by the piece's end goes on in the next piece.
+    // One piece: the line ends are found 64 bytes at a time, so that
+    // finding where the next line starts never waits for the parsing of
+    // this one; each line is then read as a short form if it is one, and in
+    // full otherwise. A line cut by the piece's end goes on in the next
+    // piece. Pieces come from Input, with slack behind them for reading
+    // whole blocks.
     template <class Visit>
     void Scan(std::string_view piece, Visit& visit)
     {
@@ -163,41 +179,75 @@ private:
             inLine_ = false;
             p = lf + 1;
         }
+        // The counts, and a sink that holds its state by value, live in
+        // registers while the loop runs: the sink is copied in and out, and
+        // the slow path, which can throw, gets a copy of its own, so that
+        // the loop's copy never has its address taken.
+        std::uint64_t line = position_.line;
+        std::uint64_t items = items_;
+        const char* start = p; // of the current line
         double x = 0;
-        while (p < end) {
-            if (end - p >= 16) {
-                if (const std::size_t length = ReadShortLine(p, mark_, x)) {
-                    ++position_.line;
-                    visit(x);
-                    p += length;
-                    continue;
+        using Sink = std::remove_reference_t<Visit>;
+        constexpr bool copied = std::is_copy_assignable_v<Sink>;
+        std::conditional_t<copied, Sink, Sink&> sink = visit;
+        for (const char* block = p; block < end; block += 64) {
+            std::uint64_t ends = LineEnds(block);
+            if (end - block < 64)
+                ends &= (std::uint64_t{1} << (end - block)) - 1;
+            while (ends != 0) {
+                const char* lf = block + __builtin_ctzll(ends);
+                ends &= ends - 1;
+                ++line;
+                if (ReadShortItem(start, static_cast<std::size_t>(lf - start), mark_, x)) [[likely]] {
+                    ++items;
+                    sink(x);
+                } else {
+                    position_.line = line;
+                    items_ = items;
+                    auto length = static_cast<std::size_t>(lf - start);
+                    if (length != 0 && lf[-1] == '\r')
+                        --length;
+                    if constexpr (copied) {
+                        visit = sink;
+                        Item(std::string_view(start, length), visit);
+                        sink = visit;
+                    } else {
+                        Item(std::string_view(start, length), visit);
+                    }
+                    items = items_;
                 }
+                start = lf + 1;
             }
-            ++position_.line;
-            if (const char* q = ReadShortScore(p, end, mark_, x)) {
-                if (q < end && *q == '\n') {
-                    visit(x);
-                    p = q + 1;
-                    continue;
-                }
-                if (end - q >= 2 && q[0] == '\r' && q[1] == '\n') {
-                    visit(x);
-                    p = q + 2;
-                    continue;
-                }
-            }
-            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (!lf) {
-                carry_.assign(p, end);
-                inLine_ = true;
-                return;
-            }
-            std::string_view line(p, static_cast<std::size_t>(lf - p));
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            Item(line, visit);
-            p = lf + 1;
         }
+        position_.line = line;
+        items_ = items;
+        if constexpr (copied)
+            visit = sink;
+        if (start < end) {
+            ++position_.line;
+            carry_.assign(start, end);
+            inLine_ = true;
+        }
+    }
+
+    // A bit for each LF among the 64 bytes at p.
+    static std::uint64_t LineEnds(const char* p)
+    {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t ends = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            ends |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                    << (16 * i);
+        }
+        return ends;
+#else
+        std::uint64_t ends = 0;
+        for (int i = 0; i < 64; ++i)
+            ends |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+        return ends;
+#endif
     }
 
     template <class Visit>
@@ -211,6 +261,7 @@ private:
         } catch (const EConvertError&) {
             throw EConvertError(ConvertErrorMessage(ShownItem(line)));
         }
+        ++items_;
         visit(x);
     }
 
@@ -220,6 +271,7 @@ private:
     Position position_;
     std::string carry_; // the start of a line cut by a piece's end
     bool inLine_ = false;
+    std::uint64_t items_ = 0; // scores of the current input so far
     std::vector<std::uint64_t> itemCounts_;
 };
 

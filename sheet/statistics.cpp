@@ -15,32 +15,16 @@ namespace {
 
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
-// The band of each key from 0 to 100: 100 and above, the 90s, 80s, 70s,
-// 60s, below 60.
-constexpr std::array<std::uint8_t, 101> kBandOfKey = [] {
-    std::array<std::uint8_t, 101> bands{};
-    for (std::size_t key = 0; key <= 100; ++key)
-        bands[key] = key == 100 ? 0 : key >= 90 ? 1 : key >= 80 ? 2 : key >= 70 ? 3 : key >= 60 ? 4 : 5;
-    return bands;
-}();
-
-// Every sum and quotient is formed at extended precision and stored back as
-// a double, so each one rounds twice: to 64 bits, then to 53.
-double Stored(Extended value) { return static_cast<double>(value); }
-
-
 } // namespace
 
 namespace detail {
 
-std::uint64_t* const tenthsTable =
-    static_cast<std::uint64_t*>(std::calloc(kTenthsLimit, sizeof(std::uint64_t)));
+std::uint64_t tenthsTable[kTenthsLimit] = {};
 
 double FillTenths(std::uint32_t tenths, std::string_view text, char decimalMark)
 {
     const double x = Stored(ParseScore(text, decimalMark).value);
-    if (tenthsTable)
-        tenthsTable[tenths] = std::bit_cast<std::uint64_t>(x) ^ kFilled;
+    tenthsTable[tenths] = std::bit_cast<std::uint64_t>(x) ^ kFilled;
     return x;
 }
 
@@ -73,42 +57,12 @@ double ScoreOf(std::string_view item, char decimalMark)
     const ParseResult parsed = ParseScore(item, decimalMark);
     if (!parsed.ok())
         throw EConvertError(ConvertErrorMessage(item));
-    x = Stored(parsed.value);
+    x = detail::Stored(parsed.value);
     if (std::isinf(x))
         throw EOverflow("Floating point overflow");
     if (!(std::fabs(x) < kTwoTo63))
         throw EInvalidOp("Invalid floating point operation");
     return x;
-}
-
-void Accumulator::First(double x)
-{
-    // Highest and lowest start from the first score, so that a list of
-    // negative scores or of scores above 1e8 shows its own extremes.
-    if (n_ == 0) {
-        highest_ = x;
-        lowest_ = x;
-    }
-    ++n_;
-    total_ = Stored(static_cast<Extended>(total_) + x);
-    const auto key = static_cast<std::int64_t>(x); // truncation toward zero
-    // One look-up instead of a chain of tests: keys 0 to 100 from the
-    // table, 101 to 100000 the top band, anything else no band.
-    const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, 100));
-    ++bands_[static_cast<std::uint64_t>(key) <= 100000 ? kBandOfKey[clamped] : 6];
-    highest_ = highest_ < x ? x : highest_;
-    lowest_ = x < lowest_ ? x : lowest_;
-}
-
-void Accumulator::EndFirstPass()
-{
-    mean_ = Stored(static_cast<Extended>(total_) / static_cast<Extended>(n_));
-}
-
-void Accumulator::Second(double x)
-{
-    const Extended deviation = static_cast<Extended>(x) - static_cast<Extended>(mean_);
-    squaredDeviations_ = Stored(static_cast<Extended>(squaredDeviations_) + deviation * deviation);
 }
 
 Figures Accumulator::Finish() const

@@ -6,10 +6,12 @@
 
 #include "sheet/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,38 +79,52 @@ ResultTexts FormatFigures(const Figures& figures, char decimalMark);
 // of 2^63 or more, whose band key cannot be formed.
 double ScoreOf(std::string_view item, char decimalMark);
 
-// A whole line of a score file in short form, at p, where at least 16 bytes
-// can be read: one to five digits, perhaps the decimal mark and one digit,
-// then LF or CR LF. Stores its score in x and returns the line's length with
-// its end, or 0 when the line is anything else. It reads the digits eight
-// bytes at a time, so the usual lines cost no mispredicted branch on their
-// length.
-inline std::size_t ReadShortLine(const char* p, char decimalMark, double& x);
+// An item of a score file in short form: the length bytes at p, up to the
+// line's LF, are one to five digits, perhaps followed by the decimal mark
+// and one digit, perhaps followed by a CR. At least 16 bytes at p must be
+// readable, whatever length is. Stores the score in x and returns true, or returns false for
+// any other item. It reads the digits eight bytes at a time and chooses
+// between the two shapes with masks, not branches, since whether a score
+// has a decimal is as random as the scores.
+inline bool ReadShortItem(const char* p, std::size_t length, char decimalMark, double& x);
 
 namespace detail {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Every sum and quotient is formed at extended precision and stored back as
+// a double, so each one rounds twice: to 64 bits, then to 53.
+inline double Stored(Extended value) { return static_cast<double>(value); }
+
+// The band of each key from 0 to 100: 100 and above, the 90s, 80s, 70s,
+// 60s, below 60.
+inline constexpr std::array<std::uint8_t, 101> kBandOfKey = [] {
+    std::array<std::uint8_t, 101> bands{};
+    for (std::size_t key = 0; key <= 100; ++key)
+        bands[key] = key == 100 ? 0 : key >= 90 ? 1 : key >= 80 ? 2 : key >= 70 ? 3 : key >= 60 ? 4 : 5;
+    return bands;
+}();
+
 // The scores of the one-decimal short forms, indexed by their digits as one
 // integer (85.5 is 855), each filled from the full parse of the first text
 // met with those digits, so no digit can differ from it. Zero means not yet
 // filled: a score is kept XOR a NaN pattern that no finite score has.
-// Untouched parts of the table cost no memory; a class's scores touch a few
-// pages. Null if it could not be had, and then every score is parsed.
+// It is zero-initialized static storage, so untouched parts of it cost no
+// memory; a class's scores touch a few pages.
 inline constexpr std::uint32_t kTenthsLimit = 1000000;
 inline constexpr std::uint64_t kFilled = 0x7ff8000000000001u;
-extern std::uint64_t* const tenthsTable;
+extern std::uint64_t tenthsTable[kTenthsLimit];
 double FillTenths(std::uint32_t tenths, std::string_view text, char decimalMark);
 
 inline double OneDecimal(std::uint32_t tenths, std::string_view text, char decimalMark)
 {
-    const std::uint64_t kept = tenthsTable ? tenthsTable[tenths] : 0;
+    const std::uint64_t kept = tenthsTable[tenths];
     return kept ? std::bit_cast<double>(kept ^ kFilled) : FillTenths(tenths, text, decimalMark);
 }
 
 } // namespace detail
 
-inline std::size_t ReadShortLine(const char* p, char decimalMark, double& x)
+[[gnu::always_inline]] inline bool ReadShortItem(const char* p, std::size_t length, char decimalMark, double& x)
 {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
@@ -117,9 +133,14 @@ inline std::size_t ReadShortLine(const char* p, char decimalMark, double& x)
     // after the first non-digit, which are not looked at).
     const std::uint64_t values = word ^ 0x3030303030303030u;
     const std::uint64_t nonDigits = ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
-    const auto count = static_cast<std::size_t>(std::countr_zero(nonDigits) >> 3);
-    if (count - 1 > 4)
-        return 0; // no digit, or six and more
+    // Eight digits count as seven, which is as much too many.
+    const auto count = static_cast<std::size_t>(__builtin_ctzll(nonDigits | (std::uint64_t{1} << 63)) >> 3);
+    const bool fraction = (p[count] == decimalMark) & detail::IsDigit(p[count + 1]);
+    // The form fills the item, or all of it but a CR before the line's LF:
+    // one comparison, as a branch on the shape would be mispredicted.
+    const std::size_t formEnd = count + 2 * static_cast<std::size_t>(fraction);
+    if (length - formEnd != static_cast<std::size_t>(p[formEnd] == '\r') || count - 1 > 4)
+        return false;
     // The digits moved to the top bytes behind leading zeros, then summed
     // in pairs, fours and eights.
     std::uint64_t v = values << (8 * (8 - count));
@@ -128,21 +149,17 @@ inline std::size_t ReadShortLine(const char* p, char decimalMark, double& x)
          (((v >> 16) & 0x000000ff000000ffu) * (1 + (10000ull << 32)))) >> 32;
     const auto digits = static_cast<std::uint32_t>(v);
 
-    // Both shapes are followed to their line end, and the score chosen
-    // afterwards, so that which shape a line has costs no branch.
-    const char* q = p + count;
-    const bool fraction = *q == decimalMark && detail::IsDigit(q[1]);
-    const char* t = fraction ? q + 2 : q;
-    const std::size_t lineEnd = t[0] == '\n' ? 1 : t[0] == '\r' && t[1] == '\n' ? 2 : 0;
-    if (lineEnd == 0)
-        return 0;
-    const std::uint32_t tenths = fraction ? digits * 10 + static_cast<std::uint32_t>(q[1] - '0') : 0;
-    const std::uint64_t kept = detail::tenthsTable ? detail::tenthsTable[tenths] : 0;
-    if (fraction && kept == 0)
-        x = detail::FillTenths(tenths, std::string_view(p, count + 2), decimalMark);
-    else
-        x = fraction ? std::bit_cast<double>(kept ^ detail::kFilled) : static_cast<double>(digits);
-    return static_cast<std::size_t>(t - p) + lineEnd;
+    const std::uint64_t useFraction = 0 - static_cast<std::uint64_t>(fraction);
+    const auto tenths = static_cast<std::uint32_t>(
+        useFraction & (digits * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[count + 1])) - '0')));
+    const std::uint64_t kept = detail::tenthsTable[tenths];
+    if (fraction && kept == 0) [[unlikely]] {
+        x = detail::FillTenths(tenths, std::string_view(p, formEnd), decimalMark);
+    } else {
+        const std::uint64_t whole = std::bit_cast<std::uint64_t>(static_cast<double>(digits));
+        x = std::bit_cast<double>(((kept ^ detail::kFilled) & useFraction) | (whole & ~useFraction));
+    }
+    return true;
 }
 
 // The short form at p, if the text there starts with one: one to five
@@ -153,38 +170,71 @@ const char* ReadShortScore(const char* p, const char* end, char decimalMark, dou
 
 // The running state of one computation. Feed every score to First, call
 // EndFirstPass, then feed every score again, in the same order, to Second.
+// Its steps are inline so that a scan loop can interleave them with the
+// parsing of the next score: the sums are a chain of dependent additions,
+// and the rest of the work fits in their latency.
 class Accumulator {
 public:
-    void First(double x);
-    void EndFirstPass();
-    void Second(double x);
+    void First(double x)
+    {
+        ++n_;
+        total_ = detail::Stored(static_cast<Extended>(total_) + x);
+        const auto key = static_cast<std::int64_t>(x); // truncation toward zero
+        // One look-up instead of a chain of tests: keys 0 to 100 from the
+        // table, 101 to 100000 the top band, anything else no band.
+        const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, 100));
+        ++bands_[static_cast<std::uint64_t>(key) <= 100000 ? detail::kBandOfKey[clamped] : 6];
+        highest_ = highest_ < x ? x : highest_;
+        lowest_ = x < lowest_ ? x : lowest_;
+    }
+    void EndFirstPass() { mean_ = detail::Stored(static_cast<Extended>(total_) / static_cast<Extended>(n_)); }
+    void Second(double x)
+    {
+        const Extended deviation = static_cast<Extended>(x) - static_cast<Extended>(mean_);
+        squaredDeviations_ = detail::Stored(static_cast<Extended>(squaredDeviations_) + deviation * deviation);
+    }
     std::int64_t count() const { return n_; }
     Figures Finish() const;
 
 private:
     std::int64_t n_ = 0;
     double total_ = 0;
-    double highest_ = 0;
-    double lowest_ = 0;
+    // Starting from the infinities, the first score becomes both, so that a
+    // list of negative scores or of scores above 1e8 shows its own extremes.
+    double highest_ = -std::numeric_limits<double>::infinity();
+    double lowest_ = std::numeric_limits<double>::infinity();
     double mean_ = 0;
     double squaredDeviations_ = 0;
     std::array<std::int64_t, 7> bands_{}; // 100 and above, 90s, 80s, 70s, 60s, below 60, none
 };
 
-// Computes the figures of the scores that forEachScore(fn) passes to fn as
-// doubles, in order; forEachScore is called twice and must give the same
-// scores both times. Errors propagate from the first pass, before anything
-// is returned.
+// The passes as callables that hold the whole state by value: a scan loop
+// may work on a copy, which then lives in registers, and assign it back
+// when done.
+struct FirstPass {
+    Accumulator state;
+    void operator()(double x) { state.First(x); }
+};
+struct SecondPass {
+    Accumulator state;
+    void operator()(double x) { state.Second(x); }
+};
+
+// Computes the figures of the scores that forEachScore(take) passes to take
+// as doubles, in order; forEachScore is called twice and must give the same
+// scores both times. take is an lvalue that forEachScore may copy and assign
+// back. Errors propagate from the first pass, before anything is returned.
 template <class ForEachScore>
 Figures ComputeFigures(ForEachScore&& forEachScore)
 {
-    Accumulator acc;
-    forEachScore([&](double x) { acc.First(x); });
-    if (acc.count() == 0)
+    FirstPass first;
+    forEachScore(first);
+    if (first.state.count() == 0)
         return {};
-    acc.EndFirstPass();
-    forEachScore([&](double x) { acc.Second(x); });
-    return acc.Finish();
+    first.state.EndFirstPass();
+    SecondPass second{first.state};
+    forEachScore(second);
+    return second.state.Finish();
 }
 
 // The texts of the items that forEachItem(fn) passes to fn as string views,

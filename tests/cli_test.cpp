@@ -2,6 +2,8 @@
 // standard streams.
 
 #include "record/record.h"
+#include "sheet/sheet.h"
+#include "sheet/statistics.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 
@@ -261,6 +263,58 @@ TEST_F(ReportToolTest, StandardInputIsReadFromWhereItStands)
     piped.pipedInput = {"85\n9", "0.5\n77\n"};
     const Outcome twoPieces = RunProcess(Tool({"--json", "-", "-"}), piped);
     EXPECT_EQ(twoPieces.out, kFiveScoresJson) << twoPieces.err;
+}
+
+// Lines of every length and shape, across the tool's 64-byte blocks and its
+// 1 MiB pieces, give the figures that the window's computation gives over
+// the same items; a bad line just past a piece's start is named by its own
+// number, from a file and from a pipe.
+TEST_F(ReportToolTest, LinesAcrossBlocksAndPiecesAreReadWhole)
+{
+    const char* const shapes[] = {"85", "85.5", "100", "7", "0.5", "99999.9", "100000", "0085.25",
+                                  "1e2", "-5", "60.0", "", "  ", "000000000000000000000000000000085.5"};
+    std::mt19937 random(5);
+    std::string text;
+    std::vector<std::string> items;
+    std::size_t lines = 0;
+    while (text.size() < (5 << 19)) { // two and a half pieces
+        const std::string item = shapes[random() % std::size(shapes)];
+        const bool crlf = random() % 4 == 0;
+        text += item + (crlf ? "\r\n" : "\n");
+        ++lines;
+        if (!IsBlankItem(item))
+            items.push_back(item);
+    }
+    text += "77"; // a last line without its end
+    items.push_back("77");
+    const ResultTexts expected =
+        ComputeResults([&](auto&& take) { std::for_each(items.begin(), items.end(), take); }, '.');
+    std::string json = "{";
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        json += std::string(i ? "," : "") + '"' + std::string(kResultNames[i]) + "\":\"" + expected[i] + '"';
+    json += "}\n";
+    Write("mixed.txt", text);
+    ProcessOptions piped = Options();
+    piped.pipedInput = {text.substr(0, 1000003), text.substr(1000003)};
+    for (const Outcome& outcome : {Run({"--json", "mixed.txt"}), RunProcess(Tool({"--json"}), piped)}) {
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, json);
+    }
+
+    // The bad line starts two bytes before the second piece.
+    std::string bad(1 << 20, '\n');
+    bad.replace(0, 4, "85\r\n");
+    bad.replace((1 << 20) - 2, 2, "9.");
+    bad += "5x\n60\n";
+    Write("bad.txt", bad);
+    const std::string badLine = std::to_string(std::count(bad.begin(), bad.end() - 6, '\n') + 1);
+    ProcessOptions badPiped = Options();
+    badPiped.pipedInput = {bad};
+    for (const auto& [outcome, name] : {std::pair{Run({"--json", "bad.txt"}), std::string("bad.txt")},
+                                        std::pair{RunProcess(Tool({"--json"}), badPiped), std::string("-")}}) {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, name + ":" + badLine + ": '9.5x' is not a valid floating point value.\n");
+    }
 }
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)

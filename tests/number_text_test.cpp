@@ -227,7 +227,7 @@ TEST(EveryTypableScore, ParsesAndFormatsBackToItsCanonicalForm)
                 for (const char* end : {"\n", "\r\n"}) {
                     const std::string line = text + end + std::string(16, 'x');
                     double x = -1;
-                    if (ReadShortLine(line.data(), mark, x) != 0) {
+                    if (ReadShortItem(line.data(), line.find('\n'), mark, x)) {
                         ASSERT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(parsed))
                             << "line: \"" << text << '"';
                     }
