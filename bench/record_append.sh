@@ -3,11 +3,12 @@
 # `tallimer-report --record`, which should not grow with the file's size.
 # Usage: bench/record_append.sh [MIB]   (default 200 MiB of earlier records)
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
 
 mib=${1:-200}
 tallimer_install_missing "${TALLIMER_PACKAGES[@]}" time
-tallimer_build >/dev/null
+tallimer_build "$TALLIMER_BUILD" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,11 +3,12 @@
 # same run: wall time and peak resident memory of each, and their ratio.
 # Usage: bench/report_vs_datamash.sh [COUNT]   (default 10000000 scores)
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
 
 count=${1:-10000000}
 tallimer_install_missing "${TALLIMER_PACKAGES[@]}" datamash time
-tallimer_build >/dev/null
+tallimer_build "$TALLIMER_BUILD" >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +24,7 @@ measure() { # label command... ; prints "label seconds kib"
 # Each tool once to warm the page cache, then three timed rounds.
 "$TALLIMER_BUILD/cli/tallimer-report" --json "$work/scores.txt" > /dev/null
 datamash count 1 < "$work/scores.txt" > /dev/null
-for round in 1 2 3; do
+for _ in 1 2 3; do
     measure tallimer "$TALLIMER_BUILD/cli/tallimer-report" --json "$work/scores.txt"
     measure datamash datamash count 1 sum 1 mean 1 min 1 max 1 pvar 1 pstdev 1
 done | tee "$work/results"

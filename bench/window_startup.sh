@@ -6,14 +6,16 @@
 # both alike; the figures are medians.
 # Usage: bench/window_startup.sh [PAIRS]   (default 60)
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 source "$(dirname "$0")/../scripts/lib.sh"
 
 if [ "${1:-}" != "--inside" ]; then
-    tallimer_install_missing "${TALLIMER_PACKAGES[@]}" time
-    tallimer_build >/dev/null
+    tallimer_install_missing "${TALLIMER_PACKAGES[@]}" libbenchmark-dev xvfb xauth time
+    tallimer_build "$TALLIMER_BUILD" -DTALLIMER_BENCH=ON >/dev/null
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "${1:-60}"
 fi
-export HOME=$(mktemp -d) XDG_RUNTIME_DIR=$HOME
+HOME=$(mktemp -d)
+export HOME XDG_RUNTIME_DIR=$HOME
 python3 - "$TALLIMER_BUILD/bench/startup_probe" "$2" <<'PY'
 import statistics, subprocess, sys, time
 probe, pairs = sys.argv[1], int(sys.argv[2])

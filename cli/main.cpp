@@ -46,17 +46,18 @@ the window would take it, with the decimal mark of the regional settings
 (LC_ALL, LC_NUMERIC, LANG).
 
 Output (UTF-8):
-  by default    the 22-line report block of a save, time-stamped now
-  --json        one JSON object on one line: the fourteen result texts keyed
-                ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
-                Labela ... Labelf (empty strings for no scores)
-  --unit NAME   the unit name of the block (once)
-  --record FILE once the output is written, also appends the block to the
-                GBK record file FILE (once, not empty), after a header, as
-                the window's first save does; FILE is created if missing,
-                nothing in it is rewritten, other writers of FILE wait their
-                turn, and a failed save leaves FILE byte for byte as it was
-  --help        this text
+  by default     the 22-line report block of a save, time-stamped now
+  --json         one JSON object on one line: the fourteen result texts
+                 keyed ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
+                 Labela ... Labelf (empty strings for no scores)
+  --unit NAME    the unit name of the block (once)
+  --record FILE  once the output is written, also appends the block to the
+                 GBK record file FILE (once, not empty), after a header, as
+                 the window's first save does; FILE is created if missing,
+                 nothing in it is rewritten, other writers of FILE wait
+                 their turn, and a failed save leaves FILE byte for byte as
+                 it was
+  --help         this text
 
 Exit status:
   0   done

@@ -89,7 +89,9 @@ void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
     settings.amPmBeforeTime = ampm >= 0 && hour >= 0 && ampm < hour;
     settings.hourLeadingZero = hour >= 0 && hour + 1 < pattern.size() &&
                                pattern[hour + 1].toLower() == u'h';
-    settings.timeSeparator = ":";
+    // One character set by count: GCC 12 at -O3 takes an assignment from a
+    // literal here for an overlapping copy (-Wrestrict, a known false alarm).
+    settings.timeSeparator.assign(1, ':');
     if (hour >= 0) {
         qsizetype after = hour;
         while (after < pattern.size() && pattern[after].toLower() == u'h')
@@ -105,15 +107,14 @@ void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
 
 RegionalSettings ChinesePrcSettings()
 {
-    RegionalSettings settings;
-    settings.shortDate = "yyyy/m/d";
-    settings.dateSeparator = "-";
-    settings.timeSeparator = ":";
-    settings.hourLeadingZero = false;
-    settings.twelveHour = false;
-    settings.amText = "上午";
-    settings.pmText = "下午";
-    return settings;
+    return {.decimalMark = '.',
+            .shortDate = "yyyy/m/d",
+            .dateSeparator = "-",
+            .timeSeparator = ":",
+            .hourLeadingZero = false,
+            .twelveHour = false,
+            .amText = "上午",
+            .pmText = "下午"};
 }
 
 RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,

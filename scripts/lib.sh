@@ -1,18 +1,25 @@
+# shellcheck shell=bash disable=SC2034 # the arrays are read by the scripts that source this file
 # Shared by scripts/run and scripts/test: installs the Debian packages the
 # project needs when they are missing, and configures and builds.
 
 TALLIMER_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
 
-# Packages to build, test and run the program.
+# Packages to build and run the program.
 TALLIMER_PACKAGES=(
-    g++ cmake ninja-build pkg-config dpkg-dev
+    g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    fonts-arphic-uming
+)
+# Added for the tests: the test and benchmark libraries, clang and
+# libFuzzer, the X server and tools of the smoke test, and Debian's own
+# checks of the package.
+TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     python3
-    fonts-arphic-uming
     xvfb xauth xdotool x11-apps imagemagick
+    dpkg-dev lintian appstream desktop-file-utils help2man shellcheck
 )
 
 tallimer_install_missing() {
@@ -40,9 +47,13 @@ tallimer_build() {
     cmake --build "$dir"
 }
 
-# The sanitizer build: the number core, the record and the report tool with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-TALLIMER_SANITIZE_OPTIONS=(-DTALLIMER_SANITIZE=ON -DTALLIMER_WINDOW=OFF -DTALLIMER_BENCH=OFF)
-# The fuzzing build: clang, libFuzzer, the harnesses of fuzz/.
-TALLIMER_FUZZ_OPTIONS=(-DCMAKE_CXX_COMPILER=clang++-14 -DTALLIMER_FUZZ=ON -DTALLIMER_TESTS=OFF
-                       -DTALLIMER_WINDOW=OFF -DTALLIMER_BENCH=OFF)
+# The tests' builds: warnings stop the build. The normal build (g++,
+# RelWithDebInfo) runs every test; the sanitizer build is g++'s Release
+# build of the core, the record and the report tool, with AddressSanitizer
+# and UndefinedBehaviorSanitizer; the fuzzing build compiles everything,
+# tests included, with clang and libFuzzer.
+TALLIMER_TEST_OPTIONS=(-DTALLIMER_TESTS=ON -DTALLIMER_BENCH=ON -DTALLIMER_WERROR=ON)
+TALLIMER_SANITIZE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DTALLIMER_SANITIZE=ON -DTALLIMER_WINDOW=OFF
+                           -DTALLIMER_TESTS=ON -DTALLIMER_BENCH=OFF -DTALLIMER_WERROR=ON)
+TALLIMER_FUZZ_OPTIONS=(-DCMAKE_CXX_COMPILER=clang++-14 -DTALLIMER_FUZZ=ON -DTALLIMER_TESTS=ON
+                       -DTALLIMER_BENCH=OFF -DTALLIMER_WERROR=ON)

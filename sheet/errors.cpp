@@ -4,7 +4,10 @@ namespace tallimer {
 
 std::string ConvertErrorMessage(std::string_view shownItem)
 {
-    return "'" + std::string(shownItem) + "' is not a valid floating point value";
+    std::string message(1, '\'');
+    message += shownItem;
+    message += "' is not a valid floating point value";
+    return message;
 }
 
 std::string ErrorBoxText(std::string_view message)

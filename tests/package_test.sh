@@ -1,11 +1,39 @@
 #!/usr/bin/env bash
-# Builds the Debian package from BUILD, checks its metadata and contents,
-# unpacks it into a scratch root and runs the report tool from there.
+# Builds the Debian package from BUILD and checks it as Debian would: its
+# metadata and contents, lintian, the AppStream metadata and the desktop
+# entry. Then installs it with apt-get, as a user would, and runs the
+# installed programs as an ordinary user with a fresh home: the report tool
+# on a sample, and the window under Xvfb. The package is removed again at
+# the end.
 # Usage: package_test.sh BUILD
 set -euo pipefail
+
+if [ "${1:-}" = "--window" ]; then
+    # Inside Xvfb, as the ordinary user: the installed program must show
+    # its window.
+    /usr/bin/tallimer &
+    app=$!
+    for _ in $(seq 200); do
+        xdotool search --name '^Tallimer V1.1$' >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    found=$(xdotool search --name '^Tallimer V1.1$' 2>/dev/null | head -n 1 || true)
+    kill "$app" 2>/dev/null || true
+    [ -n "$found" ] || { echo "the installed window did not appear" >&2; exit 1; }
+    exit 0
+fi
+
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+installed=false
+cleanup() {
+    if $installed; then
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tallimer >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
@@ -15,15 +43,56 @@ for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/tallimer ./usr/bin/tallimer-report ./usr/share/applications/tallimer.desktop \
-            ./usr/share/icons/hicolor/scalable/apps/tallimer.svg; do
+for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
+            ./usr/share/applications/org.example.Tallimer.desktop \
+            ./usr/share/metainfo/org.example.Tallimer.metainfo.xml \
+            ./usr/share/icons/hicolor/scalable/apps/tallimer.svg \
+            ./usr/share/man/man1/tallimer.1.gz ./usr/share/man/man1/tallimer-report.1.gz \
+            ./usr/share/doc/tallimer/copyright ./usr/share/doc/tallimer/changelog.gz; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 ! grep -q -E "test|bench" <<<"$(grep -o ' \./usr/bin/.*' <<<"$contents")" || fail "the package carries test programs"
 
+# Debian's own checks; any error or warning fails.
+lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian: $(lintian "$deb" 2>/dev/null)"
 dpkg -x "$deb" "$work/unpacked"
-got=$(printf '60\n59.9\n' | LANG=C "$work/unpacked/usr/bin/tallimer-report" --json)
+appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.example.Tallimer.metainfo.xml" >"$work/appstream" 2>&1 ||
+    fail "appstreamcli: $(cat "$work/appstream")"
+desktop=$(desktop-file-validate "$work/unpacked/usr/share/applications/org.example.Tallimer.desktop" 2>&1)
+[ -z "$desktop" ] || fail "desktop-file-validate: $desktop"
+# The report tool's manual page says what its --help says.
+zcat "$work/unpacked/usr/share/man/man1/tallimer-report.1.gz" | grep -q 'reads standard input from where' ||
+    fail "the report tool's manual page does not carry its --help text"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "package test: checks passed; installing needs root, so the installed programs were not run"
+    echo "1 passed, 0 failed"
+    exit 0
+fi
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt" 2>&1 ||
+    fail "apt-get install: $(tail -n 5 "$work/apt")"
+installed=true
+
+user=tallimer-test
+id "$user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --user-group --shell /usr/sbin/nologin "$user"
+home=$work/home
+mkdir -p "$home/runtime"
+chmod 700 "$home/runtime"
+chown -R "$user:" "$home"
+as_user() {
+    runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 "$@"
+}
+
+got=$(printf '60\n59.9\n' | as_user tallimer-report --json)
 want='{"ckrs":"2","zf":"119.9","pjf":"59.95","jgl":"50","zgf":"60","zdf":"59.9","fangcha":"0.00250000000000007","pingjuncha":"0.0500000000000007","Labela":"0","Labelb":"0","Labelc":"0","Labeld":"0","Labele":"1","Labelf":"1"}'
-[ "$got" = "$want" ] || fail "the packaged report tool printed $got"
-echo "package test: $(basename "$deb") ($(dpkg-deb -f "$deb" Version)) depends on $depends"
+[ "$got" = "$want" ] || fail "the installed report tool printed $got"
+
+cp "$0" "$work/window_check.sh"
+chmod 755 "$work/window_check.sh"
+as_user xvfb-run -a -s "-screen 0 1024x768x24" "$work/window_check.sh" --window ||
+    fail "the installed tallimer did not show its window for an ordinary user"
+
+echo "package test: $(basename "$deb") ($(dpkg-deb -f "$deb" Version)) depends on $depends;" \
+     "lintian, appstreamcli and desktop-file-validate clean; installed and run as $user"
 echo "1 passed, 0 failed"

@@ -34,8 +34,8 @@ std::string Hex(std::string_view bytes)
 {
     std::string text;
     char part[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(part, sizeof part, "%02X ", c);
+    for (char c : bytes) {
+        std::snprintf(part, sizeof part, "%02X ", static_cast<unsigned char>(c));
         text += part;
     }
     if (!text.empty())
@@ -561,7 +561,7 @@ TEST_F(RecordFileTest, AFullDiskLeavesTheFileAndTheNextSaveWritesBoth)
         // Fill the disk to its last byte.
         std::ofstream filler(dir_ / "disk" / "filler", std::ios::binary);
         const std::string chunk(4096, 'x');
-        while (filler.write(chunk.data(), chunk.size()))
+        while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size())))
             ;
     }
     ExpectWriteError([&] { Save(std::nullopt); });

@@ -32,7 +32,9 @@ trap 'kill $app 2>/dev/null || true' EXIT
 wait_for 20 xdotool search --name '^Tallimer V1.1$' || fail "the window did not appear"
 window=$(xdotool search --name '^Tallimer V1.1$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$WIDTH" = 792 ] && [ "$HEIGHT" = 566 ] || fail "the window is ${WIDTH}x${HEIGHT}, not 792x566"
+if [ "$WIDTH" != 792 ] || [ "$HEIGHT" != 566 ]; then
+    fail "the window is ${WIDTH}x${HEIGHT}, not 792x566"
+fi
 
 # Scores typed into the entry box, which holds the focus from the start;
 # the letter and the minus sign are filtered out.
