@@ -2,6 +2,7 @@
 
 #include "sheet/errors.h"
 
+#include <algorithm>
 #include <new>
 
 namespace tallimer {
@@ -39,24 +40,116 @@ bool IsBlankItem(std::string_view text)
     return true;
 }
 
+namespace {
+
+// Throws the error the statistics would throw for text, before it joins the
+// list.
+void CheckScore(std::string_view text, char decimalMark)
+{
+    (void)ScoreOf(text, decimalMark);
+}
+
+void Append(Sheet& sheet, std::string text)
+{
+    if (sheet.items.size() >= sheet.capacity)
+        throw EOutOfResources("Unable to insert a line");
+    try {
+        sheet.items.push_back(std::move(text));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Unable to insert a line");
+    }
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
 bool CommitEntry(Sheet& sheet, std::string& entry)
 {
     if (IsBlankItem(entry))
         return false;
-    if (sheet.items.size() >= sheet.capacity)
-        throw EOutOfResources("Unable to insert a line");
-    try {
-        sheet.items.push_back(entry);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
-    }
+    CheckScore(entry, sheet.decimalMark);
+    Append(sheet, entry);
+    sheet.cleared.clear();
     entry.clear();
     Recalculate(sheet);
     return true;
 }
 
+std::vector<PastedCell> SplitPastedText(std::string_view text)
+{
+    std::vector<PastedCell> cells;
+    std::size_t line = 0;
+    while (!text.empty()) {
+        ++line;
+        const std::size_t lf = text.find('\n');
+        std::string_view row = text.substr(0, lf);
+        text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+        std::size_t column = 0;
+        for (;;) {
+            ++column;
+            const std::size_t tab = row.find('\t');
+            const std::string_view cell = Trimmed(row.substr(0, tab));
+            if (!cell.empty())
+                cells.push_back({std::string(cell), line, column});
+            if (tab == std::string_view::npos)
+                break;
+            row.remove_prefix(tab + 1);
+        }
+    }
+    return cells;
+}
+
+std::size_t PasteCells(Sheet& sheet, const std::vector<PastedCell>& cells)
+{
+    bool columns = false;
+    for (const PastedCell& cell : cells)
+        columns = columns || cell.column > 1;
+    for (const PastedCell& cell : cells) {
+        try {
+            CheckScore(cell.text, sheet.decimalMark);
+        } catch (const Error& e) {
+            std::string where = "第 " + std::to_string(cell.line) + " 行";
+            if (columns)
+                where += "第 " + std::to_string(cell.column) + " 列";
+            throw EConvertError(where + "：" + e.what());
+        }
+    }
+    if (cells.empty())
+        return 0;
+    if (sheet.capacity - std::min(sheet.capacity, sheet.items.size()) < cells.size())
+        throw EOutOfResources("Unable to insert a line");
+    const std::size_t before = sheet.items.size();
+    try {
+        sheet.items.reserve(before + cells.size());
+        for (const PastedCell& cell : cells)
+            sheet.items.push_back(cell.text);
+    } catch (const std::bad_alloc&) {
+        sheet.items.resize(before);
+        throw EOutOfResources("Unable to insert a line");
+    }
+    sheet.cleared.clear();
+    Recalculate(sheet);
+    return cells.size();
+}
+
 void TakeBackLast(Sheet& sheet)
 {
+    if (sheet.items.empty() && !sheet.cleared.empty()) {
+        sheet.items = std::move(sheet.cleared);
+        sheet.cleared.clear();
+        Recalculate(sheet);
+        sheet.dataSaved = sheet.clearedSaved;
+        return;
+    }
     DeleteItem(sheet, static_cast<std::ptrdiff_t>(sheet.items.size()) - 1);
 }
 
@@ -67,13 +160,18 @@ void DeleteItem(Sheet& sheet, std::ptrdiff_t index)
     Recalculate(sheet);
 }
 
-void ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
-                const std::function<void()>& save)
+bool ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
+                const std::function<bool()>& save)
 {
-    if (!sheet.dataSaved && askSaveFirst() == Answer::Yes)
-        save();
-    sheet.items.clear();
+    if (!sheet.dataSaved && askSaveFirst() == Answer::Yes && !save())
+        return false;
+    if (!sheet.items.empty()) {
+        sheet.cleared = std::move(sheet.items);
+        sheet.clearedSaved = sheet.dataSaved;
+        sheet.items.clear();
+    }
     Recalculate(sheet);
+    return true;
 }
 
 } // namespace tallimer

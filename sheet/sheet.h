@@ -21,6 +21,11 @@ struct Sheet {
     bool dataSaved = false;         // true only while the last save is current
     char decimalMark = '.';         // from the regional settings
     std::size_t capacity = INT_MAX; // how many items the list accepts
+
+    // What the last clear emptied, and whether it was saved, for as long as
+    // the list stays empty: take-back brings it back (one level).
+    std::vector<std::string> cleared;
+    bool clearedSaved = false;
 };
 
 // Recomputes every result text from the list. An empty list empties them
@@ -38,14 +43,34 @@ char32_t FilterKey(char32_t key, char decimalMark);
 bool IsBlankItem(std::string_view text);
 
 // Enter in the entry box. A blank entry (IsBlankItem) does nothing and
-// returns false.
-// Otherwise the untrimmed text becomes the last item, the entry is emptied
-// and the results are recomputed (an invalid text stays in the list and
-// the conversion error propagates). A list that refuses the item throws
-// EOutOfResources and leaves the entry as it was.
+// returns false. Otherwise the text is converted first: one that is no
+// score throws the conversion error and changes nothing, so the list never
+// holds an item the results cannot describe. A valid text becomes the last
+// item untrimmed, the entry is emptied and the results are recomputed. A
+// list that refuses the item throws EOutOfResources and leaves the entry
+// as it was.
 bool CommitEntry(Sheet& sheet, std::string& entry);
 
-// Take back the last score; nothing is deleted on an empty list.
+// The cells of a pasted text: lines end at LF or CR LF, cells within a line
+// are separated by tabs (a column, a row, or a block of both, as
+// spreadsheets and text files give them). Each cell is trimmed of
+// characters of code 32 or below; blank cells are passed over.
+struct PastedCell {
+    std::string text;
+    std::size_t line = 0;   // from 1
+    std::size_t column = 0; // from 1
+};
+std::vector<PastedCell> SplitPastedText(std::string_view text);
+
+// A paste of more than one score: every cell is converted first; if one is
+// no score, nothing is added and EConvertError names the first bad cell
+// ("第 12 行：" and the conversion message; "第 12 行第 3 列：" when the paste
+// has more than one column). Otherwise all are added in order with one
+// recalculation. Returns how many were added.
+std::size_t PasteCells(Sheet& sheet, const std::vector<PastedCell>& cells);
+
+// Take back the last score; nothing is deleted on an empty list. On an
+// empty list right after a clear, the cleared list comes back instead.
 void TakeBackLast(Sheet& sheet);
 
 // Delete the item at index; an index the list does not have deletes nothing.
@@ -55,9 +80,11 @@ void DeleteItem(Sheet& sheet, std::ptrdiff_t index);
 enum class Answer { Yes, No, Cancel };
 
 // The clear command. Unless the last save is current it asks whether to
-// save first, and runs save on Yes; an error from save ends the command
-// with the list intact. Then the list is emptied and the results with it.
-void ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
-                const std::function<void()>& save);
+// save first, and runs save on Yes; save returns false when the user
+// cancelled it, which cancels the clear too, and an error from save ends
+// the command with the list intact. Then the list is emptied (and kept for
+// take-back) and the results with it. Returns whether the list was cleared.
+bool ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
+                const std::function<bool()>& save);
 
 } // namespace tallimer

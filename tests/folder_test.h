@@ -1,14 +1,17 @@
 #pragma once
 // A fixture with a scratch folder of its own, removed after each test, and
-// the small file helpers the file tests share.
+// the small file helpers the file tests share, and a small disk to fill.
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 
 namespace tallimer {
 
@@ -37,6 +40,30 @@ protected:
     }
 
     std::filesystem::path dir_;
+};
+
+// A small tmpfs mounted on a folder of the test, unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& where, const char* size) : where_(where)
+    {
+        std::filesystem::create_directory(where_);
+        const std::string options = std::string("size=") + size;
+        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        error_ = errno;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    std::string reason() const { return std::strerror(error_); }
+
+private:
+    std::filesystem::path where_;
+    bool mounted_ = false;
+    int error_ = 0;
 };
 
 } // namespace tallimer

@@ -520,30 +520,6 @@ TEST_F(RecordFileTest, AfterAFailureAnotherFileGetsTheHeaderAndTheStrandedBlocks
     EXPECT_EQ(Read(PathOf("record.txt")), first);
 }
 
-// A small tmpfs mounted on a folder of the test, unmounted at the end.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& where, const char* size) : where_(where)
-    {
-        fs::create_directory(where_);
-        const std::string options = std::string("size=") + size;
-        mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        error_ = errno;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_)
-            umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    std::string reason() const { return std::strerror(error_); }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-    int error_ = 0;
-};
-
 TEST_F(RecordFileTest, AFullDiskLeavesTheFileAndTheNextSaveWritesBoth)
 {
     SmallDisk disk(dir_ / "disk", "64k");
@@ -573,16 +549,14 @@ TEST_F(RecordFileTest, AFullDiskLeavesTheFileAndTheNextSaveWritesBoth)
 
 TEST_F(RecordFileTest, ClearingWithTheRealSave)
 {
-    const auto save = [&] { Save(std::nullopt); };
-    // Yes with no file chosen: the dialog is cancelled, the sheet is cleared
-    // anyway, nothing is written.
-    ClearSheet(sheet_, [] { return Answer::Yes; }, save);
-    EXPECT_TRUE(sheet_.items.empty());
+    const auto save = [&] { return Save(std::nullopt) == SaveOutcome::Saved; };
+    // Yes with no file chosen: the dialog is cancelled, and so is the clear;
+    // nothing is written.
+    EXPECT_FALSE(ClearSheet(sheet_, [] { return Answer::Yes; }, save));
+    EXPECT_EQ(sheet_.items.size(), 2u);
     EXPECT_TRUE(Entries().empty());
 
     // Yes with a file chosen: the block is written, then the sheet cleared.
-    sheet_.items = {"85", "90.5"};
-    Recalculate(sheet_);
     Save(PathOf("record.txt"));
     sheet_.items.push_back("60");
     Recalculate(sheet_);
@@ -593,14 +567,14 @@ TEST_F(RecordFileTest, ClearingWithTheRealSave)
 
     // Right after the save: no question.
     bool asked = false;
-    ClearSheet(sheet_, [&] { asked = true; return Answer::Yes; }, [] {});
+    ClearSheet(sheet_, [&] { asked = true; return Answer::Yes; }, [] { return true; });
     EXPECT_FALSE(asked);
 }
 
 TEST_F(RecordFileTest, AFailingSaveFromTheClearQuestionKeepsTheList)
 {
     EXPECT_THROW(ClearSheet(sheet_, [] { return Answer::Yes; },
-                            [&] { Save(PathOf("missing/record.txt")); }),
+                            [&] { return Save(PathOf("missing/record.txt")) == SaveOutcome::Saved; }),
                  EFCreateError);
     EXPECT_EQ(sheet_.items.size(), 2u);
     EXPECT_EQ(ResultText(sheet_.results, Result::ckrs), "2");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <string>
 #include <vector>
 
@@ -61,22 +63,42 @@ TEST(CommitEntry, BlankEntryDoesNothing)
     }
 }
 
-TEST(CommitEntry, InvalidTextStaysInTheListUntilTakenBack)
+TEST(CommitEntry, ATextThatIsNoScoreIsNotAdded)
 {
-    Sheet sheet;
-    std::string entry = "85";
-    CommitEntry(sheet, entry);
-    const ResultTexts before = sheet.results;
+    const struct {
+        const char* text;
+        const char* kind;
+    } cases[] = {
+        {"1.2.3", "EConvertError"},
+        {"8 5", "EConvertError"},
+        {"1E400", "EOverflow"},
+        {"1E19", "EInvalidOp"},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        std::string entry = "85";
+        CommitEntry(sheet, entry);
+        sheet.dataSaved = true;
+        const ResultTexts before = sheet.results;
+        entry = c.text;
+        try {
+            CommitEntry(sheet, entry);
+            ADD_FAILURE() << "input: " << c.text << " was taken";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.kind(), c.kind) << "input: " << c.text;
+        }
+        EXPECT_EQ(entry, c.text) << "the entry keeps the text to be mended";
+        EXPECT_EQ(sheet.items, std::vector<std::string>{"85"}) << "input: " << c.text;
+        EXPECT_EQ(sheet.results, before);
+        EXPECT_TRUE(sheet.dataSaved);
 
-    entry = "1.2.3";
-    EXPECT_THROW(CommitEntry(sheet, entry), EConvertError);
-    EXPECT_EQ(entry, "");
-    EXPECT_EQ(sheet.items, (std::vector<std::string>{"85", "1.2.3"}));
-    EXPECT_EQ(sheet.results, before);
-
-    TakeBackLast(sheet);
-    EXPECT_EQ(sheet.items, std::vector<std::string>{"85"});
-    EXPECT_EQ(sheet.results, before);
+        // The next score goes on as if the bad one had never been typed.
+        entry = "95";
+        CommitEntry(sheet, entry);
+        EXPECT_EQ(ResultText(sheet.results, Result::ckrs), "2");
+        TakeBackLast(sheet);
+        EXPECT_EQ(sheet.items, std::vector<std::string>{"85"});
+    }
 }
 
 TEST(CommitEntry, AFullListRefusesTheItemAndKeepsTheEntry)
@@ -138,28 +160,34 @@ TEST(ClearSheet, AsksUnlessTheLastSaveIsCurrent)
     struct Case {
         bool dataSaved;
         Answer answer;
+        bool saveGoesThrough; // false: the file dialog is cancelled
         bool asked;
         bool saved;
+        bool cleared;
     };
     const Case cases[] = {
-        {false, Answer::Yes, true, true},
-        {false, Answer::No, true, false},
-        {false, Answer::Cancel, true, false},
-        {true, Answer::Yes, false, false},
+        {false, Answer::Yes, true, true, true, true},
+        {false, Answer::Yes, false, true, true, false}, // asked to save, then cancelled: nothing lost
+        {false, Answer::No, true, true, false, true},
+        {false, Answer::Cancel, true, true, false, true},
+        {true, Answer::Yes, true, false, false, true},
     };
     for (const Case& c : cases) {
         Sheet sheet;
         sheet.items = {"85"};
         Recalculate(sheet);
+        const ResultTexts before = sheet.results;
         sheet.dataSaved = c.dataSaved;
         bool asked = false;
         bool saved = false;
-        ClearSheet(
-            sheet, [&] { asked = true; return c.answer; }, [&] { saved = true; });
+        const bool cleared = ClearSheet(
+            sheet, [&] { asked = true; return c.answer; },
+            [&] { saved = true; return c.saveGoesThrough; });
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(saved, c.saved);
-        EXPECT_TRUE(sheet.items.empty());
-        EXPECT_EQ(sheet.results, ResultTexts{});
+        EXPECT_EQ(cleared, c.cleared);
+        EXPECT_EQ(sheet.items.empty(), c.cleared);
+        EXPECT_EQ(sheet.results, c.cleared ? ResultTexts{} : before);
         EXPECT_EQ(sheet.dataSaved, c.dataSaved); // clearing keeps the mark
     }
 }
@@ -172,10 +200,114 @@ TEST(ClearSheet, AFailedSaveLeavesTheListIntact)
     const ResultTexts before = sheet.results;
     EXPECT_THROW(ClearSheet(
                      sheet, [] { return Answer::Yes; },
-                     [] { throw EWriteError("Stream write error"); }),
+                     []() -> bool { throw EWriteError("Stream write error"); }),
                  EWriteError);
     EXPECT_EQ(sheet.items, std::vector<std::string>{"85"});
     EXPECT_EQ(sheet.results, before);
+}
+
+// Take-back right after a clear brings the cleared list back, with its
+// saved mark; once anything is added, it takes back scores again.
+TEST(ClearSheet, TakeBackUndoesAClearWhileTheListIsEmpty)
+{
+    const auto no = [] { return Answer::No; };
+    const auto unused = [] { return true; };
+    {
+        Sheet sheet;
+        sheet.items = {"60", "70"};
+        Recalculate(sheet);
+        sheet.dataSaved = true;
+        ClearSheet(sheet, no, unused);
+        TakeBackLast(sheet);
+        EXPECT_EQ(sheet.items, (std::vector<std::string>{"60", "70"}));
+        EXPECT_EQ(ResultText(sheet.results, Result::zf), "130");
+        EXPECT_TRUE(sheet.dataSaved) << "the list was saved before the clear";
+        TakeBackLast(sheet);
+        EXPECT_EQ(sheet.items, std::vector<std::string>{"60"}) << "one level only";
+    }
+    {
+        Sheet sheet;
+        sheet.items = {"60", "70"};
+        Recalculate(sheet);
+        ClearSheet(sheet, no, unused);
+        std::string entry = "90";
+        CommitEntry(sheet, entry);
+        TakeBackLast(sheet);
+        TakeBackLast(sheet);
+        EXPECT_TRUE(sheet.items.empty()) << "a score added after the clear ends the undo";
+        EXPECT_FALSE(sheet.dataSaved);
+    }
+    {
+        Sheet sheet;
+        ClearSheet(sheet, no, unused); // an empty list: nothing to bring back
+        TakeBackLast(sheet);
+        EXPECT_TRUE(sheet.items.empty());
+    }
+}
+
+TEST(Paste, SplitsColumnsRowsAndBlocks)
+{
+    using Cells = std::vector<std::tuple<std::string, std::size_t, std::size_t>>;
+    const struct {
+        const char* text;
+        Cells cells;
+    } cases[] = {
+        {"85\n90.5\n77\n", {{"85", 1, 1}, {"90.5", 2, 1}, {"77", 3, 1}}},
+        {"85\r\n90.5\r\n77", {{"85", 1, 1}, {"90.5", 2, 1}, {"77", 3, 1}}},
+        {"85\t90.5\t77", {{"85", 1, 1}, {"90.5", 1, 2}, {"77", 1, 3}}},
+        {"85\t60\r\n\t70\r\n\r\n 90 \t \r\n", {{"85", 1, 1}, {"60", 1, 2}, {"70", 2, 2}, {"90", 4, 1}}},
+        {"\n\n \t \n", {}},
+        {"85", {{"85", 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        Cells got;
+        for (const PastedCell& cell : SplitPastedText(c.text))
+            got.emplace_back(cell.text, cell.line, cell.column);
+        EXPECT_EQ(got, c.cells) << "input: " << ::testing::PrintToString(std::string(c.text));
+    }
+}
+
+TEST(Paste, AllCellsOrNone)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> items; // after the paste, onto {"50"}
+        const char* error;
+    } cases[] = {
+        {"85\n90.5\n77\n", {"50", "85", "90.5", "77"}, nullptr},
+        {"85\t60\n70\t\n", {"50", "85", "60", "70"}, nullptr},
+        {"85\n90\nabc\n1.2.3\n", {"50"}, "第 3 行：'abc' is not a valid floating point value"},
+        {"85\t90\n60\t1E400\n", {"50"}, "第 2 行第 2 列：Floating point overflow"},
+        {"\n\n85\n\n1E19", {"50"}, "第 5 行：Invalid floating point operation"},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        sheet.items = {"50"};
+        Recalculate(sheet);
+        const ResultTexts before = sheet.results;
+        try {
+            PasteCells(sheet, SplitPastedText(c.text));
+            EXPECT_EQ(c.error, nullptr) << "input: " << ::testing::PrintToString(std::string(c.text));
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), c.error) << "input: " << ::testing::PrintToString(std::string(c.text));
+        }
+        EXPECT_EQ(sheet.items, c.items);
+        Sheet fresh;
+        fresh.items = c.items;
+        Recalculate(fresh);
+        EXPECT_EQ(sheet.results, c.error ? before : fresh.results);
+    }
+}
+
+TEST(Paste, AFullListTakesNoneOfThePaste)
+{
+    Sheet sheet;
+    sheet.capacity = 3;
+    sheet.items = {"50"};
+    EXPECT_THROW(PasteCells(sheet, SplitPastedText("60\n70\n80\n")), EOutOfResources);
+    EXPECT_EQ(sheet.items, std::vector<std::string>{"50"});
+    EXPECT_EQ(PasteCells(sheet, SplitPastedText("60\n70\n")), 2u);
+    EXPECT_EQ(sheet.items.size(), 3u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program in a real X server: the window must appear at
-# 792 x 566, take scores typed as real key events, and save them through the
-# save dialog to a GBK record file. Leaves a screenshot in BUILD/artifacts.
+# 792 x 566, take scores typed as real key events and a column pasted from
+# the real clipboard, and save them through the save dialog to a GBK
+# record file. Leaves a screenshot in BUILD/artifacts.
 # Usage: smoke_test.sh BUILD
 set -euo pipefail
 
@@ -42,8 +43,11 @@ for score in 85 9a0.5 7-7; do
     xdotool type --delay 30 -- "$score"
     xdotool key Return
 done
+# A column copied from elsewhere, pasted with Ctrl+V into the entry box.
+printf '60\r\n70\r\n95\r\n' | xclip -selection clipboard
+xdotool key ctrl+v
 sleep 0.5
-import -window root "$artifacts/smoke.png"
+import -window root "$artifacts/smoke.png" # the band bars beside the counts
 
 # Tab to the save button, press it, and answer the save dialog.
 xdotool key --delay 50 Tab Tab Tab space
@@ -54,8 +58,8 @@ xdotool key Return
 wait_for 10 test -s "$work/record.txt" || fail "no record file was written"
 
 text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
-grep -q '^参考人数：3' <<<"$text" || fail "the record does not hold 3 scores"
-grep -q '^平 均 分：84.1666666666667' <<<"$text" || fail "the record's mean is not 84.1666666666667"
+grep -q '^参考人数：6' <<<"$text" || fail "the record does not hold 6 scores"
+grep -q '^平 均 分：79.5833333333333' <<<"$text" || fail "the record's mean is not 79.5833333333333"
 kill -0 $app || fail "the program ended"
-echo "smoke test: window 792x566, 3 scores typed, record saved; screenshot in $artifacts/smoke.png"
+echo "smoke test: window 792x566, 3 scores typed and 3 pasted, record saved; screenshot in $artifacts/smoke.png"
 echo "1 passed, 0 failed"

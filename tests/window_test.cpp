@@ -1,14 +1,22 @@
 // The real window on Qt's offscreen platform, driven by key and mouse
 // events as a teacher drives it.
 
+#include "record/build_settings.h"
 #include "record/record.h"
 #include "window/application.h"
+#include "window/band_bars.h"
 #include "window/clock.h"
 #include "window/tform1.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +29,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <array>
 #include <functional>
 #include <sys/resource.h>
 #include <memory>
@@ -90,8 +101,33 @@ class WindowTest : public QObject {
 private:
     std::unique_ptr<TForm1> form_;
 
-    void Type(const QString& keys) { QTest::keyClicks(form_->Edit1, keys); }
-    void Enter() { QTest::keyClick(form_->Edit1, Qt::Key_Return); }
+    // The form's controls, found by their object names.
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* found = form_->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("the window has no %s", name);
+        return found;
+    }
+    QPushButton* Button1() const { return Find<QPushButton>("Button1"); }
+    QPushButton* Button2() const { return Find<QPushButton>("Button2"); }
+    QPushButton* Button3() const { return Find<QPushButton>("Button3"); }
+    QLineEdit* Edit1() const { return Find<QLineEdit>("Edit1"); }
+    QLineEdit* Edit2() const { return Find<QLineEdit>("Edit2"); }
+    QLabel* Label20() const { return Find<QLabel>("Label20"); }
+    QLabel* Label27() const { return Find<QLabel>("Label27"); }
+    QListWidget* ListBox1() const { return Find<QListWidget>("ListBox1"); }
+    QPlainTextEdit* Memo1() const { return Find<QPlainTextEdit>("Memo1"); }
+    QStatusBar* StatusBar1() const { return Find<QStatusBar>("StatusBar1"); }
+    QTimer* Timer1() const { return Find<QTimer>("Timer1"); }
+    QLabel* ckrs() const { return Find<QLabel>("ckrs"); }
+    QLabel* pjf() const { return Find<QLabel>("pjf"); }
+    QLabel* zf() const { return Find<QLabel>("zf"); }
+    QLabel* StatusPanel(int i) const { return Find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i))); }
+
+    void Type(const QString& keys) { QTest::keyClicks(Edit1(), keys); }
+    void Enter() { QTest::keyClick(Edit1(), Qt::Key_Return); }
     void Commit(const QString& score)
     {
         Type(score);
@@ -100,8 +136,8 @@ private:
     QStringList ListItems() const
     {
         QStringList items;
-        for (int i = 0; i < form_->ListBox1->count(); ++i)
-            items << form_->ListBox1->item(i)->text();
+        for (int i = 0; i < ListBox1()->count(); ++i)
+            items << ListBox1()->item(i)->text();
         return items;
     }
     QStringList Results() const
@@ -123,16 +159,45 @@ private:
     }
     void NewForm(TForm1::SettingsReader settings = PointSettings)
     {
-        form_ = std::make_unique<TForm1>(FixedTime, std::move(settings));
+        form_.reset();
+        form_ = std::make_unique<TForm1>(FixedTime, std::move(settings), journals_->path());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        form_->Timer1->stop(); // the tests tick the clock themselves
+        Timer1()->stop(); // the tests tick the clock themselves
         QApplication::setActiveWindow(form_.get());
     }
+    // Puts text on the clipboard and presses Ctrl+V in the entry box.
+    void Paste(const QString& text)
+    {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(Edit1(), Qt::Key_V, Qt::ControlModifier);
+    }
+    // Saves through the dialog into folder/name.
+    void SaveTo(const QString& folder, const QString& name)
+    {
+        WhenModalOpens<QFileDialog>([=](QFileDialog* dialog) {
+            dialog->setDirectory(folder);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+    }
+
+    std::unique_ptr<QTemporaryDir> journals_;
 
 private slots:
-    void init() { NewForm(); }
-    void cleanup() { form_.reset(); }
+    void init()
+    {
+        journals_ = std::make_unique<QTemporaryDir>();
+        QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer")).clear();
+        NewForm();
+    }
+    void cleanup()
+    {
+        form_.reset();
+        journals_.reset();
+    }
 
     void layoutMatchesTheForm_data()
     {
@@ -225,11 +290,11 @@ private slots:
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
         QVERIFY(form_->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(form_->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QVERIFY(!form_->Memo1->isVisible());
-        QCOMPARE(form_->Memo1->toPlainText().split(u'\n').first(), QStringLiteral("Tallimer"));
-        QCOMPARE(form_->Memo1->toPlainText().split(u'\n').size(), 4);
-        QVERIFY(!form_->StatusBar1->isSizeGripEnabled());
-        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        QVERIFY(!Memo1()->isVisible());
+        QCOMPARE(Memo1()->toPlainText().split(u'\n').first(), QStringLiteral("Tallimer"));
+        QCOMPARE(Memo1()->toPlainText().split(u'\n').size(), 4);
+        QVERIFY(!StatusBar1()->isSizeGripEnabled());
+        QCOMPARE(QApplication::focusWidget(), Edit1());
 
         const struct {
             const char* name;
@@ -246,23 +311,23 @@ private slots:
             auto* label = form_->findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
             QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
         }
-        QCOMPARE(form_->Label27->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QCOMPARE(form_->Label27->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(form_->Label20->wordWrap());
-        QVERIFY(!form_->Label27->wordWrap());
+        QCOMPARE(Label27()->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(Label27()->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(Label20()->wordWrap());
+        QVERIFY(!Label27()->wordWrap());
 
         // The status bar's three panels: 0-200, 200-424, 424 to the edge.
-        QCOMPARE(form_->StatusPanels[0]->geometry().left(), 0);
-        QCOMPARE(form_->StatusPanels[0]->geometry().right() + 1, 200);
-        QCOMPARE(form_->StatusPanels[1]->geometry().left(), 200);
-        QCOMPARE(form_->StatusPanels[1]->geometry().right() + 1, 424);
-        QCOMPARE(form_->StatusPanels[2]->geometry().left(), 424);
-        QCOMPARE(form_->StatusPanels[2]->geometry().right() + 1, 792);
-        QVERIFY(form_->StatusPanels[2]->text().startsWith(QStringLiteral(" E-mail:")));
+        QCOMPARE(StatusPanel(0)->geometry().left(), 0);
+        QCOMPARE(StatusPanel(0)->geometry().right() + 1, 200);
+        QCOMPARE(StatusPanel(1)->geometry().left(), 200);
+        QCOMPARE(StatusPanel(1)->geometry().right() + 1, 424);
+        QCOMPARE(StatusPanel(2)->geometry().left(), 424);
+        QCOMPARE(StatusPanel(2)->geometry().right() + 1, 792);
+        QVERIFY(StatusPanel(2)->text().startsWith(QStringLiteral(" E-mail:")));
 
         // The tab order, from Edit1 round to Edit1.
-        const QWidget* order[] = {form_->Button1, form_->Button2, form_->Button3, form_->Edit2,
-                                  form_->ListBox1, form_->Edit1};
+        const QWidget* order[] = {Button1(), Button2(), Button3(), Edit2(),
+                                  ListBox1(), Edit1()};
         for (const QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -272,81 +337,88 @@ private slots:
     void typingCommitsAScoreAndShowsTheResults()
     {
         Type(QStringLiteral("85"));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("85"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("85"));
         Enter();
-        QCOMPARE(form_->Edit1->text(), QString());
+        QCOMPARE(Edit1()->text(), QString());
         QCOMPARE(ListItems(), QStringList{"85"});
         QCOMPARE(Results(), ResultsOf({"85"}));
         Commit(QStringLiteral("90.5"));
         Commit(QStringLiteral("77"));
         QCOMPARE(Results(), ResultsOf({"85", "90.5", "77"}));
-        QCOMPARE(form_->ckrs->text(), QStringLiteral("3"));
-        QCOMPARE(form_->pjf->text(), QStringLiteral("84.1666666666667"));
+        QCOMPARE(ckrs()->text(), QStringLiteral("3"));
+        QCOMPARE(pjf()->text(), QStringLiteral("84.1666666666667"));
     }
 
     void theFilterDropsWhatIsNoScore()
     {
         Type(QStringLiteral("a-5 ,E+8"));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("58"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Backspace);
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("5"));
-        QTest::keyClick(form_->Edit1, Qt::Key_Left); // keys without a character still edit
+        QCOMPARE(Edit1()->text(), QStringLiteral("58"));
+        QTest::keyClick(Edit1(), Qt::Key_Backspace);
+        QCOMPARE(Edit1()->text(), QStringLiteral("5"));
+        QTest::keyClick(Edit1(), Qt::Key_Left); // keys without a character still edit
         Type(QStringLiteral("1"));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("15"));
-        form_->Edit1->clear();
+        QCOMPARE(Edit1()->text(), QStringLiteral("15"));
+        Edit1()->clear();
         Enter(); // empty: nothing happens
-        QCOMPARE(form_->ListBox1->count(), 0);
-        QCOMPARE(form_->ckrs->text(), QString());
+        QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(ckrs()->text(), QString());
     }
 
     void aTypedPointBecomesTheRegionalMark()
     {
         NewForm(CommaSettings);
         Type(QStringLiteral("59.9"));
-        QCOMPARE(form_->Edit1->text(), QStringLiteral("59,9"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("59,9"));
         Enter();
         Commit(QStringLiteral("60,"));
         QCOMPARE(ListItems(), (QStringList{"59,9", "60,"}));
-        QCOMPARE(form_->zf->text(), QStringLiteral("119,9"));
+        QCOMPARE(zf()->text(), QStringLiteral("119,9"));
     }
 
-    void anInvalidEntryShowsTheErrorBoxAndKeepsTheResults()
+    void anInvalidEntryShowsTheErrorBoxAndStaysInTheBox()
     {
         Commit(QStringLiteral("85"));
         const QStringList before = Results();
+        // Text that bypasses the key filter, as a paste into the box does.
+        Edit1()->setText(QStringLiteral("1.2.3"));
         auto seen = PressInNextBox(QString());
-        Commit(QStringLiteral("1.2.3"));
+        Enter();
         QVERIFY(seen->seen);
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->title, ApplicationTitle(QCoreApplication::applicationFilePath()));
         QCOMPARE(seen->text, QStringLiteral("'1.2.3' is not a valid floating point value."));
-        QCOMPARE(ListItems(), (QStringList{"85", "1.2.3"}));
-        QCOMPARE(form_->Edit1->text(), QString());
-        QCOMPARE(Results(), before);
-
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QCOMPARE(ListItems(), QStringList{"85"});
         QCOMPARE(Results(), before);
-        QCOMPARE(form_->focusWidget(), form_->Edit1);
+        QCOMPARE(Edit1()->text(), QStringLiteral("1.2.3"));
+        QCOMPARE(Edit1()->selectedText(), QStringLiteral("1.2.3"));
+
+        // The next key replaces it, and the sheet goes on as if it had never
+        // been typed.
+        Commit(QStringLiteral("90"));
+        QCOMPARE(ListItems(), (QStringList{"85", "90"}));
+        QCOMPARE(Results(), ResultsOf({"85", "90"}));
+        QTest::mouseClick(Button2(), Qt::LeftButton);
+        QCOMPARE(ListItems(), QStringList{"85"});
+        QCOMPARE(form_->focusWidget(), Edit1());
     }
 
     void takeBackAndDoubleClickDelete()
     {
-        QTest::mouseClick(form_->Button2, Qt::LeftButton); // empty list: nothing
-        QCOMPARE(form_->ListBox1->count(), 0);
-        QTest::mouseDClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
-        QCOMPARE(form_->ListBox1->count(), 0);
+        QTest::mouseClick(Button2(), Qt::LeftButton); // empty list: nothing
+        QCOMPARE(ListBox1()->count(), 0);
+        QTest::mouseDClick(ListBox1()->viewport(), Qt::LeftButton, {}, QPoint(20, 200));
+        QCOMPARE(ListBox1()->count(), 0);
 
         for (const char* score : {"60", "70", "80"})
             Commit(QString::fromLatin1(score));
-        const QRect second = form_->ListBox1->visualItemRect(form_->ListBox1->item(1));
-        QTest::mouseClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
-        QTest::mouseDClick(form_->ListBox1->viewport(), Qt::LeftButton, {}, second.center());
+        const QRect second = ListBox1()->visualItemRect(ListBox1()->item(1));
+        QTest::mouseClick(ListBox1()->viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(ListBox1()->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(ListItems(), (QStringList{"60", "80"}));
         QCOMPARE(Results(), ResultsOf({"60", "80"}));
-        QCOMPARE(form_->focusWidget(), form_->Edit1);
+        QCOMPARE(form_->focusWidget(), Edit1());
 
-        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QTest::mouseClick(Button2(), Qt::LeftButton);
         QCOMPARE(ListItems(), QStringList{"60"});
         QCOMPARE(Results(), ResultsOf({"60"}));
     }
@@ -391,16 +463,18 @@ private slots:
                 box->close();
             }
         });
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QTest::mouseClick(Button1(), Qt::LeftButton);
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QStringLiteral("Information"));
         QCOMPARE(seen->text, QStringLiteral("清除之前保存数据吗?"));
         QCOMPARE(seen->icon, QMessageBox::Information);
         QCOMPARE(dialogShown, how == "Yes");
-        QCOMPARE(form_->ListBox1->count(), 0);
-        QCOMPARE(Results(), ResultsOf({}));
+        // Asked to save first and then cancelled: the whole clear is off.
+        const bool kept = how == "Yes" && withScore;
+        QCOMPARE(ListItems(), kept ? QStringList{"85"} : QStringList{});
+        QCOMPARE(Results(), kept ? ResultsOf({"85"}) : ResultsOf({}));
         QCOMPARE(form_->record().lines.size(), 4u);
-        QCOMPARE(form_->focusWidget(), form_->Edit1);
+        QCOMPARE(form_->focusWidget(), Edit1());
     }
 
     void savingThroughTheDialogWritesTheRecordFile()
@@ -409,7 +483,7 @@ private slots:
         QVERIFY(folder.isValid());
         Commit(QStringLiteral("85"));
         Commit(QStringLiteral("90.5"));
-        form_->Edit2->setText(QStringLiteral("一班"));
+        Edit2()->setText(QStringLiteral("一班"));
 
         WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
             QCOMPARE(dialog->nameFilters(), QStringList{"记录文件(*.txt)"});
@@ -419,27 +493,28 @@ private slots:
             QTest::keyClicks(name, QStringLiteral("record")); // the suffix comes from the dialog
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QTest::mouseClick(Button3(), Qt::LeftButton);
         const QString path = folder.filePath(QStringLiteral("record.txt"));
         QCOMPARE(QString::fromStdString(form_->record().recordFileName), path);
         QVERIFY(form_->sheet().dataSaved);
-        QCOMPARE(form_->focusWidget(), form_->Edit2);
+        QCOMPARE(form_->focusWidget(), Edit2());
 
         // The second save asks nothing and appends.
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QTest::mouseClick(Button3(), Qt::LeftButton);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QCOMPARE(bytes.count("\r\n"), 4 + 2 * 22);
         QVERIFY(bytes.contains(QByteArray("\xb5\xa5\xce\xbb\xc3\xfb\xb3\xc6\xa3\xba\xd2\xbb\xb0\xe0"))); // 单位名称：一班
-        QCOMPARE(form_->Memo1->toPlainText().split(u'\n').size(), 4 + 2 * 22);
+        QCOMPARE(Memo1()->toPlainText().split(u'\n').size(), 4 + 2 * 22);
 
-        // Right after a save the clear command asks nothing; a clock tick
-        // makes it ask again.
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
-        QCOMPARE(form_->ListBox1->count(), 0);
+        // A clock tick leaves the saved mark, so the clear right after a save
+        // asks nothing and cannot write the block twice.
         form_->Timer1Timer();
-        QVERIFY(!form_->sheet().dataSaved);
+        QVERIFY(form_->sheet().dataSaved);
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(QFileInfo(path).size(), bytes.size());
     }
 
     void aFailingSaveShowsTheErrorAndAsksAgainNextTime()
@@ -464,7 +539,7 @@ private slots:
             QTest::keyClicks(name, QStringLiteral("record.txt"));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QTest::mouseClick(Button3(), Qt::LeftButton);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 
@@ -475,7 +550,7 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(!form_->sheet().dataSaved);
         QCOMPARE(form_->record().lines.size(), 4u + 22u);
-        QCOMPARE(form_->Memo1->toPlainText().split(u'\n').size(), 4 + 22);
+        QCOMPARE(Memo1()->toPlainText().split(u'\n').size(), 4 + 22);
 
         // The next save asks again, starting from the failed file, and writes
         // the stranded block with the new one.
@@ -487,7 +562,7 @@ private slots:
             QCOMPARE(name->text(), QStringLiteral("record.txt"));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QTest::mouseClick(form_->Button3, Qt::LeftButton);
+        QTest::mouseClick(Button3(), Qt::LeftButton);
         QVERIFY(askedAgain);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -522,15 +597,196 @@ private slots:
         RegionalSettings settings = ChinesePrcSettings();
         settings.timeSeparator = separator.toStdString();
         TForm1 form([now] { return now; }, [settings] { return settings; });
-        QCOMPARE(form.StatusPanels[0]->text(), QString()); // set when the window is about to show
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), QString()); // set when the window is about to show
         form.show();
-        QCOMPARE(form.StatusPanels[0]->text(), expected);
+        QCOMPARE(form.findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text(), expected);
     }
 
-    void theClockTickExpiresTheSavedMark()
+    void theClockTicksEveryTenSeconds()
     {
-        QCOMPARE(form_->Timer1->interval(), 10000);
-        QCOMPARE(form_->StatusPanels[0]->text(), QStringLiteral("2010-07-05  星期一  08:03"));
+        QCOMPARE(Timer1()->interval(), 10000);
+        QCOMPARE(StatusPanel(0)->text(), QStringLiteral("2010-07-05  星期一  08:03"));
+    }
+
+    void pastingScores_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("column") << "85\n90.5\n77\n" << QStringList{"60", "85", "90.5", "77"} << "" << "";
+        QTest::newRow("column, CR LF") << "85\r\n90.5\r\n" << QStringList{"60", "85", "90.5"} << "" << "";
+        QTest::newRow("row") << "85\t90.5\t77" << QStringList{"60", "85", "90.5", "77"} << "" << "";
+        QTest::newRow("block with blanks") << "85\t\r\n\t70\r\n\r\n 90 \t59.5\r\n"
+                                           << QStringList{"60", "85", "70", "90", "59.5"} << "" << "";
+        QTest::newRow("one bad cell") << "85\n90\nabc\n" << QStringList{"60"} << ""
+                                      << "第 3 行：'abc' is not a valid floating point value.";
+        QTest::newRow("single cell") << "8a5.5\n" << QStringList{"60"} << "85.5" << "";
+    }
+
+    void pastingScores()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QStringList, items);
+        QFETCH(QString, entry);
+        QFETCH(QString, error);
+        Commit(QStringLiteral("60"));
+        std::shared_ptr<SeenBox> seen = error.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(QString());
+        Paste(pasted);
+        QCOMPARE(seen->seen, !error.isEmpty());
+        if (seen->seen)
+            QCOMPARE(seen->text, error);
+        QCOMPARE(ListItems(), items);
+        std::vector<std::string> model;
+        for (const QString& item : items)
+            model.push_back(item.toStdString());
+        QCOMPARE(Results(), ResultsOf(model));
+        QCOMPARE(Edit1()->text(), entry);
+        QCOMPARE(QApplication::clipboard()->text(), pasted); // a failed paste loses nothing
+    }
+
+    void theListFollowsTheEntryAndTakesKeys()
+    {
+        QString column;
+        for (int i = 0; i < 300; ++i)
+            column += QString::number(i % 101) + u'\n';
+        Paste(column);
+        Commit(QStringLiteral("99"));
+        QListWidget* list = ListBox1();
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(list->count() - 1))));
+
+        // Delete on a selected item deletes it, as a double click does.
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 300);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("2"));
+        QCOMPARE(form_->sheet().items.size(), 300u);
+
+        // Enter on a focused button presses it.
+        Button2()->setFocus();
+        QTest::keyClick(Button2(), Qt::Key_Return);
+        QCOMPARE(list->count(), 299);
+        QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
+    void takeBackRightAfterAClearUndoesIt()
+    {
+        Commit(QStringLiteral("60"));
+        Commit(QStringLiteral("70"));
+        PressInNextBox(QStringLiteral("&No"));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(ListBox1()->count(), 0);
+        QTest::mouseClick(Button2(), Qt::LeftButton);
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        QCOMPARE(Results(), ResultsOf({"60", "70"}));
+        QTest::mouseClick(Button2(), Qt::LeftButton);
+        QCOMPARE(ListItems(), QStringList{"60"});
+    }
+
+    void aSaveSaysWhereTheRecordWentAndIsRemembered()
+    {
+        QTemporaryDir folder;
+        Commit(QStringLiteral("85"));
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已保存到 record.txt"));
+        QVERIFY(Button3()->toolTip().contains(QDir::toNativeSeparators(path)));
+        // A few seconds later the rights text is back.
+        auto* timer = form_->findChild<QTimer*>(QStringLiteral("SavedToTimer"));
+        QVERIFY(timer && timer->isActive());
+        QVERIFY(timer->interval() >= 3000 && timer->interval() <= 10000);
+        timer->start(1);
+        QTRY_COMPARE(StatusPanel(1)->text(), QString::fromUtf8(tallimer::build::kRightsText));
+
+        // The next run's dialog opens on the same file.
+        NewForm();
+        Commit(QStringLiteral("90"));
+        bool offered = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            offered = dialog->directory().absolutePath() == QDir(folder.path()).absolutePath() &&
+                      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text() == "record.txt";
+            dialog->reject();
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(offered);
+    }
+
+    void theBandsAsBars()
+    {
+        auto* bars = form_->findChild<BandBars*>(QStringLiteral("BandBars"));
+        QVERIFY(bars);
+        QCOMPARE(bars->lengths(), (std::array<int, 6>{}));
+        Paste(QStringLiteral("100\n95\n95\n85\n50\n"));
+        const std::array<int, 6> lengths = bars->lengths();
+        const int full = bars->width();
+        QCOMPARE(lengths[0], qRound(full * 0.2));
+        QCOMPARE(lengths[1], qRound(full * 0.4));
+        QCOMPARE(lengths[3], 0);
+        QCOMPARE(lengths[5], qRound(full * 0.2));
+        // Beside the counts, inside the group.
+        QVERIFY(bars->geometry().left() > Find<QLabel>("Labela")->geometry().right());
+        QVERIFY(bars->geometry().right() < Find<QWidget>("GroupBox1")->width());
+    }
+
+    void everyControlSaysWhatItIsFor()
+    {
+        const QStringList operated{"Edit1", "Edit2", "Button1", "Button2", "Button3"};
+        QStringList named = operated;
+        named << "ListBox1" << "GroupBox1" << "Panel1" << "Label27";
+        for (std::string_view result : kResultNames)
+            named << QString::fromUtf8(result.data(), static_cast<qsizetype>(result.size()));
+        for (const QString& name : named) {
+            const QWidget* control = Find<QWidget>(qPrintable(name));
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(name));
+            QVERIFY2(!operated.contains(name) || !control->toolTip().isEmpty(), qPrintable(name));
+        }
+        QCOMPARE(Find<QPushButton>("Button2")->accessibleName(), QStringLiteral("撤销最近"));
+        QCOMPARE(Find<QLabel>("pingjuncha")->accessibleName(), QStringLiteral("标准差"));
+    }
+
+    void scoresOfAKilledWindowComeBack_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("restored") << false << "&Yes";
+        QTest::newRow("refused") << false << "&No";
+        QTest::newRow("saved before the kill") << true << "";
+    }
+
+    void scoresOfAKilledWindowComeBack()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, answer);
+        form_.reset(); // this test's window starts after the kill
+        QProcess child;
+        QStringList args{QStringLiteral("--journal-child"), journals_->path()};
+        if (saved)
+            args << QStringLiteral("save");
+        child.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAll(), QByteArray("ready\n"));
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished());
+
+        NewForm();
+        std::shared_ptr<SeenBox> seen = saved ? std::make_shared<SeenBox>() : PressInNextBox(answer);
+        QCOMPARE(form_->OfferRestore(), !saved);
+        QCOMPARE(seen->seen, !saved);
+        if (!saved)
+            QCOMPARE(seen->text, QStringLiteral("上次有 2 个成绩未保存，是否恢复？"));
+        const bool restored = answer == "&Yes";
+        QCOMPARE(ListItems(), restored ? (QStringList{"85", "90.5"}) : QStringList{});
+        QCOMPARE(Edit2()->text(), restored ? QStringLiteral("一班") : QString());
+        QCOMPARE(Results(), restored ? ResultsOf({"85", "90.5"}) : ResultsOf({}));
+        QVERIFY(!form_->OfferRestore()); // asked once
+
+        // The restored scores are this window's own unsaved scores now: a
+        // later start offers them again.
+        NewForm();
+        std::shared_ptr<SeenBox> again = restored ? PressInNextBox(QStringLiteral("&No")) : nullptr;
+        QCOMPARE(form_->OfferRestore(), restored);
     }
 
     void applicationTitleFromTheProgramFile_data()
@@ -551,10 +807,49 @@ private slots:
     }
 };
 
+namespace {
+
+// A window in a process of its own, killed with SIGKILL by the test that
+// started it: window_test --journal-child FOLDER [save]. It types two
+// scores and a unit name (and saves them, with "save"), says "ready" and
+// waits for its end.
+int JournalChild(const QString& folder, bool save)
+{
+    TForm1 form(FixedTime, PointSettings, folder);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    for (const char* score : {"85", "90.5"}) {
+        QTest::keyClicks(edit, QString::fromLatin1(score));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("一班"));
+    if (save) {
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(name, QStringLiteral("record.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        form.Button3Click();
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true); // settings apart from the user's
     QApplication application(argc, argv);
+    SetUpApplication(application);
+    if (argc >= 3 && std::strcmp(argv[1], "--journal-child") == 0)
+        return JournalChild(QString::fromLocal8Bit(argv[2]), argc >= 4 && std::strcmp(argv[3], "save") == 0);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

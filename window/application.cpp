@@ -2,13 +2,31 @@
 
 #include "sheet/errors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <exception>
 
 namespace tallimer {
+
+void SetUpApplication(QApplication& application)
+{
+    // The form asks for SimSun; where it is missing, the Song faces that
+    // Linux desktops carry take its place, so the Chinese texts never show
+    // as boxes.
+    QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                               {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")});
+    // Qt's own texts (the file dialog, context menus, standard buttons) in
+    // the user's language, where Debian's translations are installed.
+    auto* qtTexts = new QTranslator(&application);
+    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+}
 
 QString ApplicationTitle(const QString& programFile)
 {

@@ -6,9 +6,14 @@
 
 #include <functional>
 
+class QApplication;
 class QWidget;
 
 namespace tallimer {
+
+// What the whole process needs before the window is made: the Song faces
+// that stand in for SimSun, and Qt's own texts in the user's language.
+void SetUpApplication(QApplication& application);
 
 // The title derived from the program file's name: without its folder, cut
 // at its first ".", every character after the first in lower case.

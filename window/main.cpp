@@ -1,9 +1,11 @@
 // Starts the application and shows the one window.
 
 #include "record/build_settings.h"
+#include "window/application.h"
 #include "window/tform1.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -37,7 +39,10 @@ int main(int argc, char** argv)
     qInstallMessageHandler(OnQtMessage);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QString::fromUtf8(tallimer::build::kVersion));
+    tallimer::SetUpApplication(application);
     TForm1 Form1;
     Form1.show();
+    // Once the window is up, it offers what an earlier run left unsaved.
+    QTimer::singleShot(0, &Form1, [&Form1] { Form1.OfferRestore(); });
     return QApplication::exec();
 }

@@ -1,141 +1,210 @@
 #include "window/tform1.h"
 
 #include "record/build_settings.h"
+#include "sheet/errors.h"
+#include "ui_tform1.h"
 #include "window/application.h"
+#include "window/band_bars.h"
 #include "window/clock.h"
+#include "window/status_bar.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
-#include <QToolTip>
 #include <QUrl>
+
+#include <charconv>
 
 using namespace tallimer;
 
-// Brings the list box in line with the model after a command changed the
-// list, whether the command finished or failed part-way: a command appends
-// one item, removes one item at a known index, or empties the list.
-class TForm1::ListMirror {
-public:
-    ListMirror(TForm1& form, int removable = -1)
-        : form_(form), before_(form.sheet_.items.size()), removable_(removable) {}
-    ~ListMirror()
-    {
-        const auto& items = form_.sheet_.items;
-        QListWidget* list = form_.ListBox1;
-        if (items.empty()) {
-            list->clear();
-        } else if (items.size() > before_) {
-            for (std::size_t i = before_; i < items.size(); ++i)
-                list->addItem(QString::fromStdString(items[i]));
-        } else if (items.size() < before_ && removable_ >= 0) {
-            delete list->takeItem(removable_);
-        }
-        form_.ShowResults();
-    }
-    ListMirror(const ListMirror&) = delete;
-    ListMirror& operator=(const ListMirror&) = delete;
+namespace {
 
-private:
-    TForm1& form_;
-    std::size_t before_;
-    int removable_;
-};
+// The remembered record file, across runs.
+const QString kLastRecordFileKey = QStringLiteral("lastRecordFile");
 
-TForm1::TForm1(Clock clock, SettingsReader readSettings, QWidget* parent)
-    : QWidget(parent), clock_(std::move(clock)), readSettings_(std::move(readSettings))
+QSettings Settings()
 {
-    // The form asks for SimSun; where it is missing, the Song faces that
-    // Linux desktops carry take its place, so the Chinese texts never show
-    // as boxes.
-    QFont::insertSubstitutions(QStringLiteral("SimSun"),
-                               {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")});
-    setupUi(this);
+    return QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer"));
+}
+
+std::int64_t CountOf(const std::string& text)
+{
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+QString TForm1::DefaultJournalFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/journals");
+}
+
+TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()), clock_(std::move(clock)),
+      readSettings_(std::move(readSettings)), journalFolder_(std::move(journalFolder))
+{
+    ui_->setupUi(this);
+    setObjectName("Form1");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(792, 566);
+    SetUpFonts();
+
+    settings_ = readSettings_();
+    sheet_.decimalMark = settings_.decimalMark;
+
+    resultLabels_ = {ui_->ckrs, ui_->zf, ui_->pjf, ui_->jgl, ui_->zgf, ui_->zdf, ui_->fangcha, ui_->pingjuncha,
+                     ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
+    statusBar_ = new StatusBar(ui_->StatusBar1);
+    const QLabel* counts[6] = {ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
+    std::array<int, 6> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = counts[i]->y() + counts[i]->height() / 2;
+    bandBars_ = new BandBars(ui_->GroupBox1, counts[0]->x() + 56, rows,
+                             ui_->Labela->palette().color(QPalette::WindowText));
+
+    ui_->Memo1->setVisible(false);
+    ShowRecord();
+    SetUpAccessibility();
+    SetUpConnections();
+
+    if (!journalFolder_.isEmpty()) {
+        try {
+            journal_ = std::make_unique<Journal>(journalFolder_.toStdString());
+        } catch (const Error& e) {
+            // The window works without it; the user is told once.
+            QTimer::singleShot(0, this, [message = QString::fromStdString(e.what())] { ShowErrorBox(message); });
+        }
+    }
+    ui_->Edit1->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetUpFonts()
+{
     // Unhinted glyphs look the same here (the Song face carries bitmaps at
     // the form's sizes) and load far faster than bytecode-hinted ones,
     // which is much of the window's start-up.
     QFont unhinted = font();
     unhinted.setHintingPreference(QFont::PreferNoHinting);
     setFont(unhinted);
-    setObjectName("Form1");
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(792, 566);
-
-    settings_ = readSettings_();
-    sheet_.decimalMark = settings_.decimalMark;
-
-    resultLabels_ = {ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
-                     Labela, Labelb, Labelc, Labeld, Labele, Labelf};
-
-    // The status bar: the clock, the rights holder, the contact address, at
-    // fixed extents (the window never changes its size), so they are placed
-    // rather than left to the bar's own spacing.
-    const QString panelTexts[3] = {
-        QString(), QString::fromUtf8(build::kRightsText),
-        QStringLiteral(" E-mail:") + QString::fromUtf8(build::kMakerEmail) + QStringLiteral(" "),
-    };
-    // The bar keeps the system's hint font; its Chinese characters come from
-    // the window's Song face rather than from whatever fallback the system
-    // would load besides.
-    QFont hint = QToolTip::font();
-    hint.setFamilies({QFontInfo(hint).family(), QStringLiteral("AR PL UMing CN")});
-    hint.setHintingPreference(QFont::PreferNoHinting);
-    StatusBar1->setFont(hint);
-    const int edges[4] = {0, 200, 424, StatusBar1->width()};
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(panelTexts[i], StatusBar1);
-        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        panel->setGeometry(edges[i], 0, edges[i + 1] - edges[i], StatusBar1->height());
-        StatusPanels[static_cast<std::size_t>(i)] = panel;
-    }
-
-    Memo1->setVisible(false);
-    ShowRecord();
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(10000);
-    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
-    Timer1->start();
-
-    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
-    Edit1->installEventFilter(this);
-    Edit1->setAttribute(Qt::WA_InputMethodEnabled, false); // composed text would skip the filter
-    ListBox1->viewport()->installEventFilter(this);
-    Label27->installEventFilter(this);
-    Edit1->setFocus();
 }
 
-TForm1::~TForm1() = default;
+// What each control is for, for screen readers and as tooltips; the form's
+// names (Button2, Edit1, ...) say nothing of it.
+void TForm1::SetUpAccessibility()
+{
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* tip; // buttons and edit boxes
+    } controls[] = {
+        {ui_->Edit1, "学生成绩", "输入一个成绩，按回车加入成绩列表；可粘贴一列或一行成绩"},
+        {ui_->Edit2, "单位名称", "保存时写入记录的单位（班级）名称"},
+        {ui_->ListBox1, "成绩列表", nullptr},
+        {ui_->Button1, "清除数据", "清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复"},
+        {ui_->Button2, "撤销最近", "删除最后录入的成绩"},
+        {ui_->Button3, "保存数据", "把当前统计结果追加到记录文件"},
+        {ui_->GroupBox1, "统计结果", nullptr},
+        {ui_->Panel1, "使用说明", nullptr},
+        {ui_->Label27, "Brisquell下载", nullptr},
+        {ui_->ckrs, "参考人数", nullptr},
+        {ui_->zf, "总分", nullptr},
+        {ui_->pjf, "平均分", nullptr},
+        {ui_->jgl, "及格率", nullptr},
+        {ui_->zgf, "最高分", nullptr},
+        {ui_->zdf, "最低分", nullptr},
+        {ui_->fangcha, "方差", nullptr},
+        {ui_->pingjuncha, "标准差", nullptr},
+        {ui_->Labela, "100分及以上人数", nullptr},
+        {ui_->Labelb, "90-100分人数", nullptr},
+        {ui_->Labelc, "80-90分人数", nullptr},
+        {ui_->Labeld, "70-80分人数", nullptr},
+        {ui_->Labele, "60-70分人数", nullptr},
+        {ui_->Labelf, "60分以下人数", nullptr},
+    };
+    for (const auto& c : controls) {
+        c.control->setAccessibleName(QString::fromUtf8(c.name));
+        if (c.tip)
+            c.control->setToolTip(QString::fromUtf8(c.tip));
+    }
+}
+
+void TForm1::SetUpConnections()
+{
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName("Timer1");
+    timer1_->setInterval(10000);
+    connect(timer1_, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
+    timer1_->start();
+
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
+    connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
+    connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
+        RunHandler([&] { KeepJournal([&](Journal& journal) { journal.UnitChanged(unit.toStdString()); }); });
+    });
+    for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
+                                                           ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3})
+        watched->installEventFilter(this);
+    ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false); // composed text would skip the filter
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == ui_->Edit1 && key) {
+        if (key->matches(QKeySequence::Paste)) {
+            RunHandler([this] { PasteScores(QClipboard::Clipboard); });
+            return true;
+        }
         bool consumed = false;
-        RunHandler([&] { consumed = Edit1KeyPress(static_cast<QKeyEvent*>(event)); });
+        RunHandler([&] { consumed = Edit1KeyPress(const_cast<QKeyEvent*>(key)); });
         return consumed;
     }
-    if (watched == ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == ui_->Edit1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+        RunHandler([this] { PasteScores(QClipboard::Selection); });
+        return true;
+    }
+    if (watched == ui_->ListBox1 && key) {
+        if (key->matches(QKeySequence::Paste)) {
+            RunHandler([this] { PasteScores(QClipboard::Clipboard); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            RunHandler([this] { DeleteSelected(); });
+            return true;
+        }
+    }
+    if (watched == ui_->ListBox1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The first click of the double click has already selected the item.
         RunHandler([this] { ListBox1DblClick(); });
         return true;
     }
-    if (watched == Label27 && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == ui_->Label27 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         RunHandler([this] { Label27Click(); });
         return true;
     }
+    // Enter on a focused button presses it, as Space does.
+    if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            button->click();
+            return true;
+        }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -153,69 +222,100 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
     if (becomes == 0)
         return true;
     if (becomes == 13) {
-        std::string entry = Edit1->text().toStdString();
-        ListMirror mirror(*this);
-        struct EntryBack {
-            TForm1& form;
-            std::string& entry;
-            ~EntryBack() { form.Edit1->setText(QString::fromStdString(entry)); }
-        } entryBack{*this, entry};
-        CommitEntry(sheet_, entry);
+        std::string entry = ui_->Edit1->text().toStdString();
+        try {
+            RunListCommand([&] { CommitEntry(sheet_, entry); });
+        } catch (const Error&) {
+            // The text stays to be mended, selected so the next key
+            // replaces it.
+            ui_->Edit1->selectAll();
+            throw;
+        }
+        ui_->Edit1->setText(QString::fromStdString(entry));
         return true;
     }
     if (becomes != key) {
-        Edit1->insert(QString(QChar(static_cast<char16_t>(becomes))));
+        ui_->Edit1->insert(QString(QChar(static_cast<char16_t>(becomes))));
         return true;
     }
     return false;
 }
 
+void TForm1::PasteScores(QClipboard::Mode mode)
+{
+    const QClipboard* clipboard = QApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+        return;
+    const std::string text = clipboard->text(mode).toStdString();
+    const std::vector<PastedCell> cells = SplitPastedText(text);
+    if (cells.size() == 1) {
+        QString typed;
+        for (const QChar c : QString::fromStdString(cells.front().text)) {
+            const char32_t becomes = FilterKey(c.unicode(), sheet_.decimalMark);
+            if (becomes != 0 && becomes != 8 && becomes != 13)
+                typed += QChar(static_cast<char16_t>(becomes));
+        }
+        ui_->Edit1->insert(typed);
+        ui_->Edit1->setFocus();
+        return;
+    }
+    if (!cells.empty())
+        RunListCommand([&] { PasteCells(sheet_, cells); });
+}
+
 void TForm1::Button2Click()
 {
-    {
-        ListMirror mirror(*this, static_cast<int>(sheet_.items.size()) - 1);
-        TakeBackLast(sheet_);
-    }
-    Edit1->setFocus();
+    RunListCommand([this] { TakeBackLast(sheet_); }, static_cast<int>(sheet_.items.size()) - 1);
+    ui_->Edit1->setFocus();
 }
 
 void TForm1::ListBox1DblClick()
 {
-    const int selected = ListBox1->selectedItems().isEmpty() ? -1 : ListBox1->currentRow();
-    {
-        ListMirror mirror(*this, selected);
-        DeleteItem(sheet_, selected);
-    }
-    Edit1->setFocus();
+    DeleteSelected();
+}
+
+void TForm1::DeleteSelected()
+{
+    const int selected = ui_->ListBox1->selectedItems().isEmpty() ? -1 : ui_->ListBox1->currentRow();
+    RunListCommand([&] { DeleteItem(sheet_, selected); }, selected);
+    ui_->Edit1->setFocus();
 }
 
 void TForm1::Button1Click()
 {
-    {
-        ListMirror mirror(*this);
-        ClearSheet(sheet_, [this] { return AskSaveFirst(); }, [this] { Button3Click(); });
-    }
-    Edit1->setFocus();
+    RunListCommand([this] {
+        ClearSheet(sheet_, [this] { return AskSaveFirst(); },
+                   [this] {
+                       Button3Click();
+                       return sheet_.dataSaved;
+                   });
+    });
+    ui_->Edit1->setFocus();
 }
 
 void TForm1::Button3Click()
 {
     // The time stamp is taken first, before any dialog.
-    const ReportBlock block = MakeReportBlock(sheet_.results, Edit2->text().toStdString(),
+    const ReportBlock block = MakeReportBlock(sheet_.results, ui_->Edit2->text().toStdString(),
                                               FormatTimeStamp(clock_(), settings_));
     SaveOutcome outcome = SaveOutcome::Cancelled;
-    {
-        struct RecordBack {
-            TForm1& form;
-            ~RecordBack() { form.ShowRecord(); }
-        } recordBack{*this};
+    try {
         outcome = SaveResults(record_, {&block, 1},
                               [this](const std::string& startFrom) { return AskFileName(startFrom); });
+    } catch (...) {
+        ShowRecord();
+        throw;
     }
-    if (outcome == SaveOutcome::Saved) {
-        sheet_.dataSaved = true;
-        Edit2->setFocus();
-    }
+    ShowRecord();
+    if (outcome != SaveOutcome::Saved)
+        return;
+    sheet_.dataSaved = true;
+    const QString path = QString::fromStdString(record_.recordFileName);
+    statusBar_->ShowSavedTo(QFileInfo(path).fileName());
+    ui_->Button3->setToolTip(QStringLiteral("保存数据：追加到 ") + QDir::toNativeSeparators(path));
+    Settings().setValue(kLastRecordFileKey, path);
+    KeepJournal([](Journal&) {});
+    ui_->Edit2->setFocus();
 }
 
 void TForm1::Label27Click()
@@ -225,36 +325,132 @@ void TForm1::Label27Click()
 
 void TForm1::Timer1Timer()
 {
-    // Three readings, as the date, weekday and time parts are taken.
+    // Three readings, as the date, weekday and time parts are taken. The
+    // saved mark is left alone: only a change of the list makes a save
+    // out of date.
     const LocalTime date = clock_();
     const LocalTime weekday = clock_();
     const LocalTime time = clock_();
-    StatusPanels[0]->setText(
+    statusBar_->SetClockText(
         QString::fromStdString(FormatClockText(date, weekday, time, settings_.timeSeparator)));
-    sheet_.dataSaved = false;
+}
+
+bool TForm1::OfferRestore()
+{
+    if (journalFolder_.isEmpty())
+        return false;
+    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString());
+    if (!orphan)
+        return false;
+    const JournalSheet& kept = orphan->sheet();
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(kept.items.size()),
+                    QMessageBox::NoButton, this);
+    box.setObjectName("RestoreQuestion");
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes) {
+        RunHandler([&] {
+            ui_->Edit2->setText(QString::fromStdString(kept.unit));
+            RunListCommand([&] {
+                sheet_.items = kept.items;
+                sheet_.cleared.clear();
+                Recalculate(sheet_);
+            });
+        });
+    }
+    orphan->Discard();
+    return true;
+}
+
+void TForm1::RunListCommand(const std::function<void()>& command, int removable)
+{
+    const std::size_t before = sheet_.items.size();
+    try {
+        command();
+    } catch (...) {
+        ShowListChange(before, removable);
+        throw;
+    }
+    ShowListChange(before, removable);
+}
+
+void TForm1::ShowListChange(std::size_t before, int removable)
+{
+    const auto& items = sheet_.items;
+    QListWidget* list = ui_->ListBox1;
+    if (items.empty()) {
+        list->clear();
+    } else if (items.size() > before) {
+        if (list->count() != static_cast<int>(before))
+            list->clear(); // a restore: the list box starts over
+        QStringList added;
+        for (std::size_t i = static_cast<std::size_t>(list->count()); i < items.size(); ++i)
+            added << QString::fromStdString(items[i]);
+        list->addItems(added);
+        list->scrollToBottom(); // the newest score in sight
+    } else if (items.size() < before && removable >= 0) {
+        delete list->takeItem(removable);
+    }
+    ShowResults();
+
+    if (items.size() == before && !items.empty())
+        return; // nothing changed
+    KeepJournal([&](Journal& journal) {
+        if (items.size() > before)
+            journal.Added(items, before);
+        else if (removable >= 0)
+            journal.Removed(static_cast<std::size_t>(removable));
+    });
+}
+
+void TForm1::KeepJournal(const std::function<void(Journal&)>& change)
+{
+    if (!journal_)
+        return;
+    if (sheet_.items.empty() || sheet_.dataSaved) {
+        // Nothing unsaved: nothing to keep (a unit name alone is no score).
+        if (!journal_->retired())
+            journal_->Retire();
+    } else if (journal_->retired()) {
+        journal_->Snapshot({sheet_.items, ui_->Edit2->text().toStdString()});
+    } else {
+        change(*journal_);
+    }
 }
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 {
     // Made at the first save: a file dialog is costly to build, and most
     // runs save once or never.
-    if (!SaveDialog1) {
-        SaveDialog1 = new QFileDialog(this);
-        SaveDialog1->setObjectName("SaveDialog1");
-        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-        SaveDialog1->setFileMode(QFileDialog::AnyFile);
-        SaveDialog1->setNameFilter(QStringLiteral("记录文件(*.txt)"));
-        SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
-        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // an existing file keeps its content
+    if (!saveDialog1_) {
+        saveDialog1_ = new QFileDialog(this);
+        saveDialog1_->setObjectName("SaveDialog1");
+        saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog1_->setFileMode(QFileDialog::AnyFile);
+        saveDialog1_->setNameFilter(QStringLiteral("记录文件(*.txt)"));
+        saveDialog1_->setDefaultSuffix(QStringLiteral("txt"));
+        saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite); // an existing file keeps its content
+        // The last record file of an earlier run, or the documents folder.
+        const QString last = Settings().value(kLastRecordFileKey).toString();
+        if (!last.isEmpty() && QFileInfo(last).dir().exists()) {
+            saveDialog1_->setDirectory(QFileInfo(last).absolutePath());
+            saveDialog1_->selectFile(QFileInfo(last).fileName());
+        } else {
+            saveDialog1_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        }
     }
     if (!startFrom.empty())
-        SaveDialog1->selectFile(QString::fromStdString(startFrom));
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        saveDialog1_->selectFile(QString::fromStdString(startFrom));
+    if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty())
         return std::nullopt;
-    QString path = QFileInfo(SaveDialog1->selectedFiles().constFirst()).absoluteFilePath();
+    QString path = QFileInfo(saveDialog1_->selectedFiles().constFirst()).absoluteFilePath();
     // Not every dialog adds the default suffix to a typed name without one.
     if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(u'/'))
-        path += u'.' + SaveDialog1->defaultSuffix();
+        path += u'.' + saveDialog1_->defaultSuffix();
     return path.toStdString();
 }
 
@@ -284,6 +480,10 @@ void TForm1::ShowResults()
             resultLabels_[i]->adjustSize();
         }
     }
+    std::array<std::int64_t, 6> bands{};
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        bands[i] = CountOf(sheet_.results[static_cast<std::size_t>(Result::Labela) + i]);
+    bandBars_->SetCounts(bands, CountOf(ResultText(sheet_.results, Result::ckrs)));
 }
 
 void TForm1::ShowRecord()
@@ -291,7 +491,7 @@ void TForm1::ShowRecord()
     QStringList lines;
     for (const std::string& line : record_.lines)
         lines << QString::fromStdString(line);
-    Memo1->setPlainText(lines.join(u'\n'));
+    ui_->Memo1->setPlainText(lines.join(u'\n'));
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -3,24 +3,28 @@
 //
 // Data flow: the form owns the model, a tallimer::Sheet (the score list,
 // the fourteen result texts, the saved mark) and a tallimer::Record (the
-// record text and its file), plus the regional settings and the clock it
-// was given. Its controls come from tform1.ui and only show the model:
-// each handler forwards its event to a command of sheet/ or record/, then
-// copies what changed back into the controls (the list box item by item,
-// so a long list is never rebuilt; the result labels; the hidden memo).
+// record text and its file), the journal that keeps the unsaved sheet on
+// disk, plus the regional settings and the clock it was given. Its controls
+// come from tform1.ui (private; tests find them by their object names) and
+// only show the model: each handler forwards its event to a command of
+// sheet/ or record/, then calls ShowListChange, which copies what changed
+// back into the controls (the list box item by item, so a long list is
+// never rebuilt; the result labels; the band bars) and into the journal.
 // Every handler runs through RunHandler, which shows an error in the error
 // box; the model has by then kept whatever the command did before failing.
 
+#include "record/journal.h"
 #include "record/record.h"
 #include "record/regional.h"
 #include "record/timestamp.h"
 #include "sheet/sheet.h"
-#include "ui_tform1.h"
 
+#include <QClipboard>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileDialog;
@@ -28,23 +32,35 @@ class QKeyEvent;
 class QLabel;
 class QTimer;
 
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+namespace tallimer {
+class BandBars;
+class StatusBar;
+} // namespace tallimer
+
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     using SettingsReader = std::function<tallimer::RegionalSettings()>;
 
+    // journalFolder: where the unsaved sheet is kept; empty keeps none.
     explicit TForm1(tallimer::Clock clock = tallimer::NowLocal,
                     SettingsReader readSettings = tallimer::ReadRegionalSettings,
-                    QWidget* parent = nullptr);
+                    QString journalFolder = DefaultJournalFolder(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QTimer* Timer1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr; // made at the first save
-    std::array<QLabel*, 3> StatusPanels{};
+    static QString DefaultJournalFolder();
 
     const tallimer::Sheet& sheet() const { return sheet_; }
     const tallimer::Record& record() const { return record_; }
+
+    // At start: when a window that is no longer running left scores
+    // unsaved, asks whether to bring them back. Returns whether it asked.
+    bool OfferRestore();
 
 public slots:
     bool Edit1KeyPress(QKeyEvent* event);
@@ -54,6 +70,10 @@ public slots:
     void ListBox1DblClick();
     void Label27Click();
     void Timer1Timer();
+    // Ctrl+V, Shift+Insert or the middle button: a column, a row or a
+    // block of scores goes into the list at once; a single cell goes into
+    // the entry box as typed text would.
+    void PasteScores(QClipboard::Mode mode);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,19 +81,35 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class ListMirror;
-    friend struct TForm1Access; // the benchmarks prepare long lists through it
+    void SetUpFonts();
+    void SetUpAccessibility();
+    void SetUpConnections();
 
-    std::optional<std::string> AskFileName(const std::string& startFrom);
-    tallimer::Answer AskSaveFirst();
+    // Runs a command that may change the list, then shows the change,
+    // whether the command finished or failed part-way: a command appends
+    // items, removes the item at removable, or empties the list.
+    void RunListCommand(const std::function<void()>& command, int removable = -1);
+    void ShowListChange(std::size_t before, int removable);
     void ShowResults();
     void ShowRecord();
+    void KeepJournal(const std::function<void(tallimer::Journal&)>& change);
+    void DeleteSelected();
+    std::optional<std::string> AskFileName(const std::string& startFrom);
+    tallimer::Answer AskSaveFirst();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    tallimer::StatusBar* statusBar_ = nullptr;
+    tallimer::BandBars* bandBars_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QFileDialog* saveDialog1_ = nullptr; // made at the first save
+    std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
 
     tallimer::Sheet sheet_;
     tallimer::Record record_;
     tallimer::Clock clock_;
     SettingsReader readSettings_;
     tallimer::RegionalSettings settings_;
-    std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
+    QString journalFolder_;
+    std::unique_ptr<tallimer::Journal> journal_;
     bool shownBefore_ = false;
 };

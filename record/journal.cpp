@@ -1,0 +1,246 @@
+#include "record/journal.h"
+
+#include "record/record_file.h"
+#include "sheet/errors.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tallimer {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "tallimer journal 1\n";
+
+// Items and unit names hold no line break when they come from the window;
+// any that does is escaped all the same, so that one line is one change.
+std::string Escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Unescaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return text;
+}
+
+[[noreturn]] void FailCreate(const fs::path& path, int error)
+{
+    throw EFCreateError("Cannot create file \"" + path.string() + "\". " + SystemReason(error));
+}
+
+} // namespace
+
+JournalSheet ReplayJournal(const std::string& text)
+{
+    JournalSheet sheet;
+    if (text.compare(0, kHeader.size(), kHeader) != 0)
+        return sheet;
+    std::size_t at = kHeader.size();
+    for (;;) {
+        const std::size_t lf = text.find('\n', at);
+        if (lf == std::string::npos)
+            break; // a line cut short by a crash is no change
+        const std::string_view line(text.data() + at, lf - at);
+        at = lf + 1;
+        if (line.size() >= 2 && line[0] == '+' && line[1] == ' ') {
+            sheet.items.push_back(Unescaped(line.substr(2)));
+        } else if (line.size() >= 2 && line[0] == '-' && line[1] == ' ') {
+            const std::size_t index = std::strtoull(std::string(line.substr(2)).c_str(), nullptr, 10);
+            if (index < sheet.items.size())
+                sheet.items.erase(sheet.items.begin() + static_cast<std::ptrdiff_t>(index));
+        } else if (line == "C") {
+            sheet.items.clear();
+        } else if (line.size() >= 2 && line[0] == 'U' && line[1] == ' ') {
+            sheet.unit = Unescaped(line.substr(2));
+        }
+    }
+    return sheet;
+}
+
+Journal::Journal(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        FailCreate(folder, error.value());
+    // Made under a name no window looks for, locked, then renamed into
+    // place: no other window can ever see it unlocked.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string name = "journal-" + std::to_string(getpid()) + "-" + std::to_string(stamp);
+    const fs::path making = folder / ("." + name + ".new");
+    path_ = folder / (name + ".log");
+    fd_ = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        FailCreate(making, errno);
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), path_.c_str()) != 0) {
+        const int reason = errno;
+        close(fd_);
+        unlink(making.c_str());
+        FailCreate(path_, reason);
+    }
+    Append(std::string(kHeader));
+    retired_ = true;
+}
+
+Journal::~Journal()
+{
+    if (retired_)
+        unlink(path_.c_str());
+    close(fd_);
+}
+
+void Journal::Append(const std::string& lines)
+{
+    std::size_t done = 0;
+    while (done < lines.size()) {
+        const ssize_t n = write(fd_, lines.data() + done, lines.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+        done += static_cast<std::size_t>(n);
+    }
+    if (fdatasync(fd_) != 0)
+        throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+    retired_ = false;
+}
+
+void Journal::Added(const std::vector<std::string>& items, std::size_t from)
+{
+    std::string lines;
+    for (std::size_t i = from; i < items.size(); ++i)
+        lines += "+ " + Escaped(items[i]) + "\n";
+    if (!lines.empty())
+        Append(lines);
+}
+
+void Journal::Removed(std::size_t index)
+{
+    Append("- " + std::to_string(index) + "\n");
+}
+
+void Journal::UnitChanged(const std::string& unit)
+{
+    Append("U " + Escaped(unit) + "\n");
+}
+
+void Journal::Retire()
+{
+    if (ftruncate(fd_, static_cast<off_t>(kHeader.size())) != 0 || fdatasync(fd_) != 0)
+        throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+    retired_ = true;
+}
+
+void Journal::Snapshot(const JournalSheet& sheet)
+{
+    std::string lines = "C\nU " + Escaped(sheet.unit) + "\n";
+    for (const std::string& item : sheet.items)
+        lines += "+ " + Escaped(item) + "\n";
+    Append(lines);
+}
+
+Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet)
+    : path_(std::move(path)), fd_(fd), sheet_(std::move(sheet)) {}
+
+Journal::Orphan::Orphan(Orphan&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), sheet_(std::move(other.sheet_))
+{
+    other.fd_ = -1;
+}
+
+Journal::Orphan::~Orphan()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void Journal::Orphan::Discard()
+{
+    if (fd_ < 0)
+        return;
+    unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+}
+
+std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder)
+{
+    std::optional<Orphan> newest;
+    struct timespec newestTime {};
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("journal-", 0) != 0 || entry.path().extension() != ".log")
+            continue;
+        const int fd = open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(fd); // a running window's, or not ours to read
+            continue;
+        }
+        Orphan orphan(entry.path(), fd, ReplayJournal(ReadAll(fd)));
+        if (orphan.sheet().items.empty()) {
+            orphan.Discard();
+            continue;
+        }
+        const bool newer = !newest || info.st_mtim.tv_sec > newestTime.tv_sec ||
+                           (info.st_mtim.tv_sec == newestTime.tv_sec && info.st_mtim.tv_nsec > newestTime.tv_nsec);
+        if (newer) {
+            newest.reset();
+            newest.emplace(std::move(orphan));
+            newestTime = info.st_mtim;
+        }
+    }
+    return newest;
+}
+
+} // namespace tallimer

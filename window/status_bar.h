@@ -1,0 +1,36 @@
+#pragma once
+// The window's status bar: the clock, the rights holder, the contact
+// address, in three panels at fixed extents (the window never changes its
+// size). After a save, the rights panel says for a few seconds where the
+// record went.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+
+namespace tallimer {
+
+class StatusBar : public QObject {
+    Q_OBJECT
+
+public:
+    // Puts the panels on bar, which the form made.
+    explicit StatusBar(QStatusBar* bar);
+
+    void SetClockText(const QString& text);
+    // "已保存到 NAME" in place of the rights text, for a few seconds.
+    void ShowSavedTo(const QString& fileName);
+
+    static constexpr int kSavedToMilliseconds = 6000;
+
+private:
+    std::array<QLabel*, 3> panels_{};
+    QTimer* savedTo_ = nullptr;
+};
+
+} // namespace tallimer
