@@ -107,6 +107,19 @@ void BM_RecalculateOnce(benchmark::State& state)
 }
 BENCHMARK(BM_RecalculateOnce)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
+// The paste's own work on the sheet (splitting, checking every cell, one
+// recalculation), without the list box.
+void BM_PasteCellsIntoSheet(benchmark::State& state)
+{
+    const std::string text = Column(static_cast<int>(state.range(0))).toStdString();
+    for (auto _ : state) {
+        tallimer::Sheet sheet;
+        tallimer::PasteCells(sheet, tallimer::SplitPastedText(text));
+        benchmark::DoNotOptimize(sheet.results);
+    }
+}
+BENCHMARK(BM_PasteCellsIntoSheet)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

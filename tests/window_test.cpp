@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -787,6 +788,26 @@ private slots:
         NewForm();
         std::shared_ptr<SeenBox> again = restored ? PressInNextBox(QStringLiteral("&No")) : nullptr;
         QCOMPARE(form_->OfferRestore(), restored);
+    }
+
+    void qtsOwnTextsSpeakTheUsersLanguage()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+        auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        SetUpApplication(*application);
+        QLocale::setDefault(before);
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        for (QTranslator* translator : application->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator); // the other tests run in English
+            delete translator;
+        }
+        if (cancel == QStringLiteral("Cancel"))
+            QSKIP("Qt's Chinese translations (qt6-translations-l10n) are not installed");
+        QCOMPARE(cancel, QStringLiteral("取消"));
+        // The window's own texts stay as they are.
+        NewForm();
+        QCOMPARE(Button3()->text(), QStringLiteral("保存数据"));
     }
 
     void applicationTitleFromTheProgramFile_data()
