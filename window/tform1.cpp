@@ -36,6 +36,25 @@ QSettings Settings()
     return QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer"));
 }
 
+// A question with Yes (the default, Enter) and No (Esc); closing the box
+// otherwise is Cancel.
+Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                const QString& objectName)
+{
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setObjectName(objectName);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 std::int64_t CountOf(const std::string& text)
 {
     std::int64_t value = 0;
@@ -343,16 +362,9 @@ bool TForm1::OfferRestore()
     if (!orphan)
         return false;
     const JournalSheet& kept = orphan->sheet();
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(kept.items.size()),
-                    QMessageBox::NoButton, this);
-    box.setObjectName("RestoreQuestion");
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    if (box.clickedButton() == yes) {
+    if (AskYesNo(this, QMessageBox::Question, windowTitle(),
+                 QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(kept.items.size()),
+                 QStringLiteral("RestoreQuestion")) == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
             RunListCommand([&] {
@@ -456,19 +468,8 @@ std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 
 Answer TForm1::AskSaveFirst()
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                    QStringLiteral("清除之前保存数据吗?"), QMessageBox::NoButton, this);
-    box.setObjectName("SaveQuestion");
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    if (box.clickedButton() == no)
-        return Answer::No;
-    return Answer::Cancel;
+    return AskYesNo(this, QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("清除之前保存数据吗?"), QStringLiteral("SaveQuestion"));
 }
 
 void TForm1::ShowResults()
