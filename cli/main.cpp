@@ -6,6 +6,7 @@
 // status always says what was done.
 
 #include "cli/input.h"
+#include "cli/table.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"
@@ -13,6 +14,7 @@
 #include "sheet/errors.h"
 #include "sheet/statistics.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,7 +37,9 @@ constexpr int kScoreError = 1;
 constexpr int kFileError = 2;
 constexpr int kUsageError = 64;
 
-const char kHelp[] = R"(Usage: tallimer-report [--json] [--unit NAME] [--record FILE] [FILE ...]
+const char kHelp[] = R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--record FILE] [FILE ...]
+       tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C]
+                       [--json | --csv] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -45,13 +49,31 @@ trimmed from both ends is skipped. Every other line is one score, exactly as
 the window would take it, with the decimal mark of the regional settings
 (LC_ALL, LC_NUMERIC, LANG).
 
+Tables (spreadsheet exports):
+  --column COL   read the scores from column COL of a delimited table: a
+                 header name (the first row is then the header) or a number
+                 from 1; quoting as RFC 4180; an empty cell is an absent
+                 student and is skipped
+  --group COL    one report per value of column COL, in the order the
+                 values first appear, each over its scores in file order;
+                 the value is the report's unit name
+  --header       the first row is the header (implied by a column name)
+  --tab          cells are separated by tabs, as copied from a spreadsheet
+  --delimiter C  cells are separated by C (default ",")
+  A table that starts with a UTF-8 byte-order mark or is valid UTF-8 is
+  UTF-8; any other is read as GBK.
+
 Output (UTF-8):
   by default     the 22-line report block of a save, time-stamped now
   --json         one JSON object on one line: the fourteen result texts
                  keyed ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
-                 Labela ... Labelf (empty strings for no scores)
-  --unit NAME    the unit name of the block (once)
-  --record FILE  once the output is written, also appends the block to the
+                 Labela ... Labelf (empty strings for no scores); with
+                 --group, an array of such objects with "unit" first
+  --csv          a summary table, one row per report under a header row of
+                 the captions, in UTF-8 with a byte-order mark and CR LF, as
+                 spreadsheet programs on Chinese systems read it
+  --unit NAME    the unit name of the block (once; not with --group)
+  --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does; FILE is created if missing,
                  nothing in it is rewritten, other writers of FILE wait
@@ -62,13 +84,19 @@ Output (UTF-8):
 Exit status:
   0   done
   1   a score is not valid; standard error names it as FILE:LINE: MESSAGE
-      (- for standard input), and nothing is printed or saved
+      (- for standard input; in tables FILE:LINE: column NAME: MESSAGE, LINE
+      where the row starts), or a table's row is malformed; nothing is
+      printed or saved
   2   an input cannot be read, memory ran out, or standard output cannot be
       written: standard error says which, with the system's reason, and
       nothing is saved; or the output was written but the record file could
       not be saved: standard error names the file and the system's reason,
       and the file is as it was
-  64  the command line is not understood; nothing is printed or saved
+  64  the command line is not understood, or names a column a table does
+      not have (the message lists its columns); nothing is printed or saved
+
+Example: one report per class of the mathematics column, into the record:
+  tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
 )";
 
 // Every message of the tool goes through here, as one line.
@@ -97,38 +125,26 @@ int WriteOut(std::string_view text)
     return 0;
 }
 
+std::string JsonText(std::string_view text);
+
 std::string JsonObject(const ResultTexts& texts)
 {
     std::string out = "{";
-    for (std::size_t i = 0; i < kResultCount; ++i) {
-        if (i)
-            out += ',';
-        out += '"';
-        out += kResultNames[i];
-        out += "\":\"";
-        for (char c : texts[i]) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (u < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-        out += '"';
-    }
-    out += '}';
-    return out;
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        out += (i ? ",\"" : "\"") + std::string(kResultNames[i]) + "\":" + JsonText(texts[i]);
+    return out + '}';
 }
 
 struct Options {
     bool json = false;
+    bool csv = false;
     std::optional<std::string> unit;
     std::optional<std::string> record;
+    std::optional<std::string> column;
+    std::optional<std::string> group;
+    std::optional<std::string> delimiter;
+    bool header = false;
+    bool tab = false;
     std::vector<std::string> names;
 };
 
@@ -154,15 +170,24 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
                 Say("standard output: " + SystemReason(error));
             return error ? kFileError : 0;
         }
-        if (arg == "--json") {
-            options.json = true;
+        if (arg == "--json" || arg == "--csv" || arg == "--header" || arg == "--tab") {
+            bool& flag = arg == "--json" ? options.json : arg == "--csv" ? options.csv
+                                                       : arg == "--header" ? options.header : options.tab;
+            flag = true;
             continue;
         }
-        const bool isUnit = arg == "--unit" || arg.rfind("--unit=", 0) == 0;
-        const bool isRecord = arg == "--record" || arg.rfind("--record=", 0) == 0;
-        if (!isUnit && !isRecord)
+        const struct {
+            std::string_view name;
+            std::optional<std::string>* slot;
+        } valued[] = {{"--unit", &options.unit},       {"--record", &options.record},
+                      {"--column", &options.column},   {"--group", &options.group},
+                      {"--delimiter", &options.delimiter}};
+        const auto* which = std::find_if(std::begin(valued), std::end(valued), [&](const auto& v) {
+            return arg == v.name || (arg.rfind(v.name, 0) == 0 && arg.size() > v.name.size() && arg[v.name.size()] == '=');
+        });
+        if (which == std::end(valued))
             return Usage("unknown option " + std::string(arg));
-        const std::string_view option = isUnit ? "--unit" : "--record";
+        const std::string_view option = which->name;
         std::string value;
         if (arg.size() > option.size()) {
             value = arg.substr(option.size() + 1);
@@ -171,49 +196,142 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
         } else {
             return Usage(std::string(option) + " needs a value");
         }
-        std::optional<std::string>& slot = isUnit ? options.unit : options.record;
-        if (slot)
+        if (*which->slot)
             return Usage(std::string(option) + " is given twice");
-        if (isRecord && value.empty())
+        if (option == "--record" && value.empty())
             return Usage("--record needs a file name");
-        slot = std::move(value);
+        if ((option == "--column" || option == "--group") && value.empty())
+            return Usage(std::string(option) + " needs a column name or number");
+        if (option == "--delimiter" && value.size() != 1)
+            return Usage("--delimiter needs one character");
+        *which->slot = std::move(value);
     }
+    const bool table = options.column.has_value();
+    if (!table && (options.group || options.header || options.tab || options.delimiter))
+        return Usage("--group, --header, --tab and --delimiter read tables: they need --column");
+    if (options.group && options.unit)
+        return Usage("--unit and --group do not go together: each group's unit is its value");
+    if (options.tab && options.delimiter)
+        return Usage("--tab and --delimiter do not go together");
+    if (options.json && options.csv)
+        return Usage("--json and --csv do not go together");
+    if (options.delimiter && (*options.delimiter == "\"" || *options.delimiter == "\n" || *options.delimiter == "\r"))
+        return Usage("--delimiter cannot be a quote or a line break");
     if (options.names.empty())
         options.names.emplace_back("-");
     return options;
+}
+
+// The summary table of --csv: a header row of the captions, then a row for
+// each report. UTF-8 with a byte-order mark: spreadsheet programs on
+// Chinese systems (Excel, WPS, LibreOffice) take the mark as the encoding,
+// and unlike GBK it holds any unit name; CR LF ends the rows, as those
+// programs write them.
+std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& reports)
+{
+    const char* const captions[] = {"单位名称", "参考人数", "总分", "平均分", "及格率", "最高分", "最低分", "方差", "标准差",
+                                    "100分及以上", "90-100分", "80-90分", "70-80分", "60-70分", "60分以下"};
+    const auto cell = [](std::string_view text) {
+        if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+            return std::string(text);
+        std::string quoted = "\"";
+        for (char c : text)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + '"';
+    };
+    std::string out = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < std::size(captions); ++i)
+        out += (i ? "," : "") + std::string(captions[i]);
+    out += "\r\n";
+    for (const auto& [unit, texts] : reports) {
+        out += cell(unit);
+        for (const std::string& text : texts)
+            out += ',' + cell(text);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string JsonText(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
 }
 
 int Run(const Options& options)
 {
     const RegionalSettings settings = ReadRegionalSettings();
     std::deque<cli::Input> inputs;
-    Figures figures;
+    // Each report: its unit and its fourteen texts.
+    std::vector<std::pair<std::string, ResultTexts>> reports;
     try {
         for (const std::string& name : options.names)
             inputs.emplace_back(name);
-        cli::Scores scores(inputs, settings.decimalMark);
-        try {
-            figures = ComputeFigures(scores);
-        } catch (const Error& e) {
-            const cli::Position& at = scores.position();
-            std::fprintf(stderr, "%s:%llu: %s\n", at.input->name().c_str(),
-                         static_cast<unsigned long long>(at.line), ErrorBoxText(e.what()).c_str());
-            return kScoreError;
+        if (options.column) {
+            cli::TableOptions table;
+            table.column = *options.column;
+            table.group = options.group;
+            table.header = options.header;
+            table.delimiter = options.tab ? '\t' : options.delimiter ? (*options.delimiter)[0] : ',';
+            try {
+                for (cli::GroupFigures& group : cli::ComputeTable(inputs, table, settings.decimalMark))
+                    reports.emplace_back(options.group ? group.unit : options.unit.value_or(""),
+                                         FormatFigures(group.figures, settings.decimalMark));
+            } catch (const cli::ColumnError& e) {
+                return Usage(e.what());
+            } catch (const cli::TableError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return kScoreError;
+            }
+        } else {
+            cli::Scores scores(inputs, settings.decimalMark);
+            try {
+                reports.emplace_back(options.unit.value_or(""),
+                                     FormatFigures(ComputeFigures(scores), settings.decimalMark));
+            } catch (const Error& e) {
+                const cli::Position& at = scores.position();
+                std::fprintf(stderr, "%s:%llu: %s\n", at.input->name().c_str(),
+                             static_cast<unsigned long long>(at.line), ErrorBoxText(e.what()).c_str());
+                return kScoreError;
+            }
         }
     } catch (const cli::InputError& e) {
         Say(e.what());
         return kFileError;
     }
 
-    const ResultTexts texts = FormatFigures(figures, settings.decimalMark);
-    const std::string unit = options.unit.value_or("");
-    const ReportBlock block = MakeReportBlock(texts, unit, FormatTimeStamp(NowLocal(), settings));
+    const std::string stamp = FormatTimeStamp(NowLocal(), settings);
+    std::vector<ReportBlock> blocks;
+    for (const auto& [unit, texts] : reports)
+        blocks.push_back(MakeReportBlock(texts, unit, stamp));
     std::string out;
-    if (options.json) {
-        out = JsonObject(texts) + '\n';
+    if (options.json && options.group) {
+        out = "[";
+        for (std::size_t i = 0; i < reports.size(); ++i)
+            out += (i ? ",{\"unit\":" : "{\"unit\":") + JsonText(reports[i].first) + ',' +
+                   JsonObject(reports[i].second).substr(1);
+        out += "]\n";
+    } else if (options.json) {
+        out = JsonObject(reports.front().second) + '\n';
+    } else if (options.csv) {
+        out = CsvTable(reports);
     } else {
-        for (const std::string& line : block)
-            out += line + '\n';
+        for (const ReportBlock& block : blocks)
+            for (const std::string& line : block)
+                out += line + '\n';
     }
     if (const int error = WriteOut(out)) {
         Say("standard output: " + SystemReason(error));
@@ -224,8 +342,7 @@ int Run(const Options& options)
         Record record;
         const std::string path = std::filesystem::absolute(*options.record).lexically_normal().string();
         try {
-            SaveResults(record, {&block, 1},
-                        [&](const std::string&) { return std::optional<std::string>(path); });
+            SaveResults(record, blocks, [&](const std::string&) { return std::optional<std::string>(path); });
         } catch (const RecordWriteError& e) {
             Say(std::string(e.what()) + ": \"" + path + "\": " + SystemReason(e.error()) + ".");
             return kFileError;

@@ -52,7 +52,7 @@ std::vector<char32_t> DecodeUtf8(std::string_view text)
 
 class Converter {
 public:
-    Converter() : cd_(iconv_open("GBK", "UTF-32LE"))
+    Converter(const char* to = "GBK", const char* from = "UTF-32LE") : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("the system's iconv has no GBK converter");
@@ -67,6 +67,41 @@ private:
 };
 
 } // namespace
+
+bool IsUtf8(std::string_view text)
+{
+    for (char32_t cp : DecodeUtf8(text))
+        if (cp == kUnencodable)
+            return false; // U+FFFD itself is never typed into a score table
+    return true;
+}
+
+std::string DecodeGbk(std::string_view gbk)
+{
+    Converter converter("UTF-8", "GBK");
+    std::string out(gbk.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(gbk.data());
+    std::size_t inLeft = gbk.size();
+    std::size_t written = 0;
+    while (inLeft > 0) {
+        char* dest = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        const std::size_t result = iconv(converter.get(), &in, &inLeft, &dest, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG || out.size() - written < 3) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        out.replace(written, 3, "\xEF\xBF\xBD"); // U+FFFD for the byte
+        written += 3;
+        ++in;
+        --inLeft;
+    }
+    out.resize(written);
+    return out;
+}
 
 std::string EncodeGbk(std::string_view utf8)
 {

@@ -9,4 +9,11 @@ namespace tallimer {
 // of a malformed UTF-8 sequence, becomes "?".
 std::string EncodeGbk(std::string_view utf8);
 
+// GBK bytes to UTF-8 text; each byte that starts no GBK character becomes
+// U+FFFD.
+std::string DecodeGbk(std::string_view gbk);
+
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view text);
+
 } // namespace tallimer

@@ -317,6 +317,167 @@ TEST_F(ReportToolTest, LinesAcrossBlocksAndPiecesAreReadWhole)
     }
 }
 
+// Splits a table by its group column with Python's own csv module, one
+// file of scores for each group in order of first appearance, and a file
+// naming the groups: what the tool must agree with, group by group.
+const char kSplitTable[] = R"(
+import csv, sys
+path, encoding, group, column, delimiter = sys.argv[1:6]
+with open(path, encoding=encoding, newline='') as f:
+    rows = list(csv.reader(f, delimiter=delimiter))
+header = [cell.strip() for cell in rows[0]]
+g, c = header.index(group), header.index(column)
+order, scores = [], {}
+for row in rows[1:]:
+    if not row:
+        continue
+    unit = row[g].strip()
+    if unit not in scores:
+        order.append(unit)
+        scores[unit] = []
+    if row[c].strip():
+        scores[unit].append(row[c].strip())
+for i, unit in enumerate(order):
+    with open('group%d.txt' % i, 'w') as out:
+        out.write(''.join(s + '\n' for s in scores[unit]))
+with open('units.txt', 'w', encoding='utf-8') as out:
+    out.write(''.join(u + '\n' for u in order))
+)";
+
+// Each group's fourteen texts are those of a plain run over that group's
+// scores alone, whatever the table's quoting, encoding or absent cells.
+TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
+{
+    std::string table = "班级,姓名,数学,语文\r\n";
+    std::mt19937 random(12);
+    const char* const classes[] = {"一班", "二班", "\"三,班\"", "四班"};
+    for (int row = 0; row < 400; ++row) {
+        const int c = static_cast<int>(random() % 4);
+        const int score = static_cast<int>(random() % 1001);
+        std::string cell = std::to_string(score / 10) + (score % 10 ? "." + std::to_string(score % 10) : "");
+        if (random() % 10 == 0)
+            cell = ""; // absent
+        else if (random() % 7 == 0)
+            cell = "\"" + cell + "\"";
+        const std::string name = random() % 9 == 0 ? "\"多\r\n行\"" : "\"张\"\"三\"";
+        table += std::string(classes[c]) + "," + name + "," + cell + "," + std::to_string(row % 100) + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+    };
+    std::string gbk;
+    {
+        ProcessOptions options = Options();
+        options.input = table;
+        gbk = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", "GBK"}, options).out;
+    }
+    const Case cases[] = {
+        {"utf8.csv", table, "utf-8"},
+        {"bom.csv", "\xEF\xBB\xBF" + table, "utf-8-sig"},
+        {"gbk.csv", gbk, "gbk"},
+    };
+    for (const Case& c : cases) {
+        Write(c.name, c.bytes);
+        for (const auto& f : fs::directory_iterator(dir_))
+            if (f.path().filename().string().rfind("group", 0) == 0)
+                fs::remove(f.path());
+        const Outcome split = RunProcess({"/usr/bin/python3", "-c", kSplitTable, c.name, c.encoding, "班级", "数学", ","}, Options());
+        ASSERT_EQ(split.status, 0) << split.err;
+        const Outcome grouped = Run({"--column", "数学", "--group", "班级", "--json", c.name});
+        ASSERT_EQ(grouped.status, 0) << c.name << ": " << grouped.err;
+        std::string expected = "[";
+        std::istringstream units(Read(dir_ / "units.txt"));
+        std::string unit;
+        for (int i = 0; std::getline(units, unit); ++i) {
+            const Outcome plain = Run({"--json", "group" + std::to_string(i) + ".txt"});
+            ASSERT_EQ(plain.status, 0) << plain.err;
+            expected += std::string(i ? "," : "") + "{\"unit\":\"" + unit + "\"," + plain.out.substr(1, plain.out.size() - 2);
+        }
+        expected += "]\n";
+        EXPECT_EQ(grouped.out, expected) << c.name;
+        EXPECT_NE(expected.find("三,班"), std::string::npos);
+    }
+}
+
+TEST_F(ReportToolTest, TablesThatCannotBeRead)
+{
+    Write("t.csv", "班级,数学\n一班,85\n");
+    Write("quote.csv", "班级,数学\n一班,85\n二班,\"90\n");
+    Write("short.csv", "班级,数学\n一班,85\n二班\n");
+    Write("bad.csv", "班级,数学\n一班,85\n\"二\n班\",9x\n");
+    Write("tabs.csv", "班级\t数学\n一班\t85\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--column", "数学", "quote.csv"}, 1, "quote.csv:3: a quote is not closed, or stands inside a cell\n"},
+        {{"--column", "数学", "--group", "班级", "short.csv"}, 1, "short.csv:3: column 数学: the row has only 1 cell\n"},
+        {{"--column", "数学", "bad.csv"}, 1, "bad.csv:3: column 数学: '9x' is not a valid floating point value.\n"},
+        {{"--column", "物理", "t.csv"}, 64,
+         "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n"},
+        {{"--column", "数学", "tabs.csv"}, 64,
+         "tallimer-report: no column '数学' in tabs.csv; its columns are: 班级\\t数学\nTry 'tallimer-report --help'.\n"},
+        {{"--column", "数学", "--group", "班级", "--unit", "x", "t.csv"}, 64,
+         "tallimer-report: --unit and --group do not go together: each group's unit is its value\n"
+         "Try 'tallimer-report --help'.\n"},
+        {{"--group", "班级", "t.csv"}, 64,
+         "tallimer-report: --group, --header, --tab and --delimiter read tables: they need --column\n"
+         "Try 'tallimer-report --help'.\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, c.status) << c.args[1];
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    // The same table with --tab reads, and a column may be given by number.
+    EXPECT_EQ(Run({"--column", "数学", "--tab", "--json", "tabs.csv"}).out.substr(0, 12), R"({"ckrs":"1",)");
+    EXPECT_EQ(Run({"--column", "2", "--header", "--json", "t.csv"}).out.substr(0, 12), R"({"ckrs":"1",)");
+}
+
+TEST_F(ReportToolTest, GroupsGoToTheRecordInOneWriteOrNotAtAll)
+{
+    Write("t.csv", "班级,数学\n一班,85\n二班,70\n一班,90\n三班,60\n");
+    const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--record", "rec.txt", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string record = Read(dir_ / "rec.txt");
+    std::size_t at = 0;
+    for (const char* unit : {"一班", "二班", "三班"}) {
+        // 单位名称：<unit> in GBK, in group order, each once.
+        ProcessOptions options = Options();
+        options.input = std::string("单位名称：") + unit;
+        const std::string line = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", "GBK"}, options).out;
+        const std::size_t found = record.find(line, at);
+        ASSERT_NE(found, std::string::npos) << unit;
+        EXPECT_EQ(record.find(line, found + 1), std::string::npos) << unit;
+        at = found;
+    }
+    EXPECT_EQ(outcome.out.find("单位名称：一班"), outcome.out.find("单位名称："));
+
+    // A write that fails part-way leaves the file as it was.
+    ProcessOptions limited = Options();
+    limited.fileSizeLimit = record.size() + 100;
+    const Outcome failed = RunProcess(Tool({"--column", "数学", "--group", "班级", "--record", "rec.txt", "t.csv"}), limited);
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(Read(dir_ / "rec.txt"), record);
+}
+
+TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
+{
+    // Under a comma decimal mark, the scores' commas are quoted too.
+    Write("t.csv", "班级,数学\n一班,85\n\"二,班\",\"70,5\"\n");
+    const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--csv", "t.csv"}, "", "de_DE.UTF-8");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
+              "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下\r\n"
+              "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0\r\n"
+              "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0\r\n");
+}
+
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
 {
 #ifdef __SANITIZE_ADDRESS__

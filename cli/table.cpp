@@ -1,0 +1,413 @@
+#include "cli/table.h"
+
+#include "cli/csv_scan.h"
+
+#include "record/gbk.h"
+#include "sheet/errors.h"
+#include "sheet/sheet.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <cstring>
+#include <unordered_map>
+
+namespace tallimer::cli {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether a stream of pieces is UTF-8 throughout, a byte at a time with the
+// state carried from piece to piece.
+class Utf8Check {
+public:
+    void Feed(std::string_view bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            // ASCII, the bulk of a table, eight bytes at a time.
+            std::uint64_t word = 0;
+            while (need_ == 0 && i + 8 <= bytes.size() &&
+                   (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) == 0))
+                i += 8;
+            if (i == bytes.size())
+                break;
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (need_ == 0) {
+                if (b < 0x80)
+                    continue;
+                if (b >= 0xC2 && b <= 0xDF)
+                    need_ = 1, low_ = 0x80, high_ = 0xBF;
+                else if (b >= 0xE0 && b <= 0xEF)
+                    need_ = 2, low_ = b == 0xE0 ? 0xA0 : 0x80, high_ = b == 0xED ? 0x9F : 0xBF;
+                else if (b >= 0xF0 && b <= 0xF4)
+                    need_ = 3, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
+                else
+                    valid_ = false;
+                continue;
+            }
+            if (b < low_ || b > high_)
+                valid_ = false;
+            low_ = 0x80, high_ = 0xBF; // only the second byte has narrower bounds
+            --need_;
+        }
+    }
+    bool valid() const { return valid_ && need_ == 0; }
+
+private:
+    int need_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+    bool valid_ = true;
+};
+
+bool IsNumber(std::string_view text)
+{
+    return !text.empty() && text.size() < 10 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view TrimmedView(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Trimmed(std::string_view text)
+{
+    return std::string(TrimmedView(text));
+}
+
+// The group of each raw group cell of one input, looked up once a row:
+// open addressing on a hash of the cell's bytes, the cells kept apart.
+class RawGroups {
+public:
+    static constexpr std::size_t kNone = SIZE_MAX;
+
+    std::size_t Find(std::string_view raw) const
+    {
+        if (slots_.empty())
+            return kNone;
+        const std::uint64_t hash = Hash(raw);
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.group == UINT32_MAX)
+                return kNone;
+            if (slot.hash == hash && slot.size == raw.size() &&
+                (raw.size() <= kInline ? std::memcmp(slot.bytes, raw.data(), raw.size()) == 0
+                                       : keys_[slot.key] == raw))
+                return slot.group;
+        }
+    }
+
+    void Insert(std::string_view raw, std::size_t group)
+    {
+        if (2 * (size_ + 1) > slots_.size())
+            Grow();
+        Slot slot{};
+        slot.hash = Hash(raw);
+        slot.group = static_cast<std::uint32_t>(group);
+        slot.size = static_cast<std::uint32_t>(raw.size());
+        if (raw.size() <= kInline) {
+            std::memcpy(slot.bytes, raw.data(), raw.size());
+        } else {
+            keys_.emplace_back(raw);
+            slot.key = keys_.size() - 1;
+        }
+        ++size_;
+        Place(slot);
+    }
+
+private:
+    // Short cells, as class names are, are kept in the slot itself.
+    static constexpr std::size_t kInline = 16;
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t group = UINT32_MAX;
+        std::uint32_t size = 0;
+        union {
+            char bytes[kInline];
+            std::size_t key; // of a longer cell, in keys_
+        };
+    };
+    static_assert(sizeof(Slot) == 32);
+
+    static std::uint64_t Hash(std::string_view raw)
+    {
+        std::uint64_t hash = raw.size() * 0x9E3779B97F4A7C15u;
+        for (std::size_t i = 0; i < raw.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, raw.data() + i, std::min<std::size_t>(8, raw.size() - i));
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
+            hash ^= hash >> 32;
+        }
+        return hash;
+    }
+
+    void Place(const Slot& slot)
+    {
+        std::size_t i = slot.hash & mask_;
+        while (slots_[i].group != UINT32_MAX)
+            i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.group != UINT32_MAX)
+                Place(slot);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+    std::deque<std::string> keys_; // the longer cells
+};
+
+// One column picked by the command line, as it stands in one table.
+struct Column {
+    std::size_t index = 0;
+    std::string name; // for messages: the header's name, or the number
+};
+
+// Reads the tables, one pass over one input at a time.
+class TableReader {
+public:
+    TableReader(const TableOptions& options, char decimalMark) : options_(options), mark_(decimalMark) {}
+
+    std::vector<GroupFigures> Compute(std::deque<Input>& inputs)
+    {
+        std::vector<bool> gbk;
+        for (Input& input : inputs) {
+            Utf8Check check;
+            bool first = true;
+            input.ForEachPiece([&](std::string_view piece) {
+                if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+                    piece.remove_prefix(kByteOrderMark.size());
+                first = false;
+                check.Feed(piece);
+            });
+            gbk.push_back(!check.valid());
+        }
+        rawToGroup_.resize(inputs.size());
+        if (!options_.group)
+            Group(""); // one set of figures for the whole table
+        for (pass_ = 1; pass_ <= 2; ++pass_) {
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                Read(inputs[i], i, gbk[i]);
+            if (pass_ == 1) {
+                for (Accumulator& accumulator : accumulators_)
+                    if (accumulator.count() > 0)
+                        accumulator.EndFirstPass();
+            }
+        }
+        std::vector<GroupFigures> out;
+        for (std::size_t g = 0; g < groups_.size(); ++g)
+            out.push_back({groups_[g], accumulators_[g].Finish()});
+        return out;
+    }
+
+private:
+    void Read(Input& input, std::size_t inputIndex, bool gbk)
+    {
+        input_ = &input;
+        inputIndex_ = inputIndex;
+        gbk_ = gbk;
+        rowStart_ = 1;
+        cells_ = 0;
+        headerPending_ = options_.header || !IsNumber(options_.column) ||
+                         (options_.group && !IsNumber(*options_.group));
+        header_.clear();
+        haveColumns_ = false;
+        if (!headerPending_)
+            ResolveColumns();
+
+        CsvScanner scanner(options_.delimiter, headerPending_ ? SIZE_MAX : Wanted());
+        scanner_ = &scanner;
+        const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
+        bool first = true;
+        input.ForEachPiece([&](std::string_view piece) {
+            if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+                piece.remove_prefix(kByteOrderMark.size());
+            first = false;
+            if (!failed() && !scanner.Feed(piece, row))
+                Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
+        });
+        if (!failed() && !scanner.Finish(row))
+            Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
+        if (!columnError_.empty())
+            throw ColumnError(columnError_);
+        if (!error_.empty())
+            throw TableError(error_);
+        if (headerPending_ && !columnsNamed())
+            throw ColumnError(input.name() + ": no header row to find the column in");
+    }
+
+    bool columnsNamed() const { return haveColumns_; }
+    // How many cells of a row the figures need.
+    std::size_t Wanted() const { return std::max(score_.index, group_ ? group_->index : 0) + 1; }
+    bool failed() const { return !error_.empty() || !columnError_.empty(); }
+    void Fail(std::string message)
+    {
+        if (!failed())
+            error_ = std::move(message);
+    }
+    std::string At(std::uint64_t line) const { return input_->name() + ":" + std::to_string(line) + ": "; }
+    std::string Text(std::string_view raw) const { return gbk_ ? DecodeGbk(raw) : std::string(raw); }
+
+    void Row(const std::vector<std::string_view>& cells, std::uint64_t line)
+    {
+        if (failed())
+            return;
+        rowStart_ = line;
+        if (headerPending_) {
+            for (const std::string_view cell : cells)
+                header_.push_back(Trimmed(Text(cell)));
+            headerPending_ = false;
+            ResolveColumns();
+            scanner_->Want(Wanted());
+            return;
+        }
+        cells_ = cells.size();
+        if (score_.index < cells.size())
+            scoreCell_ = cells[score_.index];
+        if (group_ && group_->index < cells.size())
+            groupCell_ = cells[group_->index];
+        EndRow();
+    }
+
+    void EndRow()
+    {
+        if (cells_ < Wanted()) {
+            const Column& missing = score_.index + 1 > cells_ ? score_ : *group_;
+            Fail(At(rowStart_) + "column " + missing.name + ": the row has only " + std::to_string(cells_) +
+                 (cells_ == 1 ? " cell" : " cells"));
+            return;
+        }
+        const std::size_t group = group_ ? GroupOfRaw(groupCell_) : 0;
+        if (failed())
+            return;
+        const std::string_view score = TrimmedView(scoreCell_);
+        if (score.empty())
+            return; // an absent student
+        double x = 0;
+        try {
+            x = ScoreOf(score, mark_);
+        } catch (const EConvertError&) {
+            Fail(At(rowStart_) + "column " + score_.name + ": " +
+                 ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
+            return;
+        } catch (const Error& e) {
+            Fail(At(rowStart_) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
+            return;
+        }
+        if (pass_ == 1)
+            accumulators_[group].First(x);
+        else
+            accumulators_[group].Second(x);
+    }
+
+    // The column a command-line name or number picks in this table.
+    std::optional<Column> Find(const std::string& spec)
+    {
+        if (IsNumber(spec)) {
+            const std::size_t number = std::stoul(spec);
+            if (number == 0) {
+                columnError_ = "column numbers count from 1";
+                return std::nullopt;
+            }
+            const bool named = number <= header_.size() && !header_[number - 1].empty();
+            return Column{number - 1, named ? header_[number - 1] : spec};
+        }
+        const std::string wanted = Trimmed(spec);
+        for (std::size_t i = 0; i < header_.size(); ++i)
+            if (header_[i] == wanted)
+                return Column{i, wanted};
+        std::string names;
+        for (const std::string& name : header_)
+            names += (names.empty() ? "" : ", ") + ShownItem(name);
+        columnError_ = "no column '" + ShownItem(spec) + "' in " + input_->name() + "; its columns are: " + names;
+        return std::nullopt;
+    }
+
+    void ResolveColumns()
+    {
+        const std::optional<Column> score = Find(options_.column);
+        if (!score)
+            return;
+        score_ = *score;
+        group_.reset();
+        if (options_.group) {
+            group_ = Find(*options_.group);
+            if (!group_)
+                return;
+        }
+        haveColumns_ = true;
+    }
+
+    std::size_t GroupOfRaw(std::string_view raw)
+    {
+        RawGroups& known = rawToGroup_[inputIndex_];
+        if (const std::size_t found = known.Find(raw); found != RawGroups::kNone)
+            return found;
+        const std::string unit = Trimmed(Text(raw));
+        const auto existing = unitToGroup_.find(unit);
+        if (existing == unitToGroup_.end() && pass_ == 2) {
+            Fail(input_->name() + ": changed while it was read");
+            return 0;
+        }
+        const std::size_t group = existing != unitToGroup_.end() ? existing->second : Group(unit);
+        known.Insert(raw, group);
+        return group;
+    }
+
+    std::size_t Group(const std::string& unit)
+    {
+        unitToGroup_.emplace(unit, groups_.size());
+        groups_.push_back(unit);
+        accumulators_.emplace_back();
+        return groups_.size() - 1;
+    }
+
+    const TableOptions& options_;
+    char mark_;
+    int pass_ = 1;
+
+    // The input being read.
+    Input* input_ = nullptr;
+    CsvScanner* scanner_ = nullptr;
+    std::size_t inputIndex_ = 0;
+    bool gbk_ = false;
+    std::uint64_t rowStart_ = 1;
+    std::size_t cells_ = 0;
+    bool headerPending_ = false;
+    bool haveColumns_ = false;
+    std::vector<std::string> header_;
+    Column score_;
+    std::optional<Column> group_;
+    std::string_view scoreCell_; // of the row being read
+    std::string_view groupCell_;
+    std::string error_;
+    std::string columnError_;
+
+    // What the passes share.
+    std::vector<RawGroups> rawToGroup_; // per input
+    std::unordered_map<std::string, std::size_t> unitToGroup_;
+    std::vector<std::string> groups_;
+    std::vector<Accumulator> accumulators_;
+};
+
+} // namespace
+
+std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)
+{
+    return TableReader(options, decimalMark).Compute(inputs);
+}
+
+} // namespace tallimer::cli

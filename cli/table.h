@@ -1,0 +1,52 @@
+#pragma once
+// Scores from one column of delimited tables (spreadsheet exports), with
+// one set of figures for each value of a group column. Quoting follows
+// RFC 4180 through libcsv. An input that starts with a UTF-8 byte-order
+// mark, or that is valid UTF-8 throughout, is UTF-8; any other is GBK, as
+// spreadsheet programs on Chinese systems write it. Header names and group
+// values are compared and handed out as UTF-8 text.
+
+#include "cli/input.h"
+#include "sheet/statistics.h"
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tallimer::cli {
+
+struct TableOptions {
+    std::string column;               // a header name, or a number from 1
+    std::optional<std::string> group; // likewise
+    bool header = false;              // the first row names the columns
+    char delimiter = ',';
+};
+
+// A column the command line names that a table does not have: a mistake
+// of the command line, which the message explains with the header's names.
+class ColumnError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A row or cell that stops the run, as "FILE:LINE: column NAME: MESSAGE"
+// (LINE is where the row starts).
+class TableError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct GroupFigures {
+    std::string unit; // the group value; empty without a group column
+    Figures figures;
+};
+
+// The figures of each group, in the order each group first appears, each
+// over its scores in file order. Without a group column, one set. Throws
+// ColumnError, TableError or InputError.
+std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options,
+                                       char decimalMark);
+
+} // namespace tallimer::cli
