@@ -351,7 +351,7 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
     std::string table = "班级,姓名,数学,语文\r\n";
     std::mt19937 random(12);
     const char* const classes[] = {"一班", "二班", "\"三,班\"", "四班"};
-    for (int row = 0; row < 400; ++row) {
+    for (int row = 0; row < 100000; ++row) { // over two of the tool's 1 MiB pieces
         const int c = static_cast<int>(random() % 4);
         const int score = static_cast<int>(random() % 1001);
         std::string cell = std::to_string(score / 10) + (score % 10 ? "." + std::to_string(score % 10) : "");
@@ -387,6 +387,10 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
         ASSERT_EQ(split.status, 0) << split.err;
         const Outcome grouped = Run({"--column", "数学", "--group", "班级", "--json", c.name});
         ASSERT_EQ(grouped.status, 0) << c.name << ": " << grouped.err;
+        ProcessOptions piped = Options();
+        piped.pipedInput = {c.bytes.substr(0, 1500001), c.bytes.substr(1500001)};
+        EXPECT_EQ(RunProcess(Tool({"--column", "数学", "--group", "班级", "--json", "-"}), piped).out, grouped.out)
+            << c.name << " from a pipe";
         std::string expected = "[";
         std::istringstream units(Read(dir_ / "units.txt"));
         std::string unit;
