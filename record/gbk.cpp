@@ -52,7 +52,7 @@ std::vector<char32_t> DecodeUtf8(std::string_view text)
 
 class Converter {
 public:
-    Converter(const char* to = "GBK", const char* from = "UTF-32LE") : cd_(iconv_open(to, from))
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error("the system's iconv has no GBK converter");
@@ -68,20 +68,18 @@ private:
 
 } // namespace
 
-bool IsUtf8(std::string_view text)
-{
-    for (char32_t cp : DecodeUtf8(text))
-        if (cp == kUnencodable)
-            return false; // U+FFFD itself is never typed into a score table
-    return true;
-}
+namespace {
 
-std::string DecodeGbk(std::string_view gbk)
+// Runs bytes through iconv; where a unit of unitSize bytes cannot be
+// converted (no form in the target, or not valid in the source), writes
+// replacement and goes on after it.
+std::string Convert(const char* to, const char* from, std::string_view bytes, std::size_t unitSize,
+                    std::string_view replacement)
 {
-    Converter converter("UTF-8", "GBK");
-    std::string out(gbk.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(gbk.data());
-    std::size_t inLeft = gbk.size();
+    Converter converter(to, from);
+    std::string out(bytes.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
     std::size_t written = 0;
     while (inLeft > 0) {
         char* dest = out.data() + written;
@@ -90,52 +88,34 @@ std::string DecodeGbk(std::string_view gbk)
         written = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1))
             break;
-        if (errno == E2BIG || out.size() - written < 3) {
+        if (errno == E2BIG || out.size() - written < replacement.size()) {
             out.resize(out.size() * 2);
             continue;
         }
-        out.replace(written, 3, "\xEF\xBF\xBD"); // U+FFFD for the byte
-        written += 3;
-        ++in;
-        --inLeft;
+        out.replace(written, replacement.size(), replacement);
+        written += replacement.size();
+        in += unitSize;
+        inLeft -= unitSize;
     }
     out.resize(written);
     return out;
+}
+
+} // namespace
+
+std::string DecodeGbk(std::string_view gbk)
+{
+    return Convert("UTF-8", "GBK", gbk, 1, "\xEF\xBF\xBD"); // U+FFFD for each bad byte
 }
 
 std::string EncodeGbk(std::string_view utf8)
 {
-    std::vector<char32_t> codePoints = DecodeUtf8(utf8);
-    std::vector<unsigned char> units(codePoints.size() * 4);
+    const std::vector<char32_t> codePoints = DecodeUtf8(utf8);
+    std::string units(codePoints.size() * 4, '\0');
     for (std::size_t k = 0; k < codePoints.size(); ++k)
         for (std::size_t b = 0; b < 4; ++b)
-            units[4 * k + b] = static_cast<unsigned char>(codePoints[k] >> (8 * b));
-
-    Converter converter;
-    std::string out(codePoints.size() * 2 + 16, '\0');
-    char* in = reinterpret_cast<char*>(units.data());
-    std::size_t inLeft = units.size();
-    std::size_t written = 0;
-    while (inLeft > 0) {
-        char* dest = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        const std::size_t result = iconv(converter.get(), &in, &inLeft, &dest, &outLeft);
-        written = out.size() - outLeft;
-        if (result != static_cast<std::size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else {
-            // EILSEQ: the character has no GBK form.
-            if (written == out.size())
-                out.resize(out.size() * 2);
-            out[written++] = '?';
-            in += 4;
-            inLeft -= 4;
-        }
-    }
-    out.resize(written);
-    return out;
+            units[4 * k + b] = static_cast<char>(codePoints[k] >> (8 * b));
+    return Convert("GBK", "UTF-32LE", units, 4, "?"); // "?" for a character GBK lacks
 }
 
 } // namespace tallimer

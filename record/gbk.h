@@ -13,7 +13,4 @@ std::string EncodeGbk(std::string_view utf8);
 // U+FFFD.
 std::string DecodeGbk(std::string_view gbk);
 
-// Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsUtf8(std::string_view text);
-
 } // namespace tallimer

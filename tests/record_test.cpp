@@ -61,6 +61,20 @@ TEST(EncodeGbk, MatchesTheCodePageBytes)
         EXPECT_EQ(Hex(EncodeGbk(text)), bytes) << "text: " << text;
 }
 
+TEST(DecodeGbk, GivesUtf8AndMarksBadBytes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xD2\xBB\xB0\xE0", "一班"},
+        {"\xB5\xA5\xCE\xBB 85", "单位 85"},
+        {"a\xFF" "b", "a\uFFFD" "b"},     // no GBK character starts with FF
+        {"\xD2", "\uFFFD"},               // a character cut off at the end
+        {"", ""},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(DecodeGbk(bytes), text) << "bytes: " << Hex(bytes);
+    EXPECT_EQ(DecodeGbk(EncodeGbk("计算时间：—")), "计算时间：—");
+}
+
 ResultTexts FullResults()
 {
     Sheet sheet;
