@@ -130,8 +130,12 @@ std::string JsonText(std::string_view text);
 std::string JsonObject(const ResultTexts& texts)
 {
     std::string out = "{";
-    for (std::size_t i = 0; i < kResultCount; ++i)
-        out += (i ? ",\"" : "\"") + std::string(kResultNames[i]) + "\":" + JsonText(texts[i]);
+    for (std::size_t i = 0; i < kResultCount; ++i) {
+        out += i ? ",\"" : "\"";
+        out += kResultNames[i];
+        out += "\":";
+        out += JsonText(texts[i]);
+    }
     return out + '}';
 }
 
@@ -240,13 +244,18 @@ std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& rep
         return quoted + '"';
     };
     std::string out = "\xEF\xBB\xBF";
-    for (std::size_t i = 0; i < std::size(captions); ++i)
-        out += (i ? "," : "") + std::string(captions[i]);
+    for (std::size_t i = 0; i < std::size(captions); ++i) {
+        if (i)
+            out += ',';
+        out += captions[i];
+    }
     out += "\r\n";
     for (const auto& [unit, texts] : reports) {
         out += cell(unit);
-        for (const std::string& text : texts)
-            out += ',' + cell(text);
+        for (const std::string& text : texts) {
+            out += ',';
+            out += cell(text);
+        }
         out += "\r\n";
     }
     return out;
@@ -320,9 +329,12 @@ int Run(const Options& options)
     std::string out;
     if (options.json && options.group) {
         out = "[";
-        for (std::size_t i = 0; i < reports.size(); ++i)
-            out += (i ? ",{\"unit\":" : "{\"unit\":") + JsonText(reports[i].first) + ',' +
-                   JsonObject(reports[i].second).substr(1);
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            out += i ? ",{\"unit\":" : "{\"unit\":";
+            out += JsonText(reports[i].first);
+            out += ',';
+            out += JsonObject(reports[i].second).substr(1);
+        }
         out += "]\n";
     } else if (options.json) {
         out = JsonObject(reports.front().second) + '\n';
