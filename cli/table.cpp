@@ -314,25 +314,25 @@ private:
     }
 
     // The column a command-line name or number picks in this table.
-    std::optional<Column> Find(const std::string& spec)
+    std::optional<Column> Find(const std::string& given)
     {
-        if (IsNumber(spec)) {
-            const std::size_t number = std::stoul(spec);
+        if (IsNumber(given)) {
+            const std::size_t number = std::stoul(given);
             if (number == 0) {
                 columnError_ = "column numbers count from 1";
                 return std::nullopt;
             }
             const bool named = number <= header_.size() && !header_[number - 1].empty();
-            return Column{number - 1, named ? header_[number - 1] : spec};
+            return Column{number - 1, named ? header_[number - 1] : given};
         }
-        const std::string wanted = Trimmed(spec);
+        const std::string wanted = Trimmed(given);
         for (std::size_t i = 0; i < header_.size(); ++i)
             if (header_[i] == wanted)
                 return Column{i, wanted};
         std::string names;
         for (const std::string& name : header_)
             names += (names.empty() ? "" : ", ") + ShownItem(name);
-        columnError_ = "no column '" + ShownItem(spec) + "' in " + input_->name() + "; its columns are: " + names;
+        columnError_ = "no column '" + ShownItem(given) + "' in " + input_->name() + "; its columns are: " + names;
         return std::nullopt;
     }
 
