@@ -1,5 +1,6 @@
 #include "cli/input.h"
 
+#include "record/gbk.h"
 #include "record/record_file.h"
 
 #include <algorithm>
@@ -160,29 +161,20 @@ std::string ShownItem(std::string_view item)
         }
         // A UTF-8 sequence is shown as it is, but for a byte-order mark and
         // the C1 controls; a byte that starts no valid sequence is escaped.
-        const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-        bool valid = length > 0 && c >= 0xc2 && c <= 0xf4 && i + length <= item.size();
-        char32_t code = length == 2 ? (c & 0x1fu) : length == 3 ? (c & 0x0fu) : (c & 0x07u);
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(item[i + k]);
-            valid = (next & 0xc0u) == 0x80u;
-            code = (code << 6) | (next & 0x3fu);
-        }
-        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        valid = valid && code >= smallest && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
-        if (!valid) {
+        const Utf8Sequence sequence = ReadUtf8(item, i);
+        if (sequence.length == 0) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             shown += hex;
             ++i;
-        } else if (code == 0xfeff || (code >= 0x80 && code <= 0x9f)) {
+        } else if (sequence.code == 0xfeff || sequence.code <= 0x9f) {
             char escaped[12];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
             shown += escaped;
-            i += length;
+            i += sequence.length;
         } else {
-            shown.append(item.substr(i, length));
-            i += length;
+            shown.append(item.substr(i, sequence.length));
+            i += sequence.length;
         }
     }
     return shown;

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -122,7 +121,8 @@ std::string ShownItem(std::string_view item);
 // The scores of all inputs in order, for ComputeFigures: each line, without
 // its LF or CR LF end, is one score, except blank lines. A bad item throws
 // the error of ScoreOf with the item shown by ShownItem; position() tells
-// where it stands.
+// where it stands. The sink it is called with is a value (FirstPass,
+// SecondPass) that it copies and assigns back.
 class Scores {
 public:
     Scores(std::deque<Input>& inputs, char decimalMark) : inputs_(inputs), mark_(decimalMark) {}
@@ -179,17 +179,15 @@ private:
             inLine_ = false;
             p = lf + 1;
         }
-        // The counts, and a sink that holds its state by value, live in
-        // registers while the loop runs: the sink is copied in and out, and
-        // the slow path, which can throw, gets a copy of its own, so that
-        // the loop's copy never has its address taken.
+        // The counts, and the sink (which holds its state by value), live
+        // in registers while the loop runs: the sink is copied in and out,
+        // and the slow path, which can throw, gets a copy of its own, so
+        // that the loop's copy never has its address taken.
         std::uint64_t line = position_.line;
         std::uint64_t items = items_;
         const char* start = p; // of the current line
         double x = 0;
-        using Sink = std::remove_reference_t<Visit>;
-        constexpr bool copied = std::is_copy_assignable_v<Sink>;
-        std::conditional_t<copied, Sink, Sink&> sink = visit;
+        std::remove_reference_t<Visit> sink = visit;
         for (const char* block = p; block < end; block += 64) {
             std::uint64_t ends = LineEnds(block);
             if (end - block < 64)
@@ -207,13 +205,9 @@ private:
                     auto length = static_cast<std::size_t>(lf - start);
                     if (length != 0 && lf[-1] == '\r')
                         --length;
-                    if constexpr (copied) {
-                        visit = sink;
-                        Item(std::string_view(start, length), visit);
-                        sink = visit;
-                    } else {
-                        Item(std::string_view(start, length), visit);
-                    }
+                    visit = sink;
+                    Item(std::string_view(start, length), visit);
+                    sink = visit;
                     items = items_;
                 }
                 start = lf + 1;
@@ -221,8 +215,7 @@ private:
         }
         position_.line = line;
         items_ = items;
-        if constexpr (copied)
-            visit = sink;
+        visit = sink;
         if (start < end) {
             ++position_.line;
             carry_.assign(start, end);

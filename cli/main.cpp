@@ -125,7 +125,24 @@ int WriteOut(std::string_view text)
     return 0;
 }
 
-std::string JsonText(std::string_view text);
+std::string JsonText(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
 
 std::string JsonObject(const ResultTexts& texts)
 {
@@ -259,25 +276,6 @@ std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& rep
         out += "\r\n";
     }
     return out;
-}
-
-std::string JsonText(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 int Run(const Options& options)

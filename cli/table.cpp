@@ -66,18 +66,23 @@ bool IsNumber(std::string_view text)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string_view TrimmedView(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Trimmed(std::string_view text)
 {
-    return std::string(TrimmedView(text));
+    return std::string(TrimBlanks(text));
+}
+
+// Hands an input's bytes to take in pieces, without a UTF-8 byte-order mark
+// at its start.
+template <class Take>
+void ForEachTablePiece(Input& input, Take&& take)
+{
+    bool first = true;
+    input.ForEachPiece([&](std::string_view piece) {
+        if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+            piece.remove_prefix(kByteOrderMark.size());
+        first = false;
+        take(piece);
+    });
 }
 
 // The group of each raw group cell of one input, looked up once a row:
@@ -186,13 +191,7 @@ public:
         std::vector<bool> gbk;
         for (Input& input : inputs) {
             Utf8Check check;
-            bool first = true;
-            input.ForEachPiece([&](std::string_view piece) {
-                if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-                    piece.remove_prefix(kByteOrderMark.size());
-                first = false;
-                check.Feed(piece);
-            });
+            ForEachTablePiece(input, [&](std::string_view piece) { check.Feed(piece); });
             gbk.push_back(!check.valid());
         }
         rawToGroup_.resize(inputs.size());
@@ -219,23 +218,16 @@ private:
         input_ = &input;
         inputIndex_ = inputIndex;
         gbk_ = gbk;
-        rowStart_ = 1;
-        cells_ = 0;
         headerPending_ = options_.header || !IsNumber(options_.column) ||
                          (options_.group && !IsNumber(*options_.group));
         header_.clear();
-        haveColumns_ = false;
         if (!headerPending_)
             ResolveColumns();
 
         CsvScanner scanner(options_.delimiter, headerPending_ ? SIZE_MAX : Wanted());
         scanner_ = &scanner;
         const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
-        bool first = true;
-        input.ForEachPiece([&](std::string_view piece) {
-            if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-                piece.remove_prefix(kByteOrderMark.size());
-            first = false;
+        ForEachTablePiece(input, [&](std::string_view piece) {
             if (!failed() && !scanner.Feed(piece, row))
                 Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
         });
@@ -245,11 +237,10 @@ private:
             throw ColumnError(columnError_);
         if (!error_.empty())
             throw TableError(error_);
-        if (headerPending_ && !columnsNamed())
+        if (headerPending_)
             throw ColumnError(input.name() + ": no header row to find the column in");
     }
 
-    bool columnsNamed() const { return haveColumns_; }
     // How many cells of a row the figures need.
     std::size_t Wanted() const { return std::max(score_.index, group_ ? group_->index : 0) + 1; }
     bool failed() const { return !error_.empty() || !columnError_.empty(); }
@@ -265,7 +256,6 @@ private:
     {
         if (failed())
             return;
-        rowStart_ = line;
         if (headerPending_) {
             for (const std::string_view cell : cells)
                 header_.push_back(Trimmed(Text(cell)));
@@ -274,37 +264,26 @@ private:
             scanner_->Want(Wanted());
             return;
         }
-        cells_ = cells.size();
-        if (score_.index < cells.size())
-            scoreCell_ = cells[score_.index];
-        if (group_ && group_->index < cells.size())
-            groupCell_ = cells[group_->index];
-        EndRow();
-    }
-
-    void EndRow()
-    {
-        if (cells_ < Wanted()) {
-            const Column& missing = score_.index + 1 > cells_ ? score_ : *group_;
-            Fail(At(rowStart_) + "column " + missing.name + ": the row has only " + std::to_string(cells_) +
-                 (cells_ == 1 ? " cell" : " cells"));
+        if (cells.size() < Wanted()) {
+            const Column& missing = score_.index >= cells.size() ? score_ : *group_;
+            Fail(At(line) + "column " + missing.name + ": the row has only " + std::to_string(cells.size()) +
+                 (cells.size() == 1 ? " cell" : " cells"));
             return;
         }
-        const std::size_t group = group_ ? GroupOfRaw(groupCell_) : 0;
+        const std::size_t group = group_ ? GroupOfRaw(cells[group_->index]) : 0;
         if (failed())
             return;
-        const std::string_view score = TrimmedView(scoreCell_);
+        const std::string_view score = TrimBlanks(cells[score_.index]);
         if (score.empty())
             return; // an absent student
         double x = 0;
         try {
             x = ScoreOf(score, mark_);
         } catch (const EConvertError&) {
-            Fail(At(rowStart_) + "column " + score_.name + ": " +
-                 ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
+            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
             return;
         } catch (const Error& e) {
-            Fail(At(rowStart_) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
+            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
             return;
         }
         if (pass_ == 1)
@@ -343,12 +322,8 @@ private:
             return;
         score_ = *score;
         group_.reset();
-        if (options_.group) {
+        if (options_.group)
             group_ = Find(*options_.group);
-            if (!group_)
-                return;
-        }
-        haveColumns_ = true;
     }
 
     std::size_t GroupOfRaw(std::string_view raw)
@@ -384,15 +359,10 @@ private:
     CsvScanner* scanner_ = nullptr;
     std::size_t inputIndex_ = 0;
     bool gbk_ = false;
-    std::uint64_t rowStart_ = 1;
-    std::size_t cells_ = 0;
     bool headerPending_ = false;
-    bool haveColumns_ = false;
     std::vector<std::string> header_;
     Column score_;
     std::optional<Column> group_;
-    std::string_view scoreCell_; // of the row being read
-    std::string_view groupCell_;
     std::string error_;
     std::string columnError_;
 

@@ -70,9 +70,9 @@ std::string ReadAll(int fd)
     return text;
 }
 
-[[noreturn]] void FailCreate(const fs::path& path, int error)
+[[noreturn]] void CannotWrite(const fs::path& path, int error)
 {
-    throw EFCreateError("Cannot create file \"" + path.string() + "\". " + SystemReason(error));
+    throw EWriteError("Cannot write the recovery file \"" + path.string() + "\". " + SystemReason(error));
 }
 
 } // namespace
@@ -109,7 +109,7 @@ Journal::Journal(const fs::path& folder)
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
-        FailCreate(folder, error.value());
+        CannotCreate(folder.string(), error.value());
     // Made under a name no window looks for, locked, then renamed into
     // place: no other window can ever see it unlocked.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -118,12 +118,12 @@ Journal::Journal(const fs::path& folder)
     path_ = folder / (name + ".log");
     fd_ = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0)
-        FailCreate(making, errno);
+        CannotCreate(making.string(), errno);
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || rename(making.c_str(), path_.c_str()) != 0) {
         const int reason = errno;
         close(fd_);
         unlink(making.c_str());
-        FailCreate(path_, reason);
+        CannotCreate(path_.string(), reason);
     }
     Append(std::string(kHeader));
     retired_ = true;
@@ -144,11 +144,11 @@ void Journal::Append(const std::string& lines)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+            CannotWrite(path_, errno);
         done += static_cast<std::size_t>(n);
     }
     if (fdatasync(fd_) != 0)
-        throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+        CannotWrite(path_, errno);
     retired_ = false;
 }
 
@@ -174,7 +174,7 @@ void Journal::UnitChanged(const std::string& unit)
 void Journal::Retire()
 {
     if (ftruncate(fd_, static_cast<off_t>(kHeader.size())) != 0 || fdatasync(fd_) != 0)
-        throw EWriteError("Cannot write the recovery file \"" + path_.string() + "\". " + SystemReason(errno));
+        CannotWrite(path_, errno);
     retired_ = true;
 }
 

@@ -13,11 +13,6 @@
 namespace tallimer {
 namespace {
 
-[[noreturn]] void CannotCreate(const std::string& path, int error)
-{
-    throw EFCreateError("Cannot create file \"" + path + "\". " + SystemReason(error));
-}
-
 
 class Descriptor {
 public:
@@ -110,6 +105,11 @@ bool WriteAll(int fd, std::string_view bytes)
 }
 
 } // namespace
+
+void CannotCreate(const std::string& path, int error)
+{
+    throw EFCreateError("Cannot create file \"" + path + "\". " + SystemReason(error));
+}
 
 std::string SystemReason(int error)
 {

@@ -44,4 +44,7 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
 // breaks and full stops.
 std::string SystemReason(int error);
 
+// Throws EFCreateError "Cannot create file "path". reason".
+[[noreturn]] void CannotCreate(const std::string& path, int error);
+
 } // namespace tallimer

@@ -34,10 +34,7 @@ char32_t FilterKey(char32_t key, char decimalMark)
 
 bool IsBlankItem(std::string_view text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) > 32)
-            return false;
-    return true;
+    return TrimBlanks(text).empty();
 }
 
 namespace {
@@ -58,16 +55,6 @@ void Append(Sheet& sheet, std::string text)
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Unable to insert a line");
     }
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 } // namespace
@@ -97,7 +84,7 @@ std::vector<PastedCell> SplitPastedText(std::string_view text)
         for (;;) {
             ++column;
             const std::size_t tab = row.find('\t');
-            const std::string_view cell = Trimmed(row.substr(0, tab));
+            const std::string_view cell = TrimBlanks(row.substr(0, tab));
             if (!cell.empty())
                 cells.push_back({std::string(cell), line, column});
             if (tab == std::string_view::npos)

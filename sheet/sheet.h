@@ -38,6 +38,17 @@ void Recalculate(Sheet& sheet);
 // become the regional mark; anything else becomes 0, which is discarded.
 char32_t FilterKey(char32_t key, char decimalMark);
 
+// text without the characters of code 32 or below at either end.
+inline std::string_view TrimBlanks(std::string_view text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // An entry, or a line of a score file, that holds nothing but characters of
 // code 32 or below: no score at all, so it is passed over.
 bool IsBlankItem(std::string_view text);

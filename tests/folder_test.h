@@ -15,6 +15,15 @@
 
 namespace tallimer {
 
+// A file's whole content, as bytes.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class FolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,13 +40,7 @@ protected:
         return dir_ / name;
     }
 
-    static std::string Read(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Read(const std::filesystem::path& path) { return ReadFile(path); }
 
     std::filesystem::path dir_;
 };

@@ -4,6 +4,8 @@
 // and, where a test needs them, another user, a file-size limit or the
 // default disposition of every signal.
 
+#include "tests/folder_test.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,7 +13,6 @@
 #include <fstream>
 #include <grp.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -125,20 +126,12 @@ public:
         waitpid(pid_, &status, 0);
         Outcome outcome;
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        outcome.out = Slurp(out_);
-        outcome.err = Slurp(err_);
+        outcome.out = ReadFile(out_);
+        outcome.err = ReadFile(err_);
         return outcome;
     }
 
 private:
-    static std::string Slurp(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     std::filesystem::path out_;
     std::filesystem::path err_;
     pid_t pid_ = -1;
