@@ -6,7 +6,8 @@
 //
 // The text comes in pieces; a row cut by a piece's end is kept and
 // finished with the next piece, so a row's cells are always handed out
-// together.
+// together. Every cell handed out is followed by kReadable readable bytes,
+// so that a cell's reader may load whole words without looking for its end.
 
 #include <array>
 #include <cstddef>
@@ -17,12 +18,18 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallimer::cli {
 
 class CsvScanner {
 public:
     // Cells past the first wanted of a row are not handed out (and not
     // looked into, unless a quote stands among them).
+    static constexpr std::size_t kReadable = 16;
+
     explicit CsvScanner(char delimiter, std::size_t wanted = SIZE_MAX) : delimiter_(delimiter), wanted_(wanted)
     {
         for (const char c : {delimiter, '"', '\n', '\r'})
@@ -31,16 +38,27 @@ public:
 
     // Hands each complete row to row(cells, line), line being where the row
     // starts (from 1). Returns false for malformed quoting; line() then
-    // tells where.
+    // tells where. kReadable bytes after the piece must be readable.
     template <class Row>
     bool Feed(std::string_view piece, Row&& row)
     {
-        if (carry_.empty())
-            return Scan(piece, false, row);
-        carry_.append(piece);
-        const std::string text = std::move(carry_);
-        carry_.clear();
-        return Scan(text, false, row);
+        if (!carry_.empty()) {
+            // The row cut by the last piece's end most often ends at this
+            // piece's first line break: only that much is copied to finish
+            // it. A quoted cell that holds line breaks takes the rest.
+            const void* lf = std::memchr(piece.data(), '\n', piece.size());
+            const std::size_t first =
+                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1 : piece.size();
+            for (const std::string_view part : {piece.substr(0, first), piece.substr(first)}) {
+                if (carry_.empty())
+                    return Scan(part, false, row);
+                carry_.append(part);
+                if (!ScanCarry(false, row))
+                    return false;
+            }
+            return true;
+        }
+        return Scan(piece, false, row);
     }
 
     // The end of the text: the last row may lack its line end; a quote
@@ -48,15 +66,25 @@ public:
     template <class Row>
     bool Finish(Row&& row)
     {
-        const std::string text = std::move(carry_);
-        carry_.clear();
-        return Scan(text, true, row);
+        return ScanCarry(true, row);
     }
 
     std::uint64_t line() const { return line_; }
     void Want(std::size_t wanted) { wanted_ = wanted; }
 
 private:
+    // Scans the kept row and what was added to it, from a copy that has
+    // readable bytes after it.
+    template <class Row>
+    bool ScanCarry(bool final, Row& row)
+    {
+        std::string text = std::move(carry_);
+        carry_.clear();
+        const std::size_t size = text.size();
+        text.append(kReadable, '\0');
+        return Scan(std::string_view(text).substr(0, size), final, row);
+    }
+
     // Scans whole rows; the rest, a row not yet ended, goes to carry_.
     template <class Row>
     bool Scan(std::string_view text, bool final, Row& row)
@@ -71,7 +99,8 @@ private:
                 continue;
             }
             cells_.clear();
-            unquoted_.clear();
+            if (!unquoted_.empty())
+                unquoted_.clear();
             std::uint64_t breaks = 0; // line breaks inside quoted cells
             bool ended = false;
             bool complete = true;
@@ -105,16 +134,15 @@ private:
                             plain += cell[i];
                             i += cell[i] == '"';
                         }
-                        cell = plain;
+                        plain.append(kReadable, '\0');
+                        cell = std::string_view(plain).substr(0, plain.size() - kReadable);
                     }
                     cells_.push_back(cell);
                     pos = close + 1;
                     if (pos < n && text[pos] != delimiter_ && text[pos] != '\n' && text[pos] != '\r')
                         return Malformed(breaks);
                 } else {
-                    std::size_t end = pos;
-                    while (end < n && !special_[static_cast<unsigned char>(text[end])])
-                        ++end;
+                    std::size_t end = CellEnd(text, pos);
                     if (end < n && text[end] == '"')
                         return Malformed(breaks);
                     cells_.push_back(text.substr(pos, end - pos));
@@ -128,15 +156,10 @@ private:
                     if (cells_.size() == wanted_) {
                         // The rest of the row, if it holds no quote, is
                         // skipped whole.
-                        const void* lf = std::memchr(text.data() + pos, '\n', n - pos);
-                        if (lf) {
-                            const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-                            const void* cr = std::memchr(text.data() + pos, '\r', end - pos);
-                            if (!std::memchr(text.data() + pos, '"', end - pos) &&
-                                (!cr || static_cast<const char*>(cr) + 1 == text.data() + end)) {
-                                pos = end + 1;
-                                ended = true;
-                            }
+                        const std::size_t end = UnquotedRowEnd(text, pos);
+                        if (end != kNoEnd) {
+                            pos = end;
+                            ended = true;
                         }
                     }
                 } else if (text[pos] == '\n') {
@@ -161,6 +184,59 @@ private:
             line_ += breaks + 1;
         }
         return true;
+    }
+
+    static constexpr std::size_t kNoEnd = SIZE_MAX;
+
+#if defined(__SSE2__)
+    // The bytes among 16 at p that equal any of the given ones, as bits.
+    template <class... Bytes>
+    static unsigned Matches(const char* p, Bytes... bytes)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found = (... | _mm_cmpeq_epi8(block, _mm_set1_epi8(bytes)));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
+#endif
+
+    // Where the unquoted cell at pos ends: at the first delimiter, quote or
+    // line break, or the text's end. Cells are short and of every length,
+    // so a byte loop would mispredict its exit once a cell; sixteen bytes
+    // are tested at once where the text has them.
+    std::size_t CellEnd(std::string_view text, std::size_t pos) const
+    {
+        const std::size_t n = text.size();
+#if defined(__SSE2__)
+        for (; pos + 16 <= n; pos += 16)
+            if (const unsigned found = Matches(text.data() + pos, delimiter_, '"', '\n', '\r'))
+                return pos + static_cast<std::size_t>(__builtin_ctz(found));
+#endif
+        while (pos < n && !special_[static_cast<unsigned char>(text[pos])])
+            ++pos;
+        return pos;
+    }
+
+    // Past the line end of a row whose rest, from pos, holds no quote and
+    // no CR but the one of a CR LF; kNoEnd for any other row, or one the
+    // text does not end.
+    static std::size_t UnquotedRowEnd(std::string_view text, std::size_t pos)
+    {
+        const std::size_t n = text.size();
+        std::size_t at = pos;
+#if defined(__SSE2__)
+        for (; at + 16 <= n; at += 16)
+            if (const unsigned found = Matches(text.data() + at, '"', '\n', '\r')) {
+                at += static_cast<std::size_t>(__builtin_ctz(found));
+                break;
+            }
+#endif
+        while (at < n && text[at] != '"' && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        if (at < n && text[at] == '\n')
+            return at + 1;
+        if (at + 1 < n && text[at] == '\r' && text[at + 1] == '\n')
+            return at + 2;
+        return kNoEnd;
     }
 
     bool Malformed(std::uint64_t breaks)

@@ -51,6 +51,8 @@ public:
     Input& operator=(const Input&) = delete;
 
     const std::string& name() const { return name_; }
+    // A regular file, read again for a second pass rather than kept.
+    bool rereadable() const { return rereadable_; }
 
     // Bytes that can be read after the end of every piece, so that a scan
     // can read whole blocks and words without looking for the end first.

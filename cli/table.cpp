@@ -1,6 +1,7 @@
 #include "cli/table.h"
 
 #include "cli/csv_scan.h"
+#include "cli/score_log.h"
 
 #include "record/gbk.h"
 #include "sheet/errors.h"
@@ -16,6 +17,7 @@ namespace tallimer::cli {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::uint64_t kKeptScoresBeyondFiles = std::uint64_t{64} << 20;
 
 // Whether a stream of pieces is UTF-8 throughout, a byte at a time with the
 // state carried from piece to piece.
@@ -86,7 +88,9 @@ void ForEachTablePiece(Input& input, Take&& take)
 }
 
 // The group of each raw group cell of one input, looked up once a row:
-// open addressing on a hash of the cell's bytes, the cells kept apart.
+// open addressing on the cell's bytes. A cell of up to 16 bytes, as class
+// names are, is held in the slot as two words and its length, so a look-up
+// is a few loads and compares with no loop; a longer cell is kept apart.
 class RawGroups {
 public:
     static constexpr std::size_t kNone = SIZE_MAX;
@@ -95,14 +99,13 @@ public:
     {
         if (slots_.empty())
             return kNone;
-        const std::uint64_t hash = Hash(raw);
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const Key key = KeyOf(raw);
+        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
-            if (slot.group == UINT32_MAX)
+            if (slot.group == kEmpty)
                 return kNone;
-            if (slot.hash == hash && slot.size == raw.size() &&
-                (raw.size() <= kInline ? std::memcmp(slot.bytes, raw.data(), raw.size()) == 0
-                                       : keys_[slot.key] == raw))
+            if (slot.key.first == key.first && slot.key.second == key.second && slot.size == raw.size() &&
+                (raw.size() <= kInline || longCells_[slot.longCell] == raw))
                 return slot.group;
         }
     }
@@ -111,50 +114,65 @@ public:
     {
         if (2 * (size_ + 1) > slots_.size())
             Grow();
-        Slot slot{};
-        slot.hash = Hash(raw);
-        slot.group = static_cast<std::uint32_t>(group);
-        slot.size = static_cast<std::uint32_t>(raw.size());
-        if (raw.size() <= kInline) {
-            std::memcpy(slot.bytes, raw.data(), raw.size());
-        } else {
-            keys_.emplace_back(raw);
-            slot.key = keys_.size() - 1;
+        Slot slot{KeyOf(raw), static_cast<std::uint32_t>(raw.size()), static_cast<std::uint32_t>(group), 0};
+        if (raw.size() > kInline) {
+            slot.longCell = longCells_.size();
+            longCells_.emplace_back(raw);
         }
         ++size_;
         Place(slot);
     }
 
 private:
-    // Short cells, as class names are, are kept in the slot itself.
     static constexpr std::size_t kInline = 16;
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t group = UINT32_MAX;
-        std::uint32_t size = 0;
-        union {
-            char bytes[kInline];
-            std::size_t key; // of a longer cell, in keys_
-        };
-    };
-    static_assert(sizeof(Slot) == 32);
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
 
-    static std::uint64_t Hash(std::string_view raw)
+    // Two words that, with its length, tell a short cell from every other
+    // one: its bytes, read as two overlapping words, or as two overlapping
+    // halves of one; a longer cell's words are two hashes of it.
+    struct Key {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+    };
+    struct Slot {
+        Key key;
+        std::uint32_t size = 0;
+        std::uint32_t group = kEmpty;
+        std::size_t longCell = 0; // in longCells_
+    };
+
+    static std::uint64_t Load(const char* p, std::size_t n)
     {
-        std::uint64_t hash = raw.size() * 0x9E3779B97F4A7C15u;
-        for (std::size_t i = 0; i < raw.size(); i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, raw.data() + i, std::min<std::size_t>(8, raw.size() - i));
-            hash = (hash ^ word) * 0xFF51AFD7ED558CCDu;
-            hash ^= hash >> 32;
-        }
-        return hash;
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        return word;
+    }
+
+    static Key KeyOf(std::string_view raw)
+    {
+        const char* p = raw.data();
+        const std::size_t n = raw.size();
+        if (n >= 8 && n <= kInline)
+            return {Load(p, 8), Load(p + n - 8, 8)};
+        if (n >= 4 && n < 8)
+            return {Load(p, 4) | Load(p + n - 4, 4) << 32, 0};
+        if (n > 0 && n < 4)
+            return {Load(p, 1) | Load(p + n / 2, 1) << 8 | Load(p + n - 1, 1) << 16, 0};
+        if (n == 0)
+            return {};
+        return {std::hash<std::string_view>{}(raw), std::hash<std::string_view>{}(raw.substr(n / 2))};
+    }
+
+    static std::uint64_t Hash(const Key& key)
+    {
+        std::uint64_t hash = (key.first ^ (key.second * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
+        return hash ^ (hash >> 29);
     }
 
     void Place(const Slot& slot)
     {
-        std::size_t i = slot.hash & mask_;
-        while (slots_[i].group != UINT32_MAX)
+        std::size_t i = Hash(slot.key) & mask_;
+        while (slots_[i].group != kEmpty)
             i = (i + 1) & mask_;
         slots_[i] = slot;
     }
@@ -165,14 +183,14 @@ private:
         slots_.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
         mask_ = slots_.size() - 1;
         for (const Slot& slot : old)
-            if (slot.group != UINT32_MAX)
+            if (slot.group != kEmpty)
                 Place(slot);
     }
 
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
-    std::deque<std::string> keys_; // the longer cells
+    std::vector<std::string> longCells_;
 };
 
 // One column picked by the command line, as it stands in one table.
@@ -198,6 +216,10 @@ public:
         if (!options_.group)
             Group(""); // one set of figures for the whole table
         for (pass_ = 1; pass_ <= 2; ++pass_) {
+            if (pass_ == 2 && log_.kept()) {
+                log_.Replay([this](std::size_t group, double x) { accumulators_[group].Second(x); });
+                break;
+            }
             for (std::size_t i = 0; i < inputs.size(); ++i)
                 Read(inputs[i], i, gbk[i]);
             if (pass_ == 1) {
@@ -228,6 +250,9 @@ private:
         scanner_ = &scanner;
         const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
         ForEachTablePiece(input, [&](std::string_view piece) {
+            static_assert(Input::kSlack >= CsvScanner::kReadable);
+        if (pass_ == 1 && input.rereadable())
+                log_.Allow(piece.size());
             if (!failed() && !scanner.Feed(piece, row))
                 Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
         });
@@ -277,18 +302,21 @@ private:
         if (score.empty())
             return; // an absent student
         double x = 0;
-        try {
-            x = ScoreOf(score, mark_);
-        } catch (const EConvertError&) {
-            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
-            return;
-        } catch (const Error& e) {
-            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
-            return;
+        if (!ReadShortItem(score.data(), score.size(), mark_, x)) {
+            try {
+                x = ScoreOf(score, mark_);
+            } catch (const EConvertError&) {
+                Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
+                return;
+            } catch (const Error& e) {
+                Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
+                return;
+            }
         }
-        if (pass_ == 1)
+        if (pass_ == 1) {
             accumulators_[group].First(x);
-        else
+            log_.Add(group, x);
+        } else
             accumulators_[group].Second(x);
     }
 
@@ -371,6 +399,7 @@ private:
     std::unordered_map<std::string, std::size_t> unitToGroup_;
     std::vector<std::string> groups_;
     std::vector<Accumulator> accumulators_;
+    ScoreLog log_{options_.keptScoresLimit.value_or(kKeptScoresBeyondFiles)};
 };
 
 } // namespace

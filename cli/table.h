@@ -1,7 +1,7 @@
 #pragma once
 // Scores from one column of delimited tables (spreadsheet exports), with
 // one set of figures for each value of a group column. Quoting follows
-// RFC 4180 through libcsv. An input that starts with a UTF-8 byte-order
+// RFC 4180 (cli/csv_scan.h). An input that starts with a UTF-8 byte-order
 // mark, or that is valid UTF-8 throughout, is UTF-8; any other is GBK, as
 // spreadsheet programs on Chinese systems write it. Header names and group
 // values are compared and handed out as UTF-8 text.
@@ -22,6 +22,11 @@ struct TableOptions {
     std::optional<std::string> group; // likewise
     bool header = false;              // the first row names the columns
     char delimiter = ',';
+    // The bytes the first pass may keep of the scores, so that the second
+    // need not read the tables again; past it, they are read twice. By
+    // default 64 MiB beyond the size of the files read, which the page
+    // cache holds anyway (a pipe's input is kept in memory already).
+    std::optional<std::uint64_t> keptScoresLimit;
 };
 
 // A column the command line names that a table does not have: a mistake

@@ -122,6 +122,33 @@ inline double OneDecimal(std::uint32_t tenths, std::string_view text, char decim
     return kept ? std::bit_cast<double>(kept ^ kFilled) : FillTenths(tenths, text, decimalMark);
 }
 
+// Where the table holds x, when it can: x is one of its filled scores, or a
+// whole number below 100000, which is entered (its value is exact, so it is
+// what the parse of its one-decimal text, "85.0", gives too).
+inline bool TenthsIndexOf(double x, std::uint32_t& tenths)
+{
+    if (!(x >= 0 && x < 100000))
+        return false;
+    const double scaled = x * 10 + 0.5;
+    tenths = static_cast<std::uint32_t>(scaled);
+    if (tenths >= kTenthsLimit)
+        return false;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if (tenthsTable[tenths] == (bits ^ kFilled))
+        return true;
+    const auto whole = static_cast<std::uint32_t>(x);
+    if (bits != std::bit_cast<std::uint64_t>(static_cast<double>(whole)) || tenthsTable[tenths] != 0)
+        return false;
+    tenthsTable[tenths] = bits ^ kFilled;
+    return true;
+}
+
+// The score at a place of the table that TenthsIndexOf gave.
+inline double TenthsScore(std::uint32_t tenths)
+{
+    return std::bit_cast<double>(tenthsTable[tenths] ^ kFilled);
+}
+
 } // namespace detail
 
 [[gnu::always_inline]] inline bool ReadShortItem(const char* p, std::size_t length, char decimalMark, double& x)
