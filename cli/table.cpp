@@ -251,7 +251,7 @@ private:
         const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
         ForEachTablePiece(input, [&](std::string_view piece) {
             static_assert(Input::kSlack >= CsvScanner::kReadable);
-        if (pass_ == 1 && input.rereadable())
+            if (pass_ == 1 && input.rereadable() && !options_.keptScoresLimit)
                 log_.Allow(piece.size());
             if (!failed() && !scanner.Feed(piece, row))
                 Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
