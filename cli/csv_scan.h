@@ -70,6 +70,10 @@ public:
     }
 
     std::uint64_t line() const { return line_; }
+    // No row is begun and not yet finished: the text so far ends a row.
+    bool atRowStart() const { return carry_.empty(); }
+    // Lines read elsewhere, between the text so far and the next.
+    void AddLines(std::uint64_t lines) { line_ += lines; }
     void Want(std::size_t wanted) { wanted_ = wanted; }
 
 private:

@@ -15,11 +15,7 @@
 namespace tallimer::cli {
 namespace {
 
-// Large enough that a read costs little per score, small enough to stay
-// far below the tool's memory budget.
-constexpr std::size_t kPieceSize = 1 << 20;
-
-constexpr std::size_t kMappedSize = kPieceSize + Input::kSlack;
+constexpr std::size_t kMappedSize = Input::kPieceSize + Input::kSlack;
 
 } // namespace
 
@@ -52,6 +48,7 @@ Input::Input(std::string name) : name_(std::move(name))
     if (S_ISDIR(info.st_mode))
         Fail(EISDIR);
     rereadable_ = S_ISREG(info.st_mode);
+    openedSize_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 Input::~Input()
@@ -92,17 +89,19 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     // A piece is filled whole (a pipe hands out less at a time), so that
     // pieces kept in memory waste no room.
     std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = rereadable_
-            ? pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got))
-            : read(fd_, into + got, want - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(errno);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    if (rereadable_) {
+        got = ReadAt(into, offset, want);
+    } else {
+        while (got < want) {
+            const ssize_t n = read(fd_, into + got, want - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail(errno);
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
     }
     if (firstDone_ && got < want)
         throw InputError(name_, "changed while it was read");
@@ -112,6 +111,22 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
             kept_.pop_back();
     }
     return {into, got};
+}
+
+std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) const
+{
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail(errno);
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 void Input::FinishPass(std::uint64_t offset)

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     const std::string& name() const { return name_; }
     // A regular file, read again for a second pass rather than kept.
     bool rereadable() const { return rereadable_; }
+    // A named regular file, whose parts may be read at once from several
+    // threads (ForEachPieceIn); openedSize() is its size when opened.
+    bool splittable() const { return rereadable_ && ownsFd_; }
+    std::uint64_t openedSize() const { return openedSize_; }
 
     // Bytes that can be read after the end of every piece, so that a scan
     // can read whole blocks and words without looking for the end first.
@@ -82,6 +87,40 @@ public:
         FinishPass(offset);
     }
 
+    // Hands the bytes of a splittable file from offset from up to to, or
+    // its end, to take in pieces with kSlack readable bytes after each, as
+    // ForEachPiece does; calls for different ranges may run at once.
+    // Returns how many bytes it handed out. Throws InputError on a read
+    // error.
+    template <class Take>
+    std::uint64_t ForEachPieceIn(std::uint64_t from, std::uint64_t to, Take&& take) const
+    {
+        const PieceBytes buffer = NewPiece();
+        std::uint64_t offset = from;
+        while (offset < to) {
+            const std::size_t got =
+                ReadAt(buffer.get(), offset, static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, to - offset)));
+            if (got == 0)
+                break;
+            take(std::string_view(buffer.get(), got));
+            offset += got;
+        }
+        return offset - from;
+    }
+
+    // The first reading of the file's first size bytes was done through
+    // ForEachPieceIn: ForEachPiece gives those bytes again, and finds a
+    // file that no longer holds them.
+    void FirstReadDone(std::uint64_t size)
+    {
+        firstDone_ = true;
+        size_ = size;
+    }
+
+    // Large enough that a read costs little per score, small enough to stay
+    // far below the tool's memory budget.
+    static constexpr std::size_t kPieceSize = 1 << 20;
+
 private:
     // Pieces are mapped whole, their pages made present at once: a piece
     // faulted in page by page costs more than reading it, on a pipe.
@@ -95,6 +134,9 @@ private:
         std::size_t size = 0;
     };
     std::string_view ReadPiece(std::uint64_t offset);
+    // Fills into with up to want bytes from offset of a regular file, fewer
+    // only at its end.
+    std::size_t ReadAt(char* into, std::uint64_t offset, std::size_t want) const;
     void FinishPass(std::uint64_t offset);
     [[noreturn]] void Fail(int error) const;
 
@@ -105,6 +147,7 @@ private:
     bool firstDone_ = false;
     off_t start_ = 0;
     std::uint64_t size_ = 0;  // what the first pass read
+    std::uint64_t openedSize_ = 0;
     std::vector<Piece> kept_; // what cannot be read again
     PieceBytes buffer_;
 };

@@ -27,6 +27,9 @@ public:
     // budget bytes; the second pass then reads the table again.
     explicit ScoreLog(std::uint64_t budget) : budget_(budget) {}
 
+    // Memory is taken in chunks of this size.
+    static constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+
     bool kept() const { return kept_; }
     void Allow(std::uint64_t more) { budget_ += more; }
 
@@ -82,7 +85,7 @@ private:
     static constexpr std::uint32_t kLong = UINT32_MAX;
 
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    static constexpr std::size_t kChunkBytes = 2 * kHugePage;
+    static_assert(kChunkBytes % kHugePage == 0);
     static constexpr std::size_t kChunkWords = kChunkBytes / sizeof(std::uint32_t);
 
     struct Unmap {

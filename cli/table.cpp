@@ -8,9 +8,12 @@
 #include "sheet/sheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace tallimer::cli {
@@ -54,6 +57,8 @@ public:
         }
     }
     bool valid() const { return valid_ && need_ == 0; }
+    // No byte so far shows that the text is not UTF-8.
+    bool validSoFar() const { return valid_; }
 
 private:
     int need_ = 0;
@@ -199,6 +204,89 @@ struct Column {
     std::string name; // for messages: the header's name, or the number
 };
 
+// A score cell's score, as the window would take it: the short forms at
+// once, anything else through the full parse, which throws its error.
+double ScoreOfCell(std::string_view cell, char decimalMark)
+{
+    double x = 0;
+    if (!ReadShortItem(cell.data(), cell.size(), decimalMark, x))
+        x = ScoreOf(cell, decimalMark);
+    return x;
+}
+
+// A part of a file read on a thread while the reader of the file's start
+// reads on: each score kept with the number of its raw group cell, the
+// cells numbered in the order they first appear in the part. The part is
+// read as if it started a row; whether it does, the reader of the rows
+// before it finds out. A row it cannot take (a bad cell, a short row, bad
+// quoting), a read error, no more room, or a last row it does not end
+// makes it unusable; the reader of the file's start then reads on into it
+// itself, so that every message is the one a plain reading gives.
+struct PartReading {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0; // UINT64_MAX for the file's end
+    ScoreLog log;
+    RawGroups raws;
+    std::vector<std::string> rawCells; // by number
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0; // the line ends it holds
+    bool usable = true;
+    bool notUtf8 = false; // found while checking
+
+    PartReading(std::uint64_t start, std::uint64_t end, std::uint64_t limit) : from(start), to(end), log(limit) {}
+
+    void Read(const Input& input, char delimiter, std::size_t scoreIndex, std::optional<std::size_t> groupIndex,
+              char decimalMark, bool checking) noexcept
+    {
+        struct NotUtf8 {};
+        Utf8Check utf8;
+        try {
+            const std::size_t wanted = std::max(scoreIndex, groupIndex.value_or(0)) + 1;
+            CsvScanner scanner(delimiter, wanted);
+            const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
+                if (!usable)
+                    return;
+                if (cells.size() < wanted) {
+                    usable = false;
+                    return;
+                }
+                std::size_t group = 0;
+                if (groupIndex) {
+                    const std::string_view raw = cells[*groupIndex];
+                    group = raws.Find(raw);
+                    if (group == RawGroups::kNone) {
+                        group = rawCells.size();
+                        raws.Insert(raw, group);
+                        rawCells.emplace_back(raw);
+                    }
+                }
+                const std::string_view score = TrimBlanks(cells[scoreIndex]);
+                if (score.empty())
+                    return;
+                log.Add(group, ScoreOfCell(score, decimalMark));
+                usable = log.kept();
+            };
+            bytes = input.ForEachPieceIn(from, to, [&](std::string_view piece) {
+                if (checking && (utf8.Feed(piece), !utf8.validSoFar()))
+                    throw NotUtf8{}; // the whole file is read again
+                if (usable && !scanner.Feed(piece, row))
+                    usable = false;
+            });
+            notUtf8 = checking && !utf8.valid();
+            if (to == UINT64_MAX)
+                usable = usable && scanner.Finish(row);
+            else
+                usable = usable && bytes == to - from && scanner.atRowStart();
+            lines = scanner.line() - 1;
+        } catch (const NotUtf8&) {
+            notUtf8 = true;
+            usable = false;
+        } catch (...) {
+            usable = false;
+        }
+    }
+};
+
 // Reads the tables, one pass over one input at a time.
 class TableReader {
 public:
@@ -206,27 +294,41 @@ public:
 
     std::vector<GroupFigures> Compute(std::deque<Input>& inputs)
     {
-        std::vector<bool> gbk;
-        for (Input& input : inputs) {
-            Utf8Check check;
-            ForEachTablePiece(input, [&](std::string_view piece) { check.Feed(piece); });
-            gbk.push_back(!check.valid());
-        }
         rawToGroup_.resize(inputs.size());
         if (!options_.group)
             Group(""); // one set of figures for the whole table
-        for (pass_ = 1; pass_ <= 2; ++pass_) {
-            if (pass_ == 2 && log_.kept()) {
-                log_.Replay([this](std::size_t group, double x) { accumulators_[group].Second(x); });
-                break;
+        // The first pass reads each input as UTF-8, checking that it is as
+        // it goes; one that is not is read again, as GBK, from the state
+        // before it.
+        std::vector<bool> gbk(inputs.size(), false);
+        pass_ = 1;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const std::size_t groups = groups_.size();
+            const std::vector<Accumulator> accumulators = accumulators_;
+            const std::size_t logs = logs_.size();
+            if (!Read(inputs[i], i, false)) {
+                std::erase_if(unitToGroup_, [&](const auto& unit) { return unit.second >= groups; });
+                groups_.resize(groups);
+                accumulators_ = accumulators;
+                logs_.erase(logs_.begin() + static_cast<std::ptrdiff_t>(logs), logs_.end());
+                rawToGroup_[i] = RawGroups();
+                error_.clear();
+                columnError_.clear();
+                gbk[i] = true;
+                Read(inputs[i], i, true);
             }
+        }
+        for (Accumulator& accumulator : accumulators_)
+            if (accumulator.count() > 0)
+                accumulator.EndFirstPass();
+
+        pass_ = 2;
+        if (std::all_of(logs_.begin(), logs_.end(), [](const KeptScores& kept) { return kept.log.kept(); })) {
+            for (const KeptScores& kept : logs_)
+                kept.Replay([this](std::size_t group, double x) { accumulators_[group].Second(x); });
+        } else {
             for (std::size_t i = 0; i < inputs.size(); ++i)
                 Read(inputs[i], i, gbk[i]);
-            if (pass_ == 1) {
-                for (Accumulator& accumulator : accumulators_)
-                    if (accumulator.count() > 0)
-                        accumulator.EndFirstPass();
-            }
         }
         std::vector<GroupFigures> out;
         for (std::size_t g = 0; g < groups_.size(); ++g)
@@ -235,7 +337,12 @@ public:
     }
 
 private:
-    void Read(Input& input, std::size_t inputIndex, bool gbk)
+    // One pass over one input. The first pass over an input not known to
+    // be GBK checks that it is UTF-8 as it reads, each byte before the row
+    // that holds it is taken; it returns false, having taken nothing past
+    // the first byte that shows otherwise, if it is not. Errors are thrown
+    // only once the input is known to be in the encoding it was read in.
+    bool Read(Input& input, std::size_t inputIndex, bool gbk)
     {
         input_ = &input;
         inputIndex_ = inputIndex;
@@ -245,17 +352,31 @@ private:
         header_.clear();
         if (!headerPending_)
             ResolveColumns();
+        newLog_ = true;
 
+        const bool checking = pass_ == 1 && !gbk;
+        Utf8Check utf8;
         CsvScanner scanner(options_.delimiter, headerPending_ ? SIZE_MAX : Wanted());
         scanner_ = &scanner;
         const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
-        ForEachTablePiece(input, [&](std::string_view piece) {
+        const auto feed = [&](std::string_view piece) {
             static_assert(Input::kSlack >= CsvScanner::kReadable);
+            if (checking && (utf8.Feed(piece), !utf8.validSoFar()))
+                return;
             if (pass_ == 1 && input.rereadable() && !options_.keptScoresLimit)
-                log_.Allow(piece.size());
+                OwnLog().Allow(piece.size());
             if (!failed() && !scanner.Feed(piece, row))
                 Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
-        });
+        };
+        if (const std::vector<std::uint64_t> starts = pass_ == 1 ? PartStarts(input) : std::vector<std::uint64_t>{};
+            !starts.empty()) {
+            if (!ReadInParts(input, starts, scanner, feed, checking, utf8))
+                return false;
+        } else {
+            ForEachTablePiece(input, feed);
+        }
+        if (checking && !utf8.valid())
+            return false;
         if (!failed() && !scanner.Finish(row))
             Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
         if (!columnError_.empty())
@@ -264,10 +385,124 @@ private:
             throw TableError(error_);
         if (headerPending_)
             throw ColumnError(input.name() + ": no header row to find the column in");
+        return true;
     }
 
     // How many cells of a row the figures need.
     std::size_t Wanted() const { return std::max(score_.index, group_ ? group_->index : 0) + 1; }
+
+    // Where the parts of a file start that other threads are to read: just
+    // after the first line end past every partBytes. Whether such a line
+    // end ends a row, and not a line inside a quoted cell, is known once
+    // the rows before it are read. None for files of one part, pipes, or
+    // a machine of one core.
+    std::vector<std::uint64_t> PartStarts(const Input& input) const
+    {
+        std::vector<std::uint64_t> starts;
+        const std::uint64_t size = input.openedSize();
+        if (!input.splittable() || size <= options_.partBytes || std::thread::hardware_concurrency() < 2)
+            return starts;
+        try {
+            for (std::uint64_t at = options_.partBytes; at < size; at += options_.partBytes) {
+                if (!starts.empty() && starts.back() > at)
+                    continue;
+                std::uint64_t start = 0;
+                input.ForEachPieceIn(at, at + Input::kPieceSize, [&](std::string_view piece) {
+                    if (const void* lf = std::memchr(piece.data(), '\n', piece.size()); lf && start == 0)
+                        start = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+                });
+                if (start == 0 || start >= size)
+                    break;
+                starts.push_back(start);
+            }
+        } catch (const InputError&) {
+            starts.clear(); // the plain reading meets the error itself
+        }
+        return starts;
+    }
+
+    // The first pass over a file in parts: this thread reads up to the
+    // first part, handing rows to Row, while the other threads take the
+    // parts in turn, as does this one when it is done. A part is taken
+    // when the rows before it are all taken and end where it starts;
+    // from the first that is not, this thread reads on itself.
+    template <class Feed>
+    bool ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, CsvScanner& scanner, const Feed& feed,
+                     bool checking, const Utf8Check& utf8)
+    {
+        std::deque<PartReading> parts;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::uint64_t to = i + 1 < starts.size() ? starts[i + 1] : UINT64_MAX;
+            // A part's scores take less room than its rows, but for the
+            // last of the log's chunks.
+            const std::uint64_t size = (i + 1 < starts.size() ? to : input.openedSize()) - starts[i];
+            parts.emplace_back(starts[i], to, options_.keptScoresLimit.value_or(size + ScoreLog::kChunkBytes));
+        }
+        std::atomic<std::size_t> next{0};
+        std::optional<std::size_t> groupIndex;
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < parts.size();)
+                parts[i].Read(input, options_.delimiter, score_.index, groupIndex, mark_, checking);
+        };
+        std::vector<std::jthread> helpers;
+        bool ready = false; // the columns are known, and the parts may be read
+        bool first = true;
+        std::uint64_t bytes = input.ForEachPieceIn(0, starts.front(), [&](std::string_view piece) {
+            if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+                piece.remove_prefix(kByteOrderMark.size());
+            first = false;
+            feed(piece);
+            if (!ready && !headerPending_ && !failed() && utf8.validSoFar()) {
+                ready = true;
+                groupIndex = group_ ? std::optional<std::size_t>(group_->index) : std::nullopt;
+                const unsigned threads = std::min(std::thread::hardware_concurrency(), 4u);
+                try {
+                    for (unsigned t = 1; t < threads; ++t)
+                        helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    // No more threads: fewer read the parts.
+                }
+            }
+        });
+        if (ready) {
+            work();
+            helpers.clear(); // joins them
+        }
+        if (!utf8.validSoFar() ||
+            std::any_of(parts.begin(), parts.end(), [](const PartReading& part) { return part.notUtf8; }))
+            return false;
+        std::size_t taken = 0;
+        std::uint64_t lines = 0;
+        if (ready && bytes == starts.front() && scanner.atRowStart() && !failed()) {
+            for (; taken < parts.size() && parts[taken].usable; ++taken) {
+                PartReading& part = parts[taken];
+                KeptScores kept{std::move(part.log), {}};
+                for (const std::string& raw : part.rawCells)
+                    kept.groups.push_back(GroupOfRaw(raw));
+                if (!group_)
+                    kept.groups.push_back(0);
+                kept.Replay([this](std::size_t group, double x) { accumulators_[group].First(x); });
+                logs_.push_back(std::move(kept));
+                bytes = part.from + part.bytes;
+                lines += part.lines;
+            }
+        }
+        if (taken < parts.size()) {
+            scanner.AddLines(lines);
+            bytes = parts[taken].from + input.ForEachPieceIn(parts[taken].from, UINT64_MAX, feed);
+        }
+        input.FirstReadDone(bytes);
+        return true;
+    }
+
+    // The log the rows this reader reads go to.
+    ScoreLog& OwnLog()
+    {
+        if (newLog_ || logs_.empty() || !logs_.back().groups.empty())
+            logs_.push_back({ScoreLog(options_.keptScoresLimit.value_or(kKeptScoresBeyondFiles)), {}});
+        newLog_ = false;
+        return logs_.back().log;
+    }
     bool failed() const { return !error_.empty() || !columnError_.empty(); }
     void Fail(std::string message)
     {
@@ -302,20 +537,18 @@ private:
         if (score.empty())
             return; // an absent student
         double x = 0;
-        if (!ReadShortItem(score.data(), score.size(), mark_, x)) {
-            try {
-                x = ScoreOf(score, mark_);
-            } catch (const EConvertError&) {
-                Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
-                return;
-            } catch (const Error& e) {
-                Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
-                return;
-            }
+        try {
+            x = ScoreOfCell(score, mark_);
+        } catch (const EConvertError&) {
+            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
+            return;
+        } catch (const Error& e) {
+            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
+            return;
         }
         if (pass_ == 1) {
             accumulators_[group].First(x);
-            log_.Add(group, x);
+            OwnLog().Add(group, x);
         } else
             accumulators_[group].Second(x);
     }
@@ -399,7 +632,24 @@ private:
     std::unordered_map<std::string, std::size_t> unitToGroup_;
     std::vector<std::string> groups_;
     std::vector<Accumulator> accumulators_;
-    ScoreLog log_{options_.keptScoresLimit.value_or(kKeptScoresBeyondFiles)};
+
+    // The scores of the first pass, in file order, for the second: the
+    // rows this reader read, and the second halves read on another thread,
+    // whose group numbers are the half's own (groups tells each one's).
+    struct KeptScores {
+        ScoreLog log;
+        std::vector<std::size_t> groups; // empty: the numbers are the groups
+        template <class Take>
+        void Replay(Take&& take) const
+        {
+            if (groups.empty())
+                log.Replay(take);
+            else
+                log.Replay([&](std::size_t group, double x) { take(groups[group], x); });
+        }
+    };
+    std::vector<KeptScores> logs_;
+    bool newLog_ = false; // each input's rows start a log of their own
 };
 
 } // namespace

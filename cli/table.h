@@ -27,6 +27,9 @@ struct TableOptions {
     // default 64 MiB beyond the size of the files read, which the page
     // cache holds anyway (a pipe's input is kept in memory already).
     std::optional<std::uint64_t> keptScoresLimit;
+    // The first pass reads files larger than this in parts of about this
+    // size, on as many threads as the machine has cores (up to four).
+    std::uint64_t partBytes = std::uint64_t{32} << 20;
 };
 
 // A column the command line names that a table does not have: a mistake

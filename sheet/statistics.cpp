@@ -19,12 +19,12 @@ constexpr double kTwoTo63 = 9223372036854775808.0;
 
 namespace detail {
 
-std::uint64_t tenthsTable[kTenthsLimit] = {};
+alignas(std::atomic_ref<std::uint64_t>::required_alignment) std::uint64_t tenthsTable[kTenthsLimit] = {};
 
 double FillTenths(std::uint32_t tenths, std::string_view text, char decimalMark)
 {
     const double x = Stored(ParseScore(text, decimalMark).value);
-    tenthsTable[tenths] = std::bit_cast<std::uint64_t>(x) ^ kFilled;
+    SetTableEntry(tenths, std::bit_cast<std::uint64_t>(x) ^ kFilled);
     return x;
 }
 

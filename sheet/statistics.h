@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -110,15 +111,27 @@ inline constexpr std::array<std::uint8_t, 101> kBandOfKey = [] {
 // met with those digits, so no digit can differ from it. Zero means not yet
 // filled: a score is kept XOR a NaN pattern that no finite score has.
 // It is zero-initialized static storage, so untouched parts of it cost no
-// memory; a class's scores touch a few pages.
+// memory; a class's scores touch a few pages. Threads that read scores at
+// once may fill the same place, always with the same value: each place is
+// loaded and stored whole, as an atomic (which costs no more than a plain
+// move).
 inline constexpr std::uint32_t kTenthsLimit = 1000000;
 inline constexpr std::uint64_t kFilled = 0x7ff8000000000001u;
-extern std::uint64_t tenthsTable[kTenthsLimit];
+extern std::uint64_t tenthsTable[kTenthsLimit]; // aligned for std::atomic_ref
 double FillTenths(std::uint32_t tenths, std::string_view text, char decimalMark);
+
+inline std::uint64_t TableEntry(std::uint32_t tenths)
+{
+    return std::atomic_ref<std::uint64_t>(tenthsTable[tenths]).load(std::memory_order_relaxed);
+}
+inline void SetTableEntry(std::uint32_t tenths, std::uint64_t entry)
+{
+    std::atomic_ref<std::uint64_t>(tenthsTable[tenths]).store(entry, std::memory_order_relaxed);
+}
 
 inline double OneDecimal(std::uint32_t tenths, std::string_view text, char decimalMark)
 {
-    const std::uint64_t kept = tenthsTable[tenths];
+    const std::uint64_t kept = TableEntry(tenths);
     return kept ? std::bit_cast<double>(kept ^ kFilled) : FillTenths(tenths, text, decimalMark);
 }
 
@@ -134,19 +147,20 @@ inline bool TenthsIndexOf(double x, std::uint32_t& tenths)
     if (tenths >= kTenthsLimit)
         return false;
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    if (tenthsTable[tenths] == (bits ^ kFilled))
+    const std::uint64_t entry = TableEntry(tenths);
+    if (entry == (bits ^ kFilled))
         return true;
     const auto whole = static_cast<std::uint32_t>(x);
-    if (bits != std::bit_cast<std::uint64_t>(static_cast<double>(whole)) || tenthsTable[tenths] != 0)
+    if (bits != std::bit_cast<std::uint64_t>(static_cast<double>(whole)) || entry != 0)
         return false;
-    tenthsTable[tenths] = bits ^ kFilled;
+    SetTableEntry(tenths, bits ^ kFilled);
     return true;
 }
 
 // The score at a place of the table that TenthsIndexOf gave.
 inline double TenthsScore(std::uint32_t tenths)
 {
-    return std::bit_cast<double>(tenthsTable[tenths] ^ kFilled);
+    return std::bit_cast<double>(TableEntry(tenths) ^ kFilled);
 }
 
 } // namespace detail
@@ -179,7 +193,7 @@ inline double TenthsScore(std::uint32_t tenths)
     const std::uint64_t useFraction = 0 - static_cast<std::uint64_t>(fraction);
     const auto tenths = static_cast<std::uint32_t>(
         useFraction & (digits * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[count + 1])) - '0')));
-    const std::uint64_t kept = detail::tenthsTable[tenths];
+    const std::uint64_t kept = detail::TableEntry(tenths);
     if (fraction && kept == 0) [[unlikely]] {
         x = detail::FillTenths(tenths, std::string_view(p, formEnd), decimalMark);
     } else {

@@ -8,6 +8,7 @@
 #include "sheet/statistics.h"
 
 #include <bit>
+#include <iconv.h>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tallimer::cli {
@@ -81,43 +83,185 @@ TEST(ScoreLogTest, GivesUpPastItsLimitUnlessAllowedMore)
     EXPECT_EQ(Replayed(allowed).size(), 1u);
 }
 
+// What a table gives: each group's unit and texts, or the error's message.
+using Outcome = std::variant<std::vector<std::pair<std::string, ResultTexts>>, std::string>;
+
 class TableTest : public FolderTest {
 protected:
-    std::vector<std::pair<std::string, ResultTexts>> Compute(const std::string& name, std::optional<std::uint64_t> limit)
+    Outcome Compute(const std::string& name, TableOptions options)
     {
         std::deque<Input> inputs;
         inputs.emplace_back((dir_ / name).string());
+        if (options.column.empty())
+            options.column = "数学";
+        try {
+            std::vector<std::pair<std::string, ResultTexts>> out;
+            for (const GroupFigures& group : ComputeTable(inputs, options, '.'))
+                out.emplace_back(group.unit, FormatFigures(group.figures, '.'));
+            return out;
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    }
+
+    static TableOptions Grouped(std::optional<std::uint64_t> keptScoresLimit = std::nullopt)
+    {
         TableOptions options;
-        options.column = "数学";
         options.group = "班级";
-        options.keptScoresLimit = limit;
-        std::vector<std::pair<std::string, ResultTexts>> out;
-        for (const GroupFigures& group : ComputeTable(inputs, options, '.'))
-            out.emplace_back(group.unit, FormatFigures(group.figures, '.'));
-        return out;
+        options.keptScoresLimit = keptScoresLimit;
+        options.partBytes = UINT64_MAX; // one part: the plain reading
+        return options;
+    }
+
+    static TableOptions InParts(std::uint64_t bytes, std::optional<std::uint64_t> keptScoresLimit = std::nullopt)
+    {
+        TableOptions options = Grouped(keptScoresLimit);
+        options.partBytes = bytes;
+        return options;
     }
 };
+
+std::string Iconv(const std::string& utf8)
+{
+    std::string out(utf8.size() * 2, '\0');
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// A table of n rows over the given classes, each class first met at a
+// random row, scores of every form; every seventh row holds a quoted cell
+// with line breaks when breaks is set.
+std::string MakeTable(int rows, int classes, bool breaks, unsigned seed)
+{
+    std::string table = "班级,姓名,数学,语文\r\n";
+    std::mt19937 random(seed);
+    for (int row = 0; row < rows; ++row) {
+        const int tenths = static_cast<int>(random() % 1200);
+        std::string score = std::to_string(tenths / 10) + (tenths % 3 ? "." + std::to_string(tenths % 10) : "");
+        if (random() % 11 == 0)
+            score = "\"" + std::to_string(-tenths) + ".25\""; // no short form
+        else if (random() % 13 == 0)
+            score = ""; // absent
+        const std::string name = breaks && row % 7 == 0 ? "\"张\n三\r\n\"" : "李四";
+        table += "\"" + std::to_string(random() % static_cast<unsigned>(classes)) + " 班\"," + name + "," + score +
+                 ",1\r\n";
+    }
+    return table;
+}
 
 // A table read twice, when the scores may not be kept, gives the figures
 // that keeping them gives: with few groups and with more than a word holds.
 TEST_F(TableTest, ReadingTwiceGivesWhatKeepingGives)
 {
     for (const int groups : {7, 5000}) {
-        std::string table = "班级,学号,数学\r\n";
-        std::mt19937 random(static_cast<unsigned>(groups));
-        for (int row = 0; row < 60000; ++row) {
-            const int tenths = static_cast<int>(random() % 1200);
-            std::string score = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-            if (random() % 11 == 0)
-                score = "\"" + std::to_string(-tenths) + ".25\""; // no short form
-            table += "\"班 " + std::to_string(random() % static_cast<unsigned>(groups)) + "\"," +
-                     std::to_string(row) + "," + score + "\r\n";
+        Write("t.csv", MakeTable(60000, groups, false, static_cast<unsigned>(groups)));
+        const Outcome kept = Compute("t.csv", Grouped());
+        ASSERT_EQ(std::get<0>(kept).size(), static_cast<std::size_t>(groups));
+        EXPECT_EQ(kept, Compute("t.csv", Grouped(0))) << groups << " groups";
+    }
+}
+
+// A file read in parts on several threads gives what one plain reading
+// gives, wherever the parts start: in a quoted cell's line breaks or not,
+// with classes first met in any part, in UTF-8 (with a mark or without) or
+// in GBK (found at once, or only in a late part), the scores kept or read
+// twice.
+TEST_F(TableTest, PartsGiveWhatOneReadingGives)
+{
+    // GBK whose first bytes past ASCII stand far into the file.
+    std::string lateGbk = "class,math\n";
+    for (int row = 0; row < 40000; ++row)
+        lateGbk += (row < 30000 ? "A" + std::to_string(row % 9) : Iconv("班" + std::to_string(row % 5))) + "," +
+                   std::to_string(row % 1000) + "." + std::to_string(row % 7) + "\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* column;
+        const char* group;
+    } tables[] = {
+        {"plain", MakeTable(30000, 300, false, 1), "数学", "班级"},
+        {"breaks", MakeTable(30000, 40, true, 2), "数学", "班级"},
+        {"mark", "\xEF\xBB\xBF" + MakeTable(20000, 3000, false, 3), "数学", "班级"},
+        {"gbk", Iconv(MakeTable(20000, 50, true, 4)), "数学", "班级"},
+        {"late gbk", lateGbk, "math", "class"},
+        // A UTF-8 sequence cut off by the end: the file is GBK.
+        // (The header is GBK too: the columns are given by number.)
+        {"cut at the end", MakeTable(20000, 50, false, 5) + "\"1 班\",x,1,1\xE6\x95", "3", "1"},
+    };
+    for (const auto& table : tables) {
+        Write("t.csv", table.bytes);
+        TableOptions options = Grouped();
+        options.column = table.column;
+        options.group = table.group;
+        options.header = true;
+        const Outcome plain = Compute("t.csv", options);
+        ASSERT_EQ(plain.index(), 0u) << table.name << ": " << std::get<1>(plain);
+        for (const std::uint64_t bytes : {4096u, 65536u, 400000u}) {
+            options.partBytes = bytes;
+            options.keptScoresLimit.reset();
+            EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes;
+            options.keptScoresLimit = 0;
+            EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes << ", read twice";
         }
-        Write("t.csv", table);
-        const auto kept = Compute("t.csv", std::nullopt);
-        const auto reread = Compute("t.csv", 0);
-        ASSERT_EQ(kept.size(), static_cast<std::size_t>(groups));
-        EXPECT_EQ(kept, reread) << groups << " groups";
+    }
+    // The late GBK table's classes are read as GBK.
+    Write("t.csv", lateGbk);
+    TableOptions options = InParts(4096);
+    options.column = "math";
+    options.group = "class";
+    const Outcome late = Compute("t.csv", options);
+    ASSERT_EQ(late.index(), 0u);
+    EXPECT_EQ(std::get<0>(late).back().first, "班4");
+}
+
+// A part that starts on a line break inside a quoted cell is not taken,
+// even where the rest of it reads as rows: here, read from the start, the
+// row after the cell has a stray quote.
+TEST_F(TableTest, APartThatStartsInsideAQuotedCellIsNotTaken)
+{
+    std::string table = "班级,数学\n"; // 14 bytes
+    for (int row = 0; row < 1020; ++row)
+        table += "G,1\n";
+    ASSERT_EQ(table.size(), 4094u);
+    table += "\"A\n\",50\nB\",60\n"; // the first line end past 4096 is inside the quotes
+    for (int row = 0; row < 3000; ++row)
+        table += "G,2\n";
+    Write("t.csv", table);
+    const Outcome plain = Compute("t.csv", Grouped());
+    ASSERT_EQ(plain, Outcome((dir_ / "t.csv").string() + ":1024: a quote is not closed, or stands inside a cell"));
+    EXPECT_EQ(Compute("t.csv", InParts(4096)), plain);
+}
+
+// A row that stops the run in a late part is named as one reading names it.
+TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
+{
+    const std::string table = MakeTable(30000, 20, true, 6);
+    const std::size_t late = table.find("\r\n", table.size() * 3 / 4) + 2;
+    const struct {
+        const char* name;
+        std::string insert;
+    } faults[] = {
+        {"bad cell", "\"1 班\",x,9x,1\r\n"},
+        {"short row", "\"1 班\",x\r\n"},
+        {"stray quote", "\"1 班\",x\"y,1,1\r\n"},
+        {"unclosed quote", "\"1 班\",\"x,1,1\r\n"},
+    };
+    for (const auto& fault : faults) {
+        std::string bytes = table;
+        bytes.insert(late, fault.insert);
+        Write("t.csv", bytes);
+        const Outcome plain = Compute("t.csv", Grouped());
+        ASSERT_EQ(plain.index(), 1u) << fault.name;
+        EXPECT_NE(std::get<1>(plain).find("t.csv:"), std::string::npos) << std::get<1>(plain);
+        for (const std::uint64_t bytes : {4096u, 65536u})
+            EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain) << fault.name << " in parts of " << bytes;
     }
 }
 
