@@ -273,10 +273,12 @@ struct PartReading {
                     usable = false;
             });
             notUtf8 = checking && !utf8.valid();
-            if (to == UINT64_MAX)
-                usable = usable && scanner.Finish(row);
-            else
+            if (to == UINT64_MAX) {
+                const bool finished = scanner.Finish(row); // the last row may make it unusable
+                usable = usable && finished;
+            } else {
                 usable = usable && bytes == to - from && scanner.atRowStart();
+            }
             lines = scanner.line() - 1;
         } catch (const NotUtf8&) {
             notUtf8 = true;

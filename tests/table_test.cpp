@@ -254,14 +254,21 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
         {"unclosed quote", "\"1 班\",\"x,1,1\r\n"},
     };
     for (const auto& fault : faults) {
-        std::string bytes = table;
-        bytes.insert(late, fault.insert);
-        Write("t.csv", bytes);
-        const Outcome plain = Compute("t.csv", Grouped());
-        ASSERT_EQ(plain.index(), 1u) << fault.name;
-        EXPECT_NE(std::get<1>(plain).find("t.csv:"), std::string::npos) << std::get<1>(plain);
-        for (const std::uint64_t bytes : {4096u, 65536u})
-            EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain) << fault.name << " in parts of " << bytes;
+        // Far into the file, and as its last row, without a line end.
+        for (const bool last : {false, true}) {
+            std::string bytes = table;
+            if (last)
+                bytes += fault.insert.substr(0, fault.insert.size() - 2);
+            else
+                bytes.insert(late, fault.insert);
+            Write("t.csv", bytes);
+            const Outcome plain = Compute("t.csv", Grouped());
+            ASSERT_EQ(plain.index(), 1u) << fault.name;
+            EXPECT_NE(std::get<1>(plain).find("t.csv:"), std::string::npos) << std::get<1>(plain);
+            for (const std::uint64_t bytes : {4096u, 65536u})
+                EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain)
+                    << fault.name << (last ? " at the end" : "") << " in parts of " << bytes;
+        }
     }
 }
 
