@@ -108,6 +108,10 @@ public:
         return offset - from;
     }
 
+    // Fills into with up to want bytes from offset of a regular file,
+    // fewer only at its end. Throws InputError on a read error.
+    std::size_t ReadAt(char* into, std::uint64_t offset, std::size_t want) const;
+
     // The first reading of the file's first size bytes was done through
     // ForEachPieceIn: ForEachPiece gives those bytes again, and finds a
     // file that no longer holds them.
@@ -134,9 +138,7 @@ private:
         std::size_t size = 0;
     };
     std::string_view ReadPiece(std::uint64_t offset);
-    // Fills into with up to want bytes from offset of a regular file, fewer
-    // only at its end.
-    std::size_t ReadAt(char* into, std::uint64_t offset, std::size_t want) const;
+
     void FinishPass(std::uint64_t offset);
     [[noreturn]] void Fail(int error) const;
 

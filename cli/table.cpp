@@ -405,14 +405,19 @@ private:
         if (!input.splittable() || size <= options_.partBytes || std::thread::hardware_concurrency() < 2)
             return starts;
         try {
+            std::vector<char> window(std::size_t{64} << 10);
             for (std::uint64_t at = options_.partBytes; at < size; at += options_.partBytes) {
                 if (!starts.empty() && starts.back() > at)
                     continue;
                 std::uint64_t start = 0;
-                input.ForEachPieceIn(at, at + Input::kPieceSize, [&](std::string_view piece) {
-                    if (const void* lf = std::memchr(piece.data(), '\n', piece.size()); lf && start == 0)
-                        start = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - piece.data()) + 1;
-                });
+                for (std::uint64_t from = at; start == 0 && from < std::min(size, at + Input::kPieceSize);
+                     from += window.size()) {
+                    const std::size_t got = input.ReadAt(window.data(), from, window.size());
+                    if (got == 0)
+                        break;
+                    if (const void* lf = std::memchr(window.data(), '\n', got))
+                        start = from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window.data()) + 1;
+                }
                 if (start == 0 || start >= size)
                     break;
                 starts.push_back(start);
@@ -636,8 +641,8 @@ private:
     std::vector<Accumulator> accumulators_;
 
     // The scores of the first pass, in file order, for the second: the
-    // rows this reader read, and the second halves read on another thread,
-    // whose group numbers are the half's own (groups tells each one's).
+    // rows this reader read, and the parts read on other threads, whose
+    // group numbers are the part's own (groups tells each one's).
     struct KeptScores {
         ScoreLog log;
         std::vector<std::size_t> groups; // empty: the numbers are the groups
