@@ -402,7 +402,8 @@ private:
     {
         std::vector<std::uint64_t> starts;
         const std::uint64_t size = input.openedSize();
-        if (!input.splittable() || size <= options_.partBytes || std::thread::hardware_concurrency() < 2)
+        if (!input.splittable() || options_.partBytes == 0 || size <= options_.partBytes ||
+            std::thread::hardware_concurrency() < 2)
             return starts;
         try {
             std::vector<char> window(std::size_t{64} << 10);
