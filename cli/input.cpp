@@ -88,21 +88,7 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     }
     // A piece is filled whole (a pipe hands out less at a time), so that
     // pieces kept in memory waste no room.
-    std::size_t got = 0;
-    if (rereadable_) {
-        got = ReadAt(into, offset, want);
-    } else {
-        while (got < want) {
-            const ssize_t n = read(fd_, into + got, want - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                Fail(errno);
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-    }
+    const std::size_t got = ReadAt(into, offset, want);
     if (firstDone_ && got < want)
         throw InputError(name_, "changed while it was read");
     if (!rereadable_) {
@@ -117,7 +103,9 @@ std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) co
 {
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got));
+        const ssize_t n = rereadable_
+            ? pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got))
+            : read(fd_, into + got, want - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -108,8 +108,9 @@ public:
         return offset - from;
     }
 
-    // Fills into with up to want bytes from offset of a regular file,
-    // fewer only at its end. Throws InputError on a read error.
+    // Fills into with up to want bytes from offset of a regular file (the
+    // next bytes of a pipe, which stands at offset), fewer only at the
+    // end. Throws InputError on a read error.
     std::size_t ReadAt(char* into, std::uint64_t offset, std::size_t want) const;
 
     // The first reading of the file's first size bytes was done through
