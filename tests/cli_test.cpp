@@ -405,6 +405,44 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
     }
 }
 
+// A file past the size the tool reads in parts, on several threads, gives
+// what one reading from start to end (a pipe, which is never split) gives,
+// with quoted cells holding line breaks here and there, and with a bad cell
+// in its last part named by the same line.
+TEST_F(ReportToolTest, AFileReadInPartsGivesWhatOneReadingGives)
+{
+    std::string table = "班级,姓名,数学\r\n";
+    std::mt19937 random(21);
+    while (table.size() < (70u << 20)) { // three parts
+        const auto tenths = random() % 1200;
+        table += "\"" + std::to_string(random() % 700) + " 班\"," +
+                 (random() % 5000 == 0 ? "\"多\n行\"" : "张三") + "," + std::to_string(tenths / 10) + "." +
+                 std::to_string(tenths % 10) + "\r\n";
+    }
+    for (const bool bad : {false, true}) {
+        if (bad)
+            table.insert(table.find("\r\n", table.size() - 1000) + 2, "\"1 班\",x,9x\r\n");
+        Write("t.csv", table);
+        const std::vector<std::string> args = {"--column", "数学", "--group", "班级", "--json"};
+        std::vector<std::string> fromFile = args;
+        fromFile.push_back("t.csv");
+        const Outcome file = Run(fromFile);
+        std::vector<std::string> fromPipe = args;
+        fromPipe.push_back("-");
+        ProcessOptions piped = Options();
+        piped.pipedInput = {table};
+        const Outcome pipe = RunProcess(Tool(fromPipe), piped);
+        EXPECT_EQ(file.status, bad ? 1 : 0) << file.err;
+        EXPECT_EQ(file.out, pipe.out);
+        // The messages differ only in the input's name.
+        EXPECT_EQ(file.err.empty() ? "" : file.err.substr(file.err.find(':')),
+                  pipe.err.empty() ? "" : pipe.err.substr(pipe.err.find(':')));
+        if (bad) {
+            EXPECT_NE(file.err.find("column 数学: '9x'"), std::string::npos) << file.err;
+        }
+    }
+}
+
 TEST_F(ReportToolTest, TablesThatCannotBeRead)
 {
     Write("t.csv", "班级,数学\n一班,85\n");
