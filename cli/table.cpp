@@ -170,8 +170,12 @@ private:
 
     static std::uint64_t Hash(const Key& key)
     {
-        std::uint64_t hash = (key.first ^ (key.second * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu;
-        return hash ^ (hash >> 29);
+        // The slot comes from the low bits, which a product takes from the
+        // low bits of its factors alone: the high half is folded down,
+        // twice, so that every byte of the cell counts.
+        std::uint64_t hash = key.first * 0x9E3779B97F4A7C15u ^ key.second * 0xC2B2AE3D27D4EB4Fu;
+        hash = (hash ^ (hash >> 32)) * 0xD6E8FEB86659FD93u;
+        return hash ^ (hash >> 32);
     }
 
     void Place(const Slot& slot)
