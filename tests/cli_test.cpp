@@ -522,8 +522,12 @@ TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
 {
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) // g++
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#elif defined(__has_feature)      // clang
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
 #endif
     ProcessOptions options = Options();
     options.inputFile = "/dev/zero";
