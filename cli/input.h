@@ -9,9 +9,9 @@
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -139,7 +139,6 @@ private:
         std::size_t size = 0;
     };
     std::string_view ReadPiece(std::uint64_t offset);
-
     void FinishPass(std::uint64_t offset);
     [[noreturn]] void Fail(int error) const;
 
