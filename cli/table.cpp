@@ -78,18 +78,17 @@ std::string Trimmed(std::string_view text)
     return std::string(TrimBlanks(text));
 }
 
-// Hands an input's bytes to take in pieces, without a UTF-8 byte-order mark
-// at its start.
+// Hands the pieces of an input, from its start, on to take, with a UTF-8
+// byte-order mark taken off the first.
 template <class Take>
-void ForEachTablePiece(Input& input, Take&& take)
+auto WithoutMark(Take take)
 {
-    bool first = true;
-    input.ForEachPiece([&](std::string_view piece) {
-        if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    return [take = std::move(take), first = true](std::string_view piece) mutable {
+        if (first && piece.starts_with(kByteOrderMark))
             piece.remove_prefix(kByteOrderMark.size());
         first = false;
         take(piece);
-    });
+    };
 }
 
 // The group of each raw group cell of one input, looked up once a row:
@@ -379,7 +378,7 @@ private:
             if (!ReadInParts(input, starts, scanner, feed, checking, utf8))
                 return false;
         } else {
-            ForEachTablePiece(input, feed);
+            input.ForEachPiece(WithoutMark(feed));
         }
         if (checking && !utf8.valid())
             return false;
@@ -458,11 +457,7 @@ private:
         };
         std::vector<std::jthread> helpers;
         bool ready = false; // the columns are known, and the parts may be read
-        bool first = true;
-        std::uint64_t bytes = input.ForEachPieceIn(0, starts.front(), [&](std::string_view piece) {
-            if (first && piece.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-                piece.remove_prefix(kByteOrderMark.size());
-            first = false;
+        std::uint64_t bytes = input.ForEachPieceIn(0, starts.front(), WithoutMark([&](std::string_view piece) {
             feed(piece);
             if (!ready && !headerPending_ && !failed() && utf8.validSoFar()) {
                 ready = true;
@@ -475,7 +470,7 @@ private:
                     // No more threads: fewer read the parts.
                 }
             }
-        });
+        }));
         if (ready) {
             work();
             helpers.clear(); // joins them
@@ -492,7 +487,7 @@ private:
                 for (const std::string& raw : part.rawCells)
                     kept.groups.push_back(GroupOfRaw(raw));
                 if (!group_)
-                    kept.groups.push_back(0);
+                    kept.groups.push_back(0); // every row's number, the one group's
                 kept.Replay([this](std::size_t group, double x) { accumulators_[group].First(x); });
                 logs_.push_back(std::move(kept));
                 bytes = part.from + part.bytes;

@@ -5,10 +5,10 @@
 #include "cli/table.h"
 #include "folder_test.h"
 
+#include "record/gbk.h"
 #include "sheet/statistics.h"
 
 #include <bit>
-#include <iconv.h>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -121,20 +121,6 @@ protected:
     }
 };
 
-std::string Iconv(const std::string& utf8)
-{
-    std::string out(utf8.size() * 2, '\0');
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* to = out.data();
-    std::size_t outLeft = out.size();
-    iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // A table of n rows over the given classes, each class first met at a
 // random row, scores of every form; every seventh row holds a quoted cell
 // with line breaks when breaks is set.
@@ -178,7 +164,7 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
     // GBK whose first bytes past ASCII stand far into the file.
     std::string lateGbk = "class,math\n";
     for (int row = 0; row < 40000; ++row)
-        lateGbk += (row < 30000 ? "A" + std::to_string(row % 9) : Iconv("班" + std::to_string(row % 5))) + "," +
+        lateGbk += (row < 30000 ? "A" + std::to_string(row % 9) : EncodeGbk("班" + std::to_string(row % 5))) + "," +
                    std::to_string(row % 1000) + "." + std::to_string(row % 7) + "\n";
     const struct {
         const char* name;
@@ -189,7 +175,7 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
         {"plain", MakeTable(30000, 300, false, 1), "数学", "班级"},
         {"breaks", MakeTable(30000, 40, true, 2), "数学", "班级"},
         {"mark", "\xEF\xBB\xBF" + MakeTable(20000, 3000, false, 3), "数学", "班级"},
-        {"gbk", Iconv(MakeTable(20000, 50, true, 4)), "数学", "班级"},
+        {"gbk", EncodeGbk(MakeTable(20000, 50, true, 4)), "数学", "班级"},
         {"late gbk", lateGbk, "math", "class"},
         // A UTF-8 sequence cut off by the end: the file is GBK.
         // (The header is GBK too: the columns are given by number.)
