@@ -9,7 +9,6 @@
 #include "sheet/statistics.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <limits>
