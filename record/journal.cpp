@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -75,13 +77,16 @@ std::string ReadAll(int fd)
     throw EWriteError("Cannot write the recovery file \"" + path.string() + "\". " + SystemReason(error));
 }
 
-} // namespace
 
-JournalSheet ReplayJournal(const std::string& text)
+// The sheet a journal describes; nothing when it holds more than maxItems
+// scores at once, or when its deletions would move more than maxMoves
+// scores in all (each deletion moves those after it).
+std::optional<JournalSheet> Replay(const std::string& text, std::size_t maxItems, std::uint64_t maxMoves)
 {
     JournalSheet sheet;
     if (text.compare(0, kHeader.size(), kHeader) != 0)
         return sheet;
+    std::uint64_t moves = 0;
     std::size_t at = kHeader.size();
     for (;;) {
         const std::size_t lf = text.find('\n', at);
@@ -90,11 +95,17 @@ JournalSheet ReplayJournal(const std::string& text)
         const std::string_view line(text.data() + at, lf - at);
         at = lf + 1;
         if (line.size() >= 2 && line[0] == '+' && line[1] == ' ') {
+            if (sheet.items.size() == maxItems)
+                return std::nullopt;
             sheet.items.push_back(Unescaped(line.substr(2)));
         } else if (line.size() >= 2 && line[0] == '-' && line[1] == ' ') {
             const std::size_t index = std::strtoull(std::string(line.substr(2)).c_str(), nullptr, 10);
-            if (index < sheet.items.size())
+            if (index < sheet.items.size()) {
+                moves += sheet.items.size() - index - 1;
+                if (moves > maxMoves)
+                    return std::nullopt;
                 sheet.items.erase(sheet.items.begin() + static_cast<std::ptrdiff_t>(index));
+            }
         } else if (line == "C") {
             sheet.items.clear();
         } else if (line.size() >= 2 && line[0] == 'U' && line[1] == ' ') {
@@ -104,12 +115,47 @@ JournalSheet ReplayJournal(const std::string& text)
     return sheet;
 }
 
+// Scores moved by deletions while a journal is read back: far more than
+// anyone deletes by hand from the longest list a journal may hold, and
+// still well under a second.
+constexpr std::uint64_t kMaxMoves = std::uint64_t{1} << 27;
+
+// Renames an orphan this version does not read to a name no window looks
+// for; the new path, or nothing when it cannot be renamed.
+std::optional<fs::path> SetAside(const fs::path& path)
+{
+    fs::path kept = path;
+    kept += ".unreadable";
+    if (rename(path.c_str(), kept.c_str()) != 0)
+        return std::nullopt;
+    return kept;
+}
+
+} // namespace
+
+JournalSheet ReplayJournal(const std::string& text)
+{
+    return *Replay(text, SIZE_MAX, UINT64_MAX);
+}
+
+bool IsReadableJournal(const std::string& text)
+{
+    return text.size() < kHeader.size() ? kHeader.compare(0, text.size(), text) == 0
+                                         : text.compare(0, kHeader.size(), kHeader) == 0;
+}
+
 Journal::Journal(const fs::path& folder)
 {
+    // The folder is the user's alone: another user may neither read the
+    // scores in it nor plant a journal to be offered.
     std::error_code error;
-    fs::create_directories(folder, error);
+    const fs::path parent = folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+    if (!parent.empty())
+        fs::create_directories(parent, error);
     if (error)
         CannotCreate(folder.string(), error.value());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        CannotCreate(folder.string(), errno);
     // Made under a name no window looks for, locked, then renamed into
     // place: no other window can ever see it unlocked.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -138,17 +184,28 @@ Journal::~Journal()
 
 void Journal::Append(const std::string& lines)
 {
-    std::size_t done = 0;
-    while (done < lines.size()) {
+    const off_t before = lseek(fd_, 0, SEEK_END);
+    if (before < 0)
+        CannotWrite(path_, errno);
+    bool written = true;
+    for (std::size_t done = 0; written && done < lines.size();) {
         const ssize_t n = write(fd_, lines.data() + done, lines.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            CannotWrite(path_, errno);
-        done += static_cast<std::size_t>(n);
+        if (n == 0)
+            errno = EIO;
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
     }
-    if (fdatasync(fd_) != 0)
-        CannotWrite(path_, errno);
+    if (!written || fdatasync(fd_) != 0) {
+        // Taken back whole: a line cut short by a full disk would join the
+        // next change's line, and replay as a change nobody made.
+        const int error = errno;
+        if (ftruncate(fd_, before) == 0)
+            fdatasync(fd_);
+        behind_ = true;
+        CannotWrite(path_, error);
+    }
     retired_ = false;
 }
 
@@ -176,14 +233,19 @@ void Journal::Retire()
     if (ftruncate(fd_, static_cast<off_t>(kHeader.size())) != 0 || fdatasync(fd_) != 0)
         CannotWrite(path_, errno);
     retired_ = true;
+    behind_ = false;
 }
 
 void Journal::Snapshot(const JournalSheet& sheet)
 {
-    std::string lines = "C\nU " + Escaped(sheet.unit) + "\n";
+    // After a refused change the file may still end in part of a line, if
+    // it could not be cut back: a line break first ends that line.
+    std::string lines = behind_ ? "\nC\nU " : "C\nU ";
+    lines += Escaped(sheet.unit) + "\n";
     for (const std::string& item : sheet.items)
         lines += "+ " + Escaped(item) + "\n";
     Append(lines);
+    behind_ = false;
 }
 
 Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet)
@@ -210,7 +272,7 @@ void Journal::Orphan::Discard()
     fd_ = -1;
 }
 
-std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder)
+std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::vector<fs::path>* setAside)
 {
     std::optional<Orphan> newest;
     struct timespec newestTime {};
@@ -219,15 +281,34 @@ std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder)
         const std::string name = entry.path().filename().string();
         if (name.rfind("journal-", 0) != 0 || entry.path().extension() != ".log")
             continue;
-        const int fd = open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = open(entry.path().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat info {};
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(fd); // a running window's, or not ours to read
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+            flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd); // not ours to read, or a running window's
             continue;
         }
-        Orphan orphan(entry.path(), fd, ReplayJournal(ReadAll(fd)));
+        std::optional<JournalSheet> sheet;
+        if (static_cast<std::uint64_t>(info.st_size) <= kMaxBytes) {
+            try {
+                const std::string text = ReadAll(fd);
+                if (IsReadableJournal(text))
+                    sheet = Replay(text, kMaxItems, kMaxMoves);
+            } catch (const std::bad_alloc&) {
+                sheet.reset();
+            }
+        }
+        if (!sheet) {
+            // Kept for whoever can read it, but never offered again.
+            const std::optional<fs::path> kept = SetAside(entry.path());
+            if (kept && setAside)
+                setAside->push_back(*kept);
+            close(fd);
+            continue;
+        }
+        Orphan orphan(entry.path(), fd, std::move(*sheet));
         if (orphan.sheet().items.empty()) {
             orphan.Discard();
             continue;

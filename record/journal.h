@@ -12,6 +12,7 @@
 // a window that is no longer running: the next window offers to restore it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct JournalSheet {
 
 // Reads a journal's lines back into the sheet they describe.
 JournalSheet ReplayJournal(const std::string& text);
+
+// Whether text is a journal this version reads: its header, or the start
+// of it (a window killed before its header was whole left nothing more).
+bool IsReadableJournal(const std::string& text);
 
 class Journal {
 public:
@@ -47,12 +52,19 @@ public:
     void Added(const std::vector<std::string>& items, std::size_t from); // items[from..] were appended
     void Removed(std::size_t index);
     void UnitChanged(const std::string& unit);
+    // A change the disk refused is taken back whole (the file is cut back
+    // to where it stood), so the journal never holds half a line; it then
+    // lags behind the sheet until the next Snapshot catches it up.
+    //
     // Nothing is unsaved any more (a save, or a clear): the journal is
     // emptied, and the next change writes the whole sheet again through
     // Snapshot.
     void Retire();
     bool retired() const { return retired_; }
-    // The whole sheet, after Retire or a restore.
+    // The next change must be written as a Snapshot: after Retire, or after
+    // a change the disk refused.
+    bool needsSnapshot() const { return retired_ || behind_; }
+    // The whole sheet, after Retire, a refused change or a restore.
     void Snapshot(const JournalSheet& sheet);
 
     // A journal left by a window that is no longer running, with the sheet
@@ -75,8 +87,19 @@ public:
     };
 
     // The newest journal in folder of a window no longer running that holds
-    // scores. Orphans without scores are removed on the way.
-    static std::optional<Orphan> FindOrphan(const std::filesystem::path& folder);
+    // scores. Orphans without scores are removed on the way. Only the
+    // user's own journals are read. One this version cannot read (another
+    // format, or beyond the limits below) is renamed to a name never
+    // offered, and its new path added to setAside, so that nothing typed
+    // is deleted unseen.
+    static std::optional<Orphan> FindOrphan(const std::filesystem::path& folder,
+                                            std::vector<std::filesystem::path>* setAside = nullptr);
+
+    // No window writes journals of this size: one beyond them is damaged
+    // or was not written by us, and reading it could take the start-up's
+    // time or memory.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{64} << 20;
+    static constexpr std::size_t kMaxItems = 1'000'000;
 
 private:
     void Append(const std::string& lines);
@@ -84,6 +107,7 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
     bool retired_ = true; // nothing written since the start or the last save
+    bool behind_ = false; // a change was refused since the last Snapshot
 };
 
 } // namespace tallimer

@@ -41,8 +41,7 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
     savedTo_->setObjectName(QStringLiteral("SavedToTimer"));
     savedTo_->setSingleShot(true);
     savedTo_->setInterval(kSavedToMilliseconds);
-    connect(savedTo_, &QTimer::timeout, this,
-            [this] { panels_[1]->setText(QString::fromUtf8(build::kRightsText)); });
+    connect(savedTo_, &QTimer::timeout, this, &StatusBar::ClearSavedTo);
 }
 
 void StatusBar::SetClockText(const QString& text)
@@ -54,6 +53,12 @@ void StatusBar::ShowSavedTo(const QString& fileName)
 {
     panels_[1]->setText(QStringLiteral("已保存到 ") + fileName);
     savedTo_->start();
+}
+
+void StatusBar::ClearSavedTo()
+{
+    savedTo_->stop();
+    panels_[1]->setText(QString::fromUtf8(build::kRightsText));
 }
 
 } // namespace tallimer

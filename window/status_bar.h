@@ -25,6 +25,9 @@ public:
     void SetClockText(const QString& text);
     // "已保存到 NAME" in place of the rights text, for a few seconds.
     void ShowSavedTo(const QString& fileName);
+    // The rights text again: a failed save must not leave an earlier
+    // save's "已保存到" standing, as if this one had gone there too.
+    void ClearSavedTo();
 
     static constexpr int kSavedToMilliseconds = 6000;
 

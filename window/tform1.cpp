@@ -323,6 +323,7 @@ void TForm1::Button3Click()
                               [this](const std::string& startFrom) { return AskFileName(startFrom); });
     } catch (...) {
         ShowRecord();
+        statusBar_->ClearSavedTo();
         throw;
     }
     ShowRecord();
@@ -358,7 +359,15 @@ bool TForm1::OfferRestore()
 {
     if (journalFolder_.isEmpty())
         return false;
-    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString());
+    std::vector<std::filesystem::path> setAside;
+    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString(), &setAside);
+    if (!setAside.empty()) {
+        // Said once, for all of them: what was typed is kept, not offered.
+        QStringList names;
+        for (const std::filesystem::path& kept : setAside)
+            names << QDir::toNativeSeparators(QString::fromStdString(kept.string()));
+        ShowErrorBox(QStringLiteral("无法读取的恢复文件已改名保留：\n") + names.join(QLatin1Char('\n')));
+    }
     if (!orphan)
         return false;
     const JournalSheet& kept = orphan->sheet();
@@ -427,7 +436,7 @@ void TForm1::KeepJournal(const std::function<void(Journal&)>& change)
         // Nothing unsaved: nothing to keep (a unit name alone is no score).
         if (!journal_->retired())
             journal_->Retire();
-    } else if (journal_->retired()) {
+    } else if (journal_->needsSnapshot()) {
         journal_->Snapshot({sheet_.items, ui_->Edit2->text().toStdString()});
     } else {
         change(*journal_);
