@@ -36,6 +36,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <memory>
+#include <vector>
 
 using namespace tallimer;
 
@@ -53,6 +54,14 @@ RegionalSettings CommaSettings()
     return settings;
 }
 
+// The answers set up for modal widgets yet to open (or being answered
+// now), each with the kind of widget it takes.
+struct ExpectedModal {
+    QTimer* poll;
+    bool (*takes)(const QWidget*);
+};
+std::vector<ExpectedModal> expectedModals;
+
 // Answers the next modal widget of kind T that opens, from inside its own
 // event loop.
 template <class T>
@@ -60,14 +69,45 @@ void WhenModalOpens(std::function<void(T*)> answer)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
+    expectedModals.push_back({poll, [](const QWidget* modal) { return qobject_cast<const T*>(modal) != nullptr; }});
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
         if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             answer(modal);
+            std::erase_if(expectedModals, [poll](const ExpectedModal& expected) { return expected.poll == poll; });
         }
     });
     poll->start();
+}
+
+// A modal widget that no answer of the test expects would wait for a click
+// until the test run is killed: it is closed at once and fails the test,
+// naming what it said.
+void CloseUnexpectedModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    for (const ExpectedModal& expected : expectedModals)
+        if (expected.takes(modal))
+            return;
+    const auto* box = qobject_cast<const QMessageBox*>(modal);
+    const QString said = modal->windowTitle() + QStringLiteral(": ") + (box ? box->text() : modal->objectName());
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    QTest::qFail(qPrintable(QStringLiteral("an unexpected modal window: ") + said), __FILE__, __LINE__);
+}
+
+// Answers left over by a test whose modal widget never opened: they must
+// not answer a later test's.
+void ForgetExpectedModals()
+{
+    for (const ExpectedModal& expected : expectedModals)
+        delete expected.poll;
+    expectedModals.clear();
 }
 
 struct SeenBox {
@@ -187,7 +227,15 @@ private:
 
     std::unique_ptr<QTemporaryDir> journals_;
 
+    QTimer modalGuard_;
+
 private slots:
+    void initTestCase()
+    {
+        modalGuard_.setInterval(50);
+        connect(&modalGuard_, &QTimer::timeout, this, &CloseUnexpectedModal);
+        modalGuard_.start();
+    }
     void init()
     {
         journals_ = std::make_unique<QTemporaryDir>();
@@ -198,6 +246,7 @@ private slots:
     {
         form_.reset();
         journals_.reset();
+        ForgetExpectedModals();
     }
 
     void layoutMatchesTheForm_data()
