@@ -473,6 +473,25 @@ private slots:
         QCOMPARE(Results(), ResultsOf({"60"}));
     }
 
+    void deletingTheFirstScoreTakesTheFirstRow()
+    {
+        for (const char* score : {"60", "70", "80"})
+            Commit(QString::fromLatin1(score));
+        QListWidget* list = ListBox1();
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(ListItems(), (QStringList{"70", "80"}));
+        QCOMPARE(Results(), ResultsOf({"70", "80"}));
+
+        // The row the next delete picks holds the score it deletes.
+        const QRect second = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(ListItems(), QStringList{"70"});
+        QCOMPARE(form_->sheet().items, std::vector<std::string>{"70"});
+    }
+
     void theClearQuestion_data()
     {
         QTest::addColumn<QString>("how");
