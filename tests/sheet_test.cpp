@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tallimer {
@@ -225,17 +225,39 @@ TEST(ClearSheet, TakeBackUndoesAClearWhileTheListIsEmpty)
         TakeBackLast(sheet);
         EXPECT_EQ(sheet.items, std::vector<std::string>{"60"}) << "one level only";
     }
-    {
+    // A score added after the clear, typed or pasted, ends the undo: taking
+    // back all that was added, and once more, leaves the list empty rather
+    // than bringing the cleared class back.
+    const struct {
+        const char* how;
+        std::function<void(Sheet&)> add;
+    } additions[] = {
+        {"typed", [](Sheet& sheet) { std::string entry = "90"; CommitEntry(sheet, entry); }},
+        {"pasted", [](Sheet& sheet) { PasteCells(sheet, SplitPastedText("90\n95\n")); }},
+    };
+    for (const auto& a : additions) {
         Sheet sheet;
         sheet.items = {"60", "70"};
         Recalculate(sheet);
         ClearSheet(sheet, no, unused);
-        std::string entry = "90";
-        CommitEntry(sheet, entry);
+        a.add(sheet);
+        for (std::size_t added = sheet.items.size(); added > 0; --added)
+            TakeBackLast(sheet);
         TakeBackLast(sheet);
-        TakeBackLast(sheet);
-        EXPECT_TRUE(sheet.items.empty()) << "a score added after the clear ends the undo";
+        EXPECT_TRUE(sheet.items.empty()) << a.how << " after the clear";
         EXPECT_FALSE(sheet.dataSaved);
+    }
+    {
+        // A second clear finds the list empty: the first clear's list stays
+        // for take-back.
+        Sheet sheet;
+        sheet.items = {"60", "70"};
+        Recalculate(sheet);
+        ClearSheet(sheet, no, unused);
+        ClearSheet(sheet, no, unused);
+        TakeBackLast(sheet);
+        EXPECT_EQ(sheet.items, (std::vector<std::string>{"60", "70"}));
+        EXPECT_EQ(ResultText(sheet.results, Result::zf), "130");
     }
     {
         Sheet sheet;

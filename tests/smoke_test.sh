@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed program in a real X server: the window must appear at
-# 792 x 566, take scores typed as real key events and a column pasted from
-# the real clipboard, and save them through the save dialog to a GBK
-# record file. Leaves a screenshot in BUILD/artifacts.
+# 792 x 566, take scores typed as real key events and columns pasted from
+# the real clipboard and the primary selection, and save them through the
+# save dialog to a GBK record file. Leaves a screenshot in BUILD/artifacts.
 # Usage: smoke_test.sh BUILD
 set -euo pipefail
 
@@ -46,6 +46,10 @@ done
 # A column copied from elsewhere, pasted with Ctrl+V into the entry box.
 printf '60\r\n70\r\n95\r\n' | xclip -selection clipboard
 xdotool key ctrl+v
+# Two more selected elsewhere, pasted from the primary selection with the
+# middle button over the entry box, as X11 programs paste.
+printf '50\n65\n' | xclip -selection primary
+xdotool mousemove --window "$window" 700 509 click 2
 sleep 0.5
 import -window root "$artifacts/smoke.png" # the band bars beside the counts
 
@@ -58,8 +62,8 @@ xdotool key Return
 wait_for 10 test -s "$work/record.txt" || fail "no record file was written"
 
 text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
-grep -q '^参考人数：6' <<<"$text" || fail "the record does not hold 6 scores"
-grep -q '^平 均 分：79.5833333333333' <<<"$text" || fail "the record's mean is not 79.5833333333333"
+grep -q '^参考人数：8' <<<"$text" || fail "the record does not hold 8 scores"
+grep -q '^平 均 分：74.0625' <<<"$text" || fail "the record's mean is not 74.0625"
 kill -0 $app || fail "the program ended"
-echo "smoke test: window 792x566, 3 scores typed and 3 pasted, record saved; screenshot in $artifacts/smoke.png"
+echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; screenshot in $artifacts/smoke.png"
 echo "1 passed, 0 failed"

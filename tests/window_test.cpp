@@ -36,6 +36,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <memory>
+#include <vector>
 
 using namespace tallimer;
 
@@ -53,6 +54,14 @@ RegionalSettings CommaSettings()
     return settings;
 }
 
+// The answers set up for modal widgets yet to open (or being answered
+// now), each with the kind of widget it takes.
+struct ExpectedModal {
+    QTimer* poll;
+    bool (*takes)(const QWidget*);
+};
+std::vector<ExpectedModal> expectedModals;
+
 // Answers the next modal widget of kind T that opens, from inside its own
 // event loop.
 template <class T>
@@ -60,14 +69,45 @@ void WhenModalOpens(std::function<void(T*)> answer)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
+    expectedModals.push_back({poll, [](const QWidget* modal) { return qobject_cast<const T*>(modal) != nullptr; }});
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
         if (T* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             answer(modal);
+            std::erase_if(expectedModals, [poll](const ExpectedModal& expected) { return expected.poll == poll; });
         }
     });
     poll->start();
+}
+
+// A modal widget that no answer of the test expects would wait for a click
+// until the test run is killed: it is closed at once and fails the test,
+// naming what it said.
+void CloseUnexpectedModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    for (const ExpectedModal& expected : expectedModals)
+        if (expected.takes(modal))
+            return;
+    const auto* box = qobject_cast<const QMessageBox*>(modal);
+    const QString said = modal->windowTitle() + QStringLiteral(": ") + (box ? box->text() : modal->objectName());
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    QTest::qFail(qPrintable(QStringLiteral("an unexpected modal window: ") + said), __FILE__, __LINE__);
+}
+
+// Answers left over by a test whose modal widget never opened: they must
+// not answer a later test's.
+void ForgetExpectedModals()
+{
+    for (const ExpectedModal& expected : expectedModals)
+        delete expected.poll;
+    expectedModals.clear();
 }
 
 struct SeenBox {
@@ -187,7 +227,15 @@ private:
 
     std::unique_ptr<QTemporaryDir> journals_;
 
+    QTimer modalGuard_;
+
 private slots:
+    void initTestCase()
+    {
+        modalGuard_.setInterval(50);
+        connect(&modalGuard_, &QTimer::timeout, this, &CloseUnexpectedModal);
+        modalGuard_.start();
+    }
     void init()
     {
         journals_ = std::make_unique<QTemporaryDir>();
@@ -198,6 +246,7 @@ private slots:
     {
         form_.reset();
         journals_.reset();
+        ForgetExpectedModals();
     }
 
     void layoutMatchesTheForm_data()
@@ -422,6 +471,25 @@ private slots:
         QTest::mouseClick(Button2(), Qt::LeftButton);
         QCOMPARE(ListItems(), QStringList{"60"});
         QCOMPARE(Results(), ResultsOf({"60"}));
+    }
+
+    void deletingTheFirstScoreTakesTheFirstRow()
+    {
+        for (const char* score : {"60", "70", "80"})
+            Commit(QString::fromLatin1(score));
+        QListWidget* list = ListBox1();
+        list->setFocus();
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(ListItems(), (QStringList{"70", "80"}));
+        QCOMPARE(Results(), ResultsOf({"70", "80"}));
+
+        // The row the next delete picks holds the score it deletes.
+        const QRect second = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(ListItems(), QStringList{"70"});
+        QCOMPARE(form_->sheet().items, std::vector<std::string>{"70"});
     }
 
     void theClearQuestion_data()
@@ -748,23 +816,32 @@ private slots:
 
     void scoresOfAKilledWindowComeBack_data()
     {
+        QTest::addColumn<QStringList>("steps"); // what the killed window did
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("restored") << false << "&Yes";
-        QTest::newRow("refused") << false << "&No";
-        QTest::newRow("saved before the kill") << true << "";
+        QTest::addColumn<QStringList>("items"); // what it showed
+        QTest::addColumn<QString>("unit");
+        const QStringList typed{"85", "90.5", "unit=一班"};
+        const QStringList kept{"85", "90.5"};
+        QTest::newRow("restored") << typed << false << "&Yes" << kept << "一班";
+        QTest::newRow("refused") << typed << false << "&No" << kept << "一班";
+        QTest::newRow("saved before the kill") << (typed + QStringList{"save"}) << true << "" << kept << "一班";
+        QTest::newRow("unit typed first") << QStringList{"unit=一班", "85", "90.5"} << false << "&Yes" << kept << "一班";
+        QTest::newRow("middle score deleted") << QStringList{"85", "70", "90.5", "delete=1", "unit=一班"} << false
+                                              << "&Yes" << kept << "一班";
     }
 
     void scoresOfAKilledWindowComeBack()
     {
+        QFETCH(QStringList, steps);
         QFETCH(bool, saved);
         QFETCH(QString, answer);
+        QFETCH(QStringList, items);
+        QFETCH(QString, unit);
         form_.reset(); // this test's window starts after the kill
         QProcess child;
-        QStringList args{QStringLiteral("--journal-child"), journals_->path()};
-        if (saved)
-            args << QStringLiteral("save");
-        child.start(QCoreApplication::applicationFilePath(), args);
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--journal-child"), journals_->path()} + steps);
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForReadyRead(30000));
         QCOMPARE(child.readAll(), QByteArray("ready\n"));
@@ -776,11 +853,14 @@ private slots:
         QCOMPARE(form_->OfferRestore(), !saved);
         QCOMPARE(seen->seen, !saved);
         if (!saved)
-            QCOMPARE(seen->text, QStringLiteral("上次有 2 个成绩未保存，是否恢复？"));
+            QCOMPARE(seen->text, QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(items.size()));
         const bool restored = answer == "&Yes";
-        QCOMPARE(ListItems(), restored ? (QStringList{"85", "90.5"}) : QStringList{});
-        QCOMPARE(Edit2()->text(), restored ? QStringLiteral("一班") : QString());
-        QCOMPARE(Results(), restored ? ResultsOf({"85", "90.5"}) : ResultsOf({}));
+        QCOMPARE(ListItems(), restored ? items : QStringList{});
+        QCOMPARE(Edit2()->text(), restored ? unit : QString());
+        std::vector<std::string> model;
+        for (const QString& item : items)
+            model.push_back(item.toStdString());
+        QCOMPARE(Results(), restored ? ResultsOf(model) : ResultsOf({}));
         QVERIFY(!form_->OfferRestore()); // asked once
 
         // The restored scores are this window's own unsaved scores now: a
@@ -831,29 +911,37 @@ private slots:
 namespace {
 
 // A window in a process of its own, killed with SIGKILL by the test that
-// started it: window_test --journal-child FOLDER [save]. It types two
-// scores and a unit name (and saves them, with "save"), says "ready" and
-// waits for its end.
-int JournalChild(const QString& folder, bool save)
+// started it: window_test --journal-child FOLDER STEP... Each step is a
+// score to type and commit, "unit=NAME" (the unit name), "delete=ROW" (the
+// Delete key on that row of the list) or "save" (through the dialog, into
+// FOLDER). Once done it says "ready" and waits for its end.
+int JournalChild(const QString& folder, const QStringList& steps)
 {
     TForm1 form(FixedTime, PointSettings, folder);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    for (const char* score : {"85", "90.5"}) {
-        QTest::keyClicks(edit, QString::fromLatin1(score));
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("一班"));
-    if (save) {
-        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            dialog->setDirectory(folder);
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QTest::keyClicks(name, QStringLiteral("record.txt"));
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        form.Button3Click();
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    for (const QString& step : steps) {
+        if (step.startsWith(QStringLiteral("unit="))) {
+            form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(step.mid(5));
+        } else if (step.startsWith(QStringLiteral("delete="))) {
+            list->setFocus();
+            list->setCurrentRow(step.mid(7).toInt());
+            QTest::keyClick(list, Qt::Key_Delete);
+        } else if (step == QStringLiteral("save")) {
+            WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+                dialog->setDirectory(folder);
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QTest::keyClicks(name, QStringLiteral("record.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            form.Button3Click();
+        } else {
+            QTest::keyClicks(edit, step);
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
     }
     std::printf("ready\n");
     std::fflush(stdout);
@@ -869,8 +957,12 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true); // settings apart from the user's
     QApplication application(argc, argv);
     SetUpApplication(application);
-    if (argc >= 3 && std::strcmp(argv[1], "--journal-child") == 0)
-        return JournalChild(QString::fromLocal8Bit(argv[2]), argc >= 4 && std::strcmp(argv[3], "save") == 0);
+    if (argc >= 3 && std::strcmp(argv[1], "--journal-child") == 0) {
+        QStringList steps;
+        for (int i = 3; i < argc; ++i)
+            steps << QString::fromLocal8Bit(argv[i]);
+        return JournalChild(QString::fromLocal8Bit(argv[2]), steps);
+    }
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
