@@ -34,6 +34,7 @@
 #include <cstring>
 #include <array>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <memory>
 #include <vector>
@@ -779,6 +780,93 @@ private slots:
         });
         QTest::mouseClick(Button3(), Qt::LeftButton);
         QVERIFY(offered);
+    }
+
+    void aFailedSaveTakesBackTheSavedToMessage()
+    {
+        QTemporaryDir folder;
+        Commit(QStringLiteral("85"));
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已保存到 record.txt"));
+
+        // The next save goes to the same file, which may not grow.
+        Commit(QStringLiteral("90"));
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(QFileInfo(folder.filePath(QStringLiteral("record.txt"))).size());
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::shared_ptr<SeenBox> seen = PressInNextBox(QString());
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(seen->seen);
+        QCOMPARE(StatusPanel(1)->text(), QString::fromUtf8(tallimer::build::kRightsText));
+    }
+
+    // With the journal's disk full every change is refused; once there is
+    // room again, the next change brings the journal level with the list,
+    // and what is left behind is exactly the list the window held.
+    void aFullJournalDiskNeverLeavesTheJournalOutOfStep()
+    {
+        const QString disk = journals_->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (mount("tmpfs", qPrintable(disk), "tmpfs", 0, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + QString::fromUtf8(std::strerror(errno))));
+        struct Unmount {
+            QString where;
+            ~Unmount() { umount2(qPrintable(where), MNT_DETACH); }
+        } unmount{disk};
+        const QString folder = disk + QStringLiteral("/journals");
+        form_.reset();
+        form_ = std::make_unique<TForm1>(FixedTime, PointSettings, folder);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        Timer1()->stop();
+        Paste(QStringLiteral("85\n90.5\n77\n").repeated(60));
+        {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'x');
+            while (filler.write(chunk) == chunk.size())
+                ;
+        }
+        std::shared_ptr<SeenBox> refused = PressInNextBox(QString());
+        Paste(QStringLiteral("99.5\n").repeated(3000));
+        QVERIFY(refused->seen);
+        refused = PressInNextBox(QString());
+        Commit(QStringLiteral("61"));
+        QVERIFY(refused->seen);
+        QVERIFY(QFile::remove(disk + QStringLiteral("/filler")));
+        Commit(QStringLiteral("62"));
+        Commit(QStringLiteral("63"));
+        const QStringList held = ListItems();
+        QCOMPARE(held.size(), 180 + 3000 + 3);
+        form_.reset(); // unsaved: the journal stays
+
+        std::optional<Journal::Orphan> orphan = Journal::FindOrphan(folder.toStdString());
+        QVERIFY(orphan);
+        QStringList kept;
+        for (const std::string& item : orphan->sheet().items)
+            kept << QString::fromStdString(item);
+        QCOMPARE(kept, held);
+    }
+
+    void aJournalThisVersionCannotReadIsKeptAsideAndSaidOnce()
+    {
+        QFile planted(journals_->filePath(QStringLiteral("journal-1-1.log")));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("tallimer journal 2\n+ 85\n");
+        planted.close();
+        NewForm();
+        std::shared_ptr<SeenBox> seen = PressInNextBox(QString());
+        QVERIFY(!form_->OfferRestore());
+        QVERIFY(seen->seen);
+        QVERIFY(seen->text.contains(QStringLiteral("journal-1-1.log.unreadable")));
+        QVERIFY(QFile::exists(journals_->filePath(QStringLiteral("journal-1-1.log.unreadable"))));
+        NewForm();
+        QVERIFY(!form_->OfferRestore()); // an unexpected box would fail the test
     }
 
     void theBandsAsBars()
