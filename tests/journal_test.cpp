@@ -2,21 +2,75 @@
 // end without a word.
 
 #include "record/journal.h"
+#include "record/record_file.h"
 #include "sheet/errors.h"
 #include "tests/folder_test.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tallimer {
+namespace {
+
+// Which files this test binary synced with fdatasync, and an error to fail
+// the next ones with, as a disk that dies under the window does.
+struct DataSyncs {
+    std::vector<std::pair<dev_t, ino_t>> files;
+    int failWith = 0;
+};
+
+DataSyncs& TheDataSyncs()
+{
+    static DataSyncs syncs;
+    return syncs;
+}
+
+} // namespace
+} // namespace tallimer
+
+// Every fdatasync of the test binary, the journal's included, comes here
+// first: a change that never reaches the disk reads back as well as one
+// that does, until the power goes.
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    tallimer::DataSyncs& syncs = tallimer::TheDataSyncs();
+    struct stat info {};
+    if (fstat(fd, &info) == 0)
+        syncs.files.emplace_back(info.st_dev, info.st_ino);
+    if (syncs.failWith != 0) {
+        errno = syncs.failWith;
+        return -1;
+    }
+    return real(fd);
+}
 
 namespace tallimer {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How often the file at path was synced.
+std::size_t DataSyncsOf(const fs::path& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    const auto& files = TheDataSyncs().files;
+    return static_cast<std::size_t>(std::count(files.begin(), files.end(), std::pair(info.st_dev, info.st_ino)));
+}
 
 TEST(ReplayJournal, EveryChangeAndACutLastLine)
 {
@@ -139,6 +193,101 @@ TEST_F(JournalTest, AFolderThatCannotBeMadeOrAFullDiskIsAnError)
     ASSERT_GE(kept.items.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(kept.items.begin(), kept.items.begin() + 2),
               (std::vector<std::string>{"85", "90"}));
+}
+
+TEST_F(JournalTest, EveryChangeIsSyncedAndASyncErrorIsAnError)
+{
+    Journal journal(dir_);
+    const std::vector<std::string> items = {"85", "90.5"};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"Snapshot", [&] { journal.Snapshot({items, ""}); }},
+        {"Added", [&] { journal.Added(items, 1); }},
+        {"Removed", [&] { journal.Removed(0); }},
+        {"UnitChanged", [&] { journal.UnitChanged("一班"); }},
+    };
+    for (const auto& c : cases) {
+        TheDataSyncs().failWith = 0;
+        const std::size_t before = DataSyncsOf(journal.path());
+        c.change();
+        EXPECT_GT(DataSyncsOf(journal.path()), before) << c.what;
+
+        TheDataSyncs().failWith = EIO;
+        try {
+            c.change();
+            ADD_FAILURE() << c.what << ": a change the disk could not keep was taken as kept";
+        } catch (const EWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with(SystemReason(EIO))) << c.what << ": " << e.what();
+        }
+    }
+    TheDataSyncs().failWith = 0;
+}
+
+TEST_F(JournalTest, AUnitNameWithALineBreakComesBackWhole)
+{
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        journal.Snapshot({{"85"}, "一\n班"});
+    });
+    const std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_);
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->sheet().unit, "一\n班");
+    EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{"85"});
+}
+
+TEST_F(JournalTest, ScoresTypedAfterASaveAreOfferedAfterACrash)
+{
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        journal.Snapshot({{"85"}, "一班"});
+        journal.Retire(); // saved
+        journal.Snapshot({{"85", "60"}, "一班"});
+    });
+    const std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_);
+    ASSERT_TRUE(orphan);
+    EXPECT_EQ(orphan->sheet(), (JournalSheet{{"85", "60"}, "一班"}));
+}
+
+TEST_F(JournalTest, OfTwoOrphansTheNewerIsOfferedFirst)
+{
+    // Either of the two may be the newer, and by whole seconds or by
+    // nanoseconds alone; the folder's order of names has no say.
+    const struct {
+        bool firstMadeIsNewer;
+        timespec older;
+        timespec newer;
+    } cases[] = {
+        {true, {1000, 0}, {2000, 0}},
+        {false, {1000, 0}, {2000, 0}},
+        {true, {1000, 100}, {1000, 200}},
+        {false, {1000, 100}, {1000, 200}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.firstMadeIsNewer ? "first" : "second") + " made is newer by " +
+                                 (c.older.tv_sec == c.newer.tv_sec ? "nanoseconds" : "seconds");
+        for (const std::string score : {"1", "2"})
+            InAChildThatIsKilled([&] {
+                Journal journal(dir_);
+                journal.Snapshot({{score}, ""});
+            });
+        const std::string newer = c.firstMadeIsNewer ? "1" : "2";
+        const std::string older = c.firstMadeIsNewer ? "2" : "1";
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const bool isNewer = ReplayJournal(Read(entry.path())).items == std::vector<std::string>{newer};
+            const timespec times[2] = {{0, UTIME_OMIT}, isNewer ? c.newer : c.older};
+            ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0) << std::strerror(errno);
+        }
+
+        for (const std::string& expected : {newer, older}) {
+            std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_);
+            ASSERT_TRUE(orphan) << what;
+            EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{expected}) << what;
+            orphan->Discard();
+        }
+        EXPECT_EQ(Files(), 0u) << what;
+    }
 }
 
 } // namespace

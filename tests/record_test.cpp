@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,9 +24,87 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tallimer {
 namespace {
+
+// Which files this test binary synced, and an error to fail the next syncs
+// with, as a disk that dies under the save does.
+struct Syncs {
+    std::mutex mutex;
+    std::vector<std::pair<dev_t, ino_t>> files;
+    int failWith = 0;
+};
+
+Syncs& TheSyncs()
+{
+    static Syncs syncs;
+    return syncs;
+}
+
+} // namespace
+} // namespace tallimer
+
+// Every fsync of the test binary, the record file's included, comes here
+// first: a save whose bytes never reach the disk cannot be told from one
+// whose bytes do by reading the file back.
+extern "C" int fsync(int fd)
+{
+    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    tallimer::Syncs& syncs = tallimer::TheSyncs();
+    const std::lock_guard<std::mutex> hold(syncs.mutex);
+    struct stat info {};
+    if (fstat(fd, &info) == 0)
+        syncs.files.emplace_back(info.st_dev, info.st_ino);
+    if (syncs.failWith != 0) {
+        errno = syncs.failWith;
+        return -1;
+    }
+    return real(fd);
+}
+
+namespace tallimer {
+namespace {
+
+// How often the file at path, as it stands now, was synced.
+std::size_t SyncsOf(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return 0;
+    Syncs& syncs = TheSyncs();
+    const std::lock_guard<std::mutex> hold(syncs.mutex);
+    return static_cast<std::size_t>(
+        std::count(syncs.files.begin(), syncs.files.end(), std::pair(info.st_dev, info.st_ino)));
+}
+
+// Syncs of earlier tests' files are forgotten: a file of theirs, since
+// removed, may have left its inode number to ours.
+void ForgetSyncs()
+{
+    const std::lock_guard<std::mutex> hold(TheSyncs().mutex);
+    TheSyncs().files.clear();
+}
+
+// Every fsync fails with EIO for the scope.
+class FailingSyncs {
+public:
+    FailingSyncs() { Set(EIO); }
+    ~FailingSyncs() { Set(0); }
+    FailingSyncs(const FailingSyncs&) = delete;
+    FailingSyncs& operator=(const FailingSyncs&) = delete;
+
+private:
+    static void Set(int error)
+    {
+        const std::lock_guard<std::mutex> hold(TheSyncs().mutex);
+        TheSyncs().failWith = error;
+    }
+};
 
 namespace fs = std::filesystem;
 
@@ -311,6 +396,7 @@ TEST_F(RecordFileTest, AnExistingFileIsOnlyAppendedTo)
     } cases[] = {
         {"earlier record\r\n\xb0\xe0\r\n", "earlier record\r\n\xb0\xe0\r\n"},
         {"a last line without its end", "a last line without its end\r\n"},
+        {"x", "x\r\n"}, // the only byte is the last byte
         {"unix line end\n", "unix line end\n"},
         {"", ""},
     };
@@ -436,6 +522,21 @@ TEST_F(RecordFileTest, APathThatBecameSomethingElseIsLeftAlone)
     }
 }
 
+TEST_F(RecordFileTest, AFifoAtThePathIsNotEvenOpened)
+{
+    // A program reading the FIFO would take our open for a writer that came
+    // and went; Linux tells that to a reader by a hang-up once the writer
+    // closes, and to nobody otherwise.
+    const std::string path = PathOf("record.txt");
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    EXPECT_THROW(Save(path), EFCreateError);
+    pollfd waiting{reader, POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the save opened the FIFO (events " << waiting.revents << ")";
+    close(reader);
+}
+
 // Lowers the file-size limit for the scope, with SIGXFSZ ignored as both
 // programs ignore it, so that a write fails part-way.
 class FileSizeLimit {
@@ -467,6 +568,29 @@ void ExpectWriteError(const std::function<void()>& save)
     } catch (const EWriteError& e) {
         EXPECT_STREQ(e.what(), "Stream write error");
     }
+}
+
+TEST_F(RecordFileTest, EverySaveIsSyncedAndASyncErrorFailsIt)
+{
+    ForgetSyncs();
+    const std::string path = PathOf("record.txt");
+    EXPECT_EQ(Save(path), SaveOutcome::Saved);
+    EXPECT_GE(SyncsOf(path), 1u) << "a new file";
+    const std::size_t synced = SyncsOf(path);
+    sheet_.dataSaved = false;
+    EXPECT_EQ(Save(std::nullopt), SaveOutcome::Saved);
+    EXPECT_GT(SyncsOf(path), synced) << "an append";
+
+    // The bytes were written, but the disk could not keep them: the save is
+    // a failure, and the file goes back to what it was.
+    const std::string before = Read(path);
+    sheet_.dataSaved = false;
+    {
+        FailingSyncs eio;
+        ExpectWriteError([&] { Save(std::nullopt); });
+    }
+    EXPECT_FALSE(sheet_.dataSaved);
+    EXPECT_EQ(Read(path), before);
 }
 
 TEST_F(RecordFileTest, AWriteThatFailsPartWayLeavesTheFileAndRetryWritesBoth)
@@ -559,6 +683,83 @@ TEST_F(RecordFileTest, AFullDiskLeavesTheFileAndTheNextSaveWritesBoth)
     fs::remove(dir_ / "disk" / "filler");
     EXPECT_EQ(Save(path), SaveOutcome::Saved);
     EXPECT_EQ(Read(path), afterFirst + Expected(3).substr(Expected(1).size()));
+}
+
+// Whether a flock on the file of inode is waited for: the kernel lists a
+// blocked request in /proc/locks as "N: -> FLOCK ... MAJ:MIN:INODE ...".
+bool FlockWaitedFor(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string tail = ":" + std::to_string(inode);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        bool blocked = false;
+        bool flock = false;
+        for (std::string field; fields >> field;) {
+            blocked = blocked || field == "->";
+            flock = flock || field == "FLOCK";
+            if (blocked && flock && std::count(field.begin(), field.end(), ':') == 2 &&
+                field.size() > tail.size() && field.ends_with(tail))
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RecordFileTest, ASaveWaitsForTheLockThenWritesWhereThePathNowPoints)
+{
+    if (!std::ifstream("/proc/locks"))
+        GTEST_SKIP() << "no /proc/locks here to see a save wait for the lock";
+    const std::string path = PathOf("record.txt");
+    const std::string moved = PathOf("moved.txt");
+    const struct {
+        const char* what;
+        std::function<void()> whileWaiting; // what another program does meanwhile
+        std::string kept;                   // what the moved-aside file then holds
+    } cases[] = {
+        {"left in place", [] {}, ""},
+        // The file named by the path now is made again with the whole run,
+        // as after a move between two saves.
+        {"moved aside", [&] { fs::rename(path, moved); }, Expected(1)},
+        {"deleted", [&] { fs::remove(path); }, ""},
+    };
+    for (const auto& c : cases) {
+        record_ = Record{};
+        fs::remove(path);
+        fs::remove(moved);
+        ASSERT_EQ(Save(path), SaveOutcome::Saved) << c.what;
+
+        // Another writer's lock, on an open file of its own.
+        const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0) << std::strerror(errno);
+        ASSERT_EQ(flock(other, LOCK_EX), 0) << std::strerror(errno);
+        struct stat info {};
+        ASSERT_EQ(fstat(other, &info), 0);
+
+        std::atomic<bool> done = false;
+        bool failed = false;
+        std::thread saver([&] {
+            try {
+                Save(std::nullopt);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+            done = true;
+        });
+        while (!done && !FlockWaitedFor(info.st_ino))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool waited = !done;
+        const std::string whileLocked = Read(path);
+        c.whileWaiting();
+        close(other); // the other writer is done
+        saver.join();
+
+        EXPECT_TRUE(waited) << c.what << ": the save did not wait for the lock";
+        EXPECT_EQ(whileLocked, Expected(1)) << c.what << ": written while another held the lock";
+        EXPECT_FALSE(failed) << c.what;
+        EXPECT_EQ(Read(path), Expected(2)) << c.what;
+        EXPECT_EQ(fs::exists(moved) ? Read(moved) : "", c.kept) << c.what;
+    }
 }
 
 TEST_F(RecordFileTest, ClearingWithTheRealSave)

@@ -172,6 +172,32 @@ TEST_F(RecordWritersTest, AnotherUsersSaveKeepsOwnerModeAndLinks)
     EXPECT_EQ(CrLfLines(Read(rec)).size(), 2 * (kHeaderLines + kBlockLines));
 }
 
+TEST_F(RecordWritersTest, AFileAnOrdinaryUserMayAppendToButNotReadIsAppendedTo)
+{
+    const std::optional<passwd> user = OrdinaryUser();
+    if (!user)
+        GTEST_SKIP() << "no unprivileged user could be made here";
+    Write("rec.txt", "earlier\r\n");
+    const std::string rec = PathOf("rec.txt");
+    ASSERT_EQ(chmod(rec.c_str(), 0602), 0); // root's file: others write, never read
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+
+    ProcessOptions asUser = Options();
+    asUser.uid = user->pw_uid;
+    asUser.gid = user->pw_gid;
+    const Outcome outcome = RunProcess(Args("一班"), asUser);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    const std::vector<std::string> lines = CrLfLines(Read(rec));
+    ASSERT_EQ(lines.size(), 1 + kHeaderLines + kBlockLines);
+    EXPECT_EQ(lines[0], "earlier");
+    EXPECT_EQ(lines[1], "Tallimer");
+    struct stat info {};
+    ASSERT_EQ(stat(rec.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0602u);
+}
+
 TEST_F(RecordWritersTest, AReadOnlyFileIsRefusedToAnOrdinaryUser)
 {
     const std::optional<passwd> user = OrdinaryUser();
