@@ -215,12 +215,16 @@ TEST_F(JournalTest, EveryChangeIsSyncedAndASyncErrorIsAnError)
         EXPECT_GT(DataSyncsOf(journal.path()), before) << c.what;
 
         TheDataSyncs().failWith = EIO;
+        const std::string kept = Read(journal.path());
         try {
             c.change();
             ADD_FAILURE() << c.what << ": a change the disk could not keep was taken as kept";
         } catch (const EWriteError& e) {
             EXPECT_TRUE(std::string(e.what()).ends_with(SystemReason(EIO))) << c.what << ": " << e.what();
         }
+        // Not kept, so not restored either: the change is taken back.
+        EXPECT_EQ(Read(journal.path()), kept) << c.what;
+        EXPECT_TRUE(journal.needsSnapshot()) << c.what;
     }
     TheDataSyncs().failWith = 0;
 }
