@@ -209,6 +209,35 @@ void Journal::Append(const std::string& lines)
     retired_ = false;
 }
 
+void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChange& change, bool unitChanged)
+{
+    if (sheet.items.empty() || sheet.dataSaved) {
+        // Nothing unsaved: nothing to keep (a unit name alone is no score).
+        if (!retired_)
+            Retire();
+        return;
+    }
+    if (change.kind == ListChange::Kind::None && !unitChanged)
+        return;
+    if (needsSnapshot() || change.kind == ListChange::Kind::Replaced) {
+        Snapshot({sheet.items, unit});
+        return;
+    }
+    switch (change.kind) {
+    case ListChange::Kind::Added:
+        Added(sheet.items, change.index);
+        break;
+    case ListChange::Kind::Removed:
+        Removed(change.index);
+        break;
+    case ListChange::Kind::None:
+        UnitChanged(unit);
+        break;
+    case ListChange::Kind::Replaced:
+        break;
+    }
+}
+
 void Journal::Added(const std::vector<std::string>& items, std::size_t from)
 {
     std::string lines;

@@ -11,6 +11,8 @@
 // without its end is ignored). A journal whose lock can be taken belongs to
 // a window that is no longer running: the next window offers to restore it.
 
+#include "sheet/session.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +54,12 @@ public:
     void Added(const std::vector<std::string>& items, std::size_t from); // items[from..] were appended
     void Removed(std::size_t index);
     void UnitChanged(const std::string& unit);
+    // Brings the journal level with the sheet after a list command's change,
+    // or (with ListChange::None and unitChanged) a new unit name: a sheet
+    // with nothing unsaved retires the journal, one that must catch up is
+    // written whole, any other gets just the change.
+    void Follow(const Sheet& sheet, const std::string& unit, const ListChange& change, bool unitChanged = false);
+
     // A change the disk refused is taken back whole (the file is cut back
     // to where it stood), so the journal never holds half a line; it then
     // lags behind the sheet until the next Snapshot catches it up.

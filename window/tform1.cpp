@@ -173,7 +173,7 @@ void TForm1::SetUpConnections()
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
     connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
-        RunHandler([&] { KeepJournal([&](Journal& journal) { journal.UnitChanged(unit.toStdString()); }); });
+        RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
     });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3})
@@ -243,7 +243,7 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
     if (becomes == 13) {
         std::string entry = ui_->Edit1->text().toStdString();
         try {
-            RunListCommand([&] { CommitEntry(sheet_, entry); });
+            RunListCommand([&] { return Commit(sheet_, entry); });
         } catch (const Error&) {
             // The text stays to be mended, selected so the next key
             // replaces it.
@@ -279,12 +279,12 @@ void TForm1::PasteScores(QClipboard::Mode mode)
         return;
     }
     if (!cells.empty())
-        RunListCommand([&] { PasteCells(sheet_, cells); });
+        RunListCommand([&] { return Paste(sheet_, cells); });
 }
 
 void TForm1::Button2Click()
 {
-    RunListCommand([this] { TakeBackLast(sheet_); }, static_cast<int>(sheet_.items.size()) - 1);
+    RunListCommand([this] { return TakeBack(sheet_); });
     ui_->Edit1->setFocus();
 }
 
@@ -296,18 +296,18 @@ void TForm1::ListBox1DblClick()
 void TForm1::DeleteSelected()
 {
     const int selected = ui_->ListBox1->selectedItems().isEmpty() ? -1 : ui_->ListBox1->currentRow();
-    RunListCommand([&] { DeleteItem(sheet_, selected); }, selected);
+    RunListCommand([&] { return Delete(sheet_, selected); });
     ui_->Edit1->setFocus();
 }
 
 void TForm1::Button1Click()
 {
     RunListCommand([this] {
-        ClearSheet(sheet_, [this] { return AskSaveFirst(); },
-                   [this] {
-                       Button3Click();
-                       return sheet_.dataSaved;
-                   });
+        return Clear(sheet_, [this] { return AskSaveFirst(); },
+                     [this] {
+                         Button3Click();
+                         return sheet_.dataSaved;
+                     });
     });
     ui_->Edit1->setFocus();
 }
@@ -334,7 +334,7 @@ void TForm1::Button3Click()
     statusBar_->ShowSavedTo(QFileInfo(path).fileName());
     ui_->Button3->setToolTip(QStringLiteral("保存数据：追加到 ") + QDir::toNativeSeparators(path));
     Settings().setValue(kLastRecordFileKey, path);
-    KeepJournal([](Journal&) {});
+    KeepJournal({});
     ui_->Edit2->setFocus();
 }
 
@@ -376,71 +376,63 @@ bool TForm1::OfferRestore()
                  QStringLiteral("RestoreQuestion")) == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
-            RunListCommand([&] {
-                sheet_.items = kept.items;
-                sheet_.cleared.clear();
-                Recalculate(sheet_);
-            });
+            RunListCommand([&] { return Restore(sheet_, kept.items); }, {ListChange::Kind::Replaced, 0});
         });
     }
     orphan->Discard();
     return true;
 }
 
-void TForm1::RunListCommand(const std::function<void()>& command, int removable)
+void TForm1::RunListCommand(const std::function<ListChange()>& command, ListChange ifFailed)
 {
-    const std::size_t before = sheet_.items.size();
+    ListChange change;
     try {
-        command();
+        change = command();
     } catch (...) {
-        ShowListChange(before, removable);
+        ShowListChange(ifFailed);
         throw;
     }
-    ShowListChange(before, removable);
+    ShowListChange(change);
 }
 
-void TForm1::ShowListChange(std::size_t before, int removable)
+void TForm1::ShowListChange(const ListChange& change)
 {
     const auto& items = sheet_.items;
     QListWidget* list = ui_->ListBox1;
-    if (items.empty()) {
-        list->clear();
-    } else if (items.size() > before) {
-        if (list->count() != static_cast<int>(before))
-            list->clear(); // a restore: the list box starts over
+    const auto addFrom = [&](std::size_t from) {
         QStringList added;
-        for (std::size_t i = static_cast<std::size_t>(list->count()); i < items.size(); ++i)
+        for (std::size_t i = from; i < items.size(); ++i)
             added << QString::fromStdString(items[i]);
         list->addItems(added);
         list->scrollToBottom(); // the newest score in sight
-    } else if (items.size() < before && removable >= 0) {
-        delete list->takeItem(removable);
+    };
+    switch (change.kind) {
+    case ListChange::Kind::Added:
+        addFrom(change.index);
+        break;
+    case ListChange::Kind::Removed:
+        delete list->takeItem(static_cast<int>(change.index));
+        break;
+    case ListChange::Kind::Replaced:
+        list->clear();
+        addFrom(0);
+        break;
+    case ListChange::Kind::None:
+        break;
     }
     ShowResults();
-
-    if (items.size() == before && !items.empty())
-        return; // nothing changed
-    KeepJournal([&](Journal& journal) {
-        if (items.size() > before)
-            journal.Added(items, before);
-        else if (removable >= 0)
-            journal.Removed(static_cast<std::size_t>(removable));
-    });
+    KeepJournal(change);
 }
 
-void TForm1::KeepJournal(const std::function<void(Journal&)>& change)
+void TForm1::KeepJournal(const ListChange& change)
 {
-    if (!journal_)
-        return;
-    if (sheet_.items.empty() || sheet_.dataSaved) {
-        // Nothing unsaved: nothing to keep (a unit name alone is no score).
-        if (!journal_->retired())
-            journal_->Retire();
-    } else if (journal_->needsSnapshot()) {
-        journal_->Snapshot({sheet_.items, ui_->Edit2->text().toStdString()});
-    } else {
-        change(*journal_);
-    }
+    KeepJournal(change, ui_->Edit2->text().toStdString(), false);
+}
+
+void TForm1::KeepJournal(const ListChange& change, const std::string& unit, bool unitChanged)
+{
+    if (journal_)
+        journal_->Follow(sheet_, unit, change, unitChanged);
 }
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)

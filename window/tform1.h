@@ -17,6 +17,7 @@
 #include "record/record.h"
 #include "record/regional.h"
 #include "record/timestamp.h"
+#include "sheet/session.h"
 #include "sheet/sheet.h"
 
 #include <QClipboard>
@@ -85,14 +86,15 @@ private:
     void SetUpAccessibility();
     void SetUpConnections();
 
-    // Runs a command that may change the list, then shows the change,
-    // whether the command finished or failed part-way: a command appends
-    // items, removes the item at removable, or empties the list.
-    void RunListCommand(const std::function<void()>& command, int removable = -1);
-    void ShowListChange(std::size_t before, int removable);
+    // Runs a list command, then shows its change in the list box, the
+    // results and the journal; a command that fails has changed nothing
+    // but what ifFailed says.
+    void RunListCommand(const std::function<tallimer::ListChange()>& command, tallimer::ListChange ifFailed = {});
+    void ShowListChange(const tallimer::ListChange& change);
     void ShowResults();
     void ShowRecord();
-    void KeepJournal(const std::function<void(tallimer::Journal&)>& change);
+    void KeepJournal(const tallimer::ListChange& change);
+    void KeepJournal(const tallimer::ListChange& change, const std::string& unit, bool unitChanged);
     void DeleteSelected();
     std::optional<std::string> AskFileName(const std::string& startFrom);
     tallimer::Answer AskSaveFirst();
