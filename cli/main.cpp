@@ -12,6 +12,7 @@
 #include "record/regional.h"
 #include "record/timestamp.h"
 #include "sheet/errors.h"
+#include "sheet/results.h"
 #include "sheet/statistics.h"
 
 #include <algorithm>
@@ -250,8 +251,6 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
 // programs write them.
 std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& reports)
 {
-    const char* const captions[] = {"单位名称", "参考人数", "总分", "平均分", "及格率", "最高分", "最低分", "方差", "标准差",
-                                    "100分及以上", "90-100分", "80-90分", "70-80分", "60-70分", "60分以下"};
     const auto cell = [](std::string_view text) {
         if (text.find_first_of(",\"\r\n") == std::string_view::npos)
             return std::string(text);
@@ -260,11 +259,10 @@ std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& rep
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         return quoted + '"';
     };
-    std::string out = "\xEF\xBB\xBF";
-    for (std::size_t i = 0; i < std::size(captions); ++i) {
-        if (i)
-            out += ',';
-        out += captions[i];
+    std::string out = "\xEF\xBB\xBF单位名称";
+    for (const ResultDescription& result : kResultDescriptions) {
+        out += ',';
+        out += result.summaryCaption;
     }
     out += "\r\n";
     for (const auto& [unit, texts] : reports) {

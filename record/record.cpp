@@ -3,6 +3,7 @@
 #include "record/build_settings.h"
 #include "record/gbk.h"
 #include "record/record_file.h"
+#include "sheet/results.h"
 
 namespace tallimer {
 
@@ -23,31 +24,27 @@ ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitNam
     for (char& c : unit)
         if (c == '\r' || c == '\n')
             c = ' ';
-    const auto value = [&](Result which) { return ResultText(results, which); };
-    return {
-        "",
-        "计算时间：" + std::string(timeStamp),
-        "",
-        "单位名称：" + unit,
-        "参考人数：" + value(Result::ckrs),
-        "总    分：" + value(Result::zf),
-        "平 均 分：" + value(Result::pjf),
-        "及 格 率：" + value(Result::jgl),
-        "最 高 分：" + value(Result::zgf),
-        "最 低 分：" + value(Result::zdf),
-        "方    差：" + value(Result::fangcha),
-        "标 准 差：" + value(Result::pingjuncha),
-        "",
-        "     [分数段]",
-        "100分及以上：" + value(Result::Labela),
-        "90--100分  ：" + value(Result::Labelb),
-        "80--90分   ：" + value(Result::Labelc),
-        "70--80分   ：" + value(Result::Labeld),
-        "60--70分   ：" + value(Result::Labele),
-        "60分以下   ：" + value(Result::Labelf),
-        "————————————————",
-        "",
+    static_assert(kBlockLines == 4 + static_cast<std::size_t>(kFirstBand) + 2 + kBandCount + 2);
+    ReportBlock block;
+    std::size_t line = 0;
+    const auto put = [&](std::string text) { block[line++] = std::move(text); };
+    const auto putResult = [&](std::size_t i) {
+        put(std::string(kResultDescriptions[i].recordCaption) + results[i]);
     };
+    put("");
+    put("计算时间：" + std::string(timeStamp));
+    put("");
+    put("单位名称：" + unit);
+    const auto firstBand = static_cast<std::size_t>(kFirstBand);
+    for (std::size_t i = 0; i < firstBand; ++i)
+        putResult(i);
+    put("");
+    put("     [分数段]");
+    for (std::size_t i = firstBand; i < kResultCount; ++i)
+        putResult(i);
+    put("————————————————");
+    put("");
+    return block;
 }
 
 std::string RecordFileBytes(std::span<const std::string> lines)

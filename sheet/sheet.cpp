@@ -11,16 +11,17 @@ void Recalculate(Sheet& sheet)
 {
     if (sheet.items.empty()) {
         sheet.results = ResultTexts{};
+        sheet.figures = Figures{};
         return;
     }
-    ResultTexts texts = ComputeResults(
-        [&](auto&& visit) {
-            for (const std::string& item : sheet.items)
-                visit(item);
-        },
-        sheet.decimalMark);
+    const Figures figures = ComputeFigures([&](auto&& take) {
+        for (const std::string& item : sheet.items)
+            take(ScoreOf(item, sheet.decimalMark));
+    });
+    ResultTexts texts = FormatFigures(figures, sheet.decimalMark);
     sheet.dataSaved = false;
     sheet.results = std::move(texts);
+    sheet.figures = figures;
 }
 
 char32_t FilterKey(char32_t key, char decimalMark)

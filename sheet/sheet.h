@@ -18,6 +18,7 @@ namespace tallimer {
 struct Sheet {
     std::vector<std::string> items; // in entry order, each exactly as committed
     ResultTexts results;            // as shown; only Recalculate writes them
+    Figures figures;                // the numbers behind the texts, likewise
     bool dataSaved = false;         // true only while the last save is current
     char decimalMark = '.';         // from the regional settings
     std::size_t capacity = INT_MAX; // how many items the list accepts
@@ -28,7 +29,8 @@ struct Sheet {
     bool clearedSaved = false;
 };
 
-// Recomputes every result text from the list. An empty list empties them
+// Recomputes every result text and figure from the list. An empty list
+// empties them
 // and leaves dataSaved alone; otherwise dataSaved becomes false. On an error
 // nothing changes: the texts and the mark keep their values.
 void Recalculate(Sheet& sheet);

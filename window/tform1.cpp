@@ -2,6 +2,7 @@
 
 #include "record/build_settings.h"
 #include "sheet/errors.h"
+#include "sheet/results.h"
 #include "ui_tform1.h"
 #include "window/application.h"
 #include "window/band_bars.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <charconv>
 
 using namespace tallimer;
 
@@ -55,13 +55,6 @@ Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, c
     return Answer::Cancel;
 }
 
-std::int64_t CountOf(const std::string& text)
-{
-    std::int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 } // namespace
 
 QString TForm1::DefaultJournalFolder()
@@ -85,6 +78,13 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
 
     resultLabels_ = {ui_->ckrs, ui_->zf, ui_->pjf, ui_->jgl, ui_->zgf, ui_->zdf, ui_->fangcha, ui_->pingjuncha,
                      ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
+    const std::array<QLabel*, kResultCount> captions = {
+        ui_->Label1, ui_->Label2, ui_->Label3,  ui_->Label6, ui_->Label4, ui_->Label5, ui_->Label12,
+        ui_->Label13, ui_->Label17, ui_->Label7, ui_->Label8, ui_->Label9, ui_->Label10, ui_->Label11};
+    for (std::size_t i = 0; i < kResultCount; ++i) {
+        const std::string_view caption = kResultDescriptions[i].caption;
+        captions[i]->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    }
     statusBar_ = new StatusBar(ui_->StatusBar1);
     const QLabel* counts[6] = {ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
     std::array<int, 6> rows{};
@@ -139,25 +139,15 @@ void TForm1::SetUpAccessibility()
         {ui_->GroupBox1, "统计结果", nullptr},
         {ui_->Panel1, "使用说明", nullptr},
         {ui_->Label27, "Brisquell下载", nullptr},
-        {ui_->ckrs, "参考人数", nullptr},
-        {ui_->zf, "总分", nullptr},
-        {ui_->pjf, "平均分", nullptr},
-        {ui_->jgl, "及格率", nullptr},
-        {ui_->zgf, "最高分", nullptr},
-        {ui_->zdf, "最低分", nullptr},
-        {ui_->fangcha, "方差", nullptr},
-        {ui_->pingjuncha, "标准差", nullptr},
-        {ui_->Labela, "100分及以上人数", nullptr},
-        {ui_->Labelb, "90-100分人数", nullptr},
-        {ui_->Labelc, "80-90分人数", nullptr},
-        {ui_->Labeld, "70-80分人数", nullptr},
-        {ui_->Labele, "60-70分人数", nullptr},
-        {ui_->Labelf, "60分以下人数", nullptr},
     };
     for (const auto& c : controls) {
         c.control->setAccessibleName(QString::fromUtf8(c.name));
         if (c.tip)
             c.control->setToolTip(QString::fromUtf8(c.tip));
+    }
+    for (std::size_t i = 0; i < kResultCount; ++i) {
+        const std::string_view name = kResultDescriptions[i].accessibleName;
+        resultLabels_[i]->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     }
 }
 
@@ -482,10 +472,7 @@ void TForm1::ShowResults()
             resultLabels_[i]->adjustSize();
         }
     }
-    std::array<std::int64_t, 6> bands{};
-    for (std::size_t i = 0; i < bands.size(); ++i)
-        bands[i] = CountOf(sheet_.results[static_cast<std::size_t>(Result::Labela) + i]);
-    bandBars_->SetCounts(bands, CountOf(ResultText(sheet_.results, Result::ckrs)));
+    bandBars_->SetCounts(sheet_.figures.bands, sheet_.figures.n);
 }
 
 void TForm1::ShowRecord()

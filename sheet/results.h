@@ -1,0 +1,71 @@
+#pragma once
+// The fourteen results described once: what each is called on the form, in
+// the record block, in the summary table and to a screen reader, and what
+// kind of figure it is. Every text that names a result comes from here, so
+// adding or renaming one is one line.
+
+#include "sheet/statistics.h"
+
+#include <array>
+#include <string_view>
+
+namespace tallimer {
+
+enum class ResultKind : std::uint8_t {
+    Count,   // a number of scores
+    Score,   // in the scores' unit: total, mean, highest, lowest
+    Percent, // the pass rate
+    Spread,  // variance and standard deviation
+};
+
+struct ResultDescription {
+    Result id;                       // also the JSON key and the form's figure label
+    ResultKind kind;
+    std::string_view caption;        // the form's caption beside the figure
+    std::string_view recordCaption;  // the record block's, padded so the colons line up
+    std::string_view summaryCaption; // the summary table's header cell
+    std::string_view accessibleName; // what a screen reader calls the figure
+};
+
+inline constexpr std::array<ResultDescription, kResultCount> kResultDescriptions{{
+    {Result::ckrs, ResultKind::Count, "参考人数：", "参考人数：", "参考人数", "参考人数"},
+    {Result::zf, ResultKind::Score, "总    分：", "总    分：", "总分", "总分"},
+    {Result::pjf, ResultKind::Score, "平 均 分：", "平 均 分：", "平均分", "平均分"},
+    {Result::jgl, ResultKind::Percent, "及 格 率：", "及 格 率：", "及格率", "及格率"},
+    {Result::zgf, ResultKind::Score, "最 高 分：", "最 高 分：", "最高分", "最高分"},
+    {Result::zdf, ResultKind::Score, "最 低 分：", "最 低 分：", "最低分", "最低分"},
+    {Result::fangcha, ResultKind::Spread, "方    差：", "方    差：", "方差", "方差"},
+    {Result::pingjuncha, ResultKind::Spread, "标 准 差：", "标 准 差：", "标准差", "标准差"},
+    {Result::Labela, ResultKind::Count, "100分及以上：", "100分及以上：", "100分及以上", "100分及以上人数"},
+    {Result::Labelb, ResultKind::Count, "90-100分：", "90--100分  ：", "90-100分", "90-100分人数"},
+    {Result::Labelc, ResultKind::Count, "80-90分：", "80--90分   ：", "80-90分", "80-90分人数"},
+    {Result::Labeld, ResultKind::Count, "70-80分：", "70--80分   ：", "70-80分", "70-80分人数"},
+    {Result::Labele, ResultKind::Count, "60-70分：", "60--70分   ：", "60-70分", "60-70分人数"},
+    {Result::Labelf, ResultKind::Count, "60分以下：", "60分以下   ：", "60分以下", "60分以下人数"},
+}};
+
+// The key of a result: its JSON key and its figure label's name.
+inline constexpr std::string_view ResultKey(Result which)
+{
+    return kResultNames[static_cast<std::size_t>(which)];
+}
+
+// The table is in the results' order, so a result's description is found
+// by its number.
+inline constexpr const ResultDescription& Describe(Result which)
+{
+    return kResultDescriptions[static_cast<std::size_t>(which)];
+}
+
+static_assert([] {
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        if (static_cast<std::size_t>(kResultDescriptions[i].id) != i)
+            return false;
+    return true;
+}());
+
+// The first of the six band results, which follow it in order.
+inline constexpr Result kFirstBand = Result::Labela;
+inline constexpr std::size_t kBandCount = 6;
+
+} // namespace tallimer
