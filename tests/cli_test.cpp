@@ -272,7 +272,8 @@ TEST_F(ReportToolTest, StandardInputIsReadFromWhereItStands)
 TEST_F(ReportToolTest, LinesAcrossBlocksAndPiecesAreReadWhole)
 {
     const char* const shapes[] = {"85", "85.5", "100", "7", "0.5", "99999.9", "100000", "0085.25",
-                                  "1e2", "-5", "60.0", "", "  ", "000000000000000000000000000000085.5"};
+                                  "1e2", "-5", "60.0", "", "  ", "000000000000000000000000000000085.5",
+                                  "999999.9", "500000.5"};
     std::mt19937 random(5);
     std::string text;
     std::vector<std::string> items;
