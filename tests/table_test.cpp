@@ -68,6 +68,24 @@ TEST(ScoreLogTest, EveryScoreComesBackBitForBit)
     }
 }
 
+// A long entry never runs past its chunk's end: with three words left it
+// takes a new chunk, which a budget of one chunk does not allow.
+TEST(ScoreLogTest, ALongEntryTakesANewChunkWhenThreeWordsAreLeft)
+{
+    for (const std::uint64_t chunks : {1u, 2u}) {
+        std::vector<std::pair<std::size_t, double>> added(ScoreLog::kChunkBytes / sizeof(std::uint32_t) - 3, {0, 85});
+        added.emplace_back(1, -3.5); // four words
+        added.emplace_back(2, 60);
+        ScoreLog log(chunks * ScoreLog::kChunkBytes);
+        for (const auto& [group, x] : added)
+            log.Add(group, x);
+        ASSERT_EQ(log.kept(), chunks == 2) << chunks << " chunks";
+        if (log.kept()) {
+            EXPECT_EQ(Replayed(log), added);
+        }
+    }
+}
+
 TEST(ScoreLogTest, GivesUpPastItsLimitUnlessAllowedMore)
 {
     ScoreLog none(0);
