@@ -159,6 +159,40 @@ std::string MakeTable(int rows, int classes, bool breaks, unsigned seed)
     return table;
 }
 
+// Classes whose bytes a short key holds alike (a key keeps some of a
+// short cell's bytes, in overlapping words) are told apart by their length.
+TEST_F(TableTest, ClassesThatDifferOnlyInLengthAreGroupsOfTheirOwn)
+{
+    const std::vector<std::string> classes = {"1", "11", "111", "1111", "11111", "11111111", "111111111"};
+    std::string table = "班级,数学\n";
+    for (const std::string& unit : classes)
+        table += unit + "," + std::to_string(unit.size()) + "\n";
+    table += "1,3\n";
+    Write("t.csv", table);
+    const Outcome outcome = Compute("t.csv", Grouped());
+    ASSERT_EQ(outcome.index(), 0u) << std::get<1>(outcome);
+    const auto& groups = std::get<0>(outcome);
+    ASSERT_EQ(groups.size(), classes.size());
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        EXPECT_EQ(groups[i].first, classes[i]);
+        EXPECT_EQ(ResultText(groups[i].second, Result::zf), std::to_string(i == 0 ? 4 : classes[i].size()))
+            << classes[i];
+    }
+}
+
+// A table that holds characters of four UTF-8 bytes is UTF-8: an emoji, a
+// rare CJK character, and the first and last code points of four bytes.
+TEST_F(TableTest, FourByteCharactersAreUtf8)
+{
+    for (const char* unit : {"\U0001F600", "\U00020000", "\U00010000", "\U0010FFFF"}) {
+        Write("t.csv", std::string("班级,数学\n") + unit + ",85\n");
+        const Outcome outcome = Compute("t.csv", Grouped());
+        ASSERT_EQ(outcome.index(), 0u) << unit << ": " << std::get<1>(outcome);
+        ASSERT_EQ(std::get<0>(outcome).size(), 1u);
+        EXPECT_EQ(std::get<0>(outcome)[0].first, unit);
+    }
+}
+
 // A table read twice, when the scores may not be kept, gives the figures
 // that keeping them gives: with few groups and with more than a word holds.
 TEST_F(TableTest, ReadingTwiceGivesWhatKeepingGives)
