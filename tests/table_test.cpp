@@ -1,6 +1,7 @@
 // What the table reader keeps between its two passes, and that keeping it
-// changes no figure.
+// changes no figure; what an input must still hold at the second pass.
 
+#include "cli/input.h"
 #include "cli/score_log.h"
 #include "cli/table.h"
 #include "folder_test.h"
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -306,6 +308,29 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
                 EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain)
                     << fault.name << (last ? " at the end" : "") << " in parts of " << bytes;
         }
+    }
+}
+
+using InputTest = FolderTest;
+
+// A file cut short between the passes, even to one of as many lines, is
+// an error: its second pass would give other figures with no word.
+TEST_F(InputTest, AFileCutShortBetweenThePassesIsAnError)
+{
+    const std::filesystem::path path = Write("scores.txt", "85\n90.5\n77\n");
+    std::deque<Input> inputs;
+    inputs.emplace_back(path.string());
+    Scores scores(inputs, '.');
+    bool cut = false;
+    try {
+        ComputeFigures([&](auto& take) {
+            scores(take);
+            if (!std::exchange(cut, true))
+                std::filesystem::resize_file(path, 9); // "85\n90.5\n7"
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "changed while it was read");
     }
 }
 
