@@ -272,7 +272,8 @@ TEST_F(ReportToolTest, StandardInputIsReadFromWhereItStands)
 TEST_F(ReportToolTest, LinesAcrossBlocksAndPiecesAreReadWhole)
 {
     const char* const shapes[] = {"85", "85.5", "100", "7", "0.5", "99999.9", "100000", "0085.25",
-                                  "1e2", "-5", "60.0", "", "  ", "000000000000000000000000000000085.5"};
+                                  "1e2", "-5", "60.0", "", "  ", "000000000000000000000000000000085.5",
+                                  "999999.9", "500000.5"};
     std::mt19937 random(5);
     std::string text;
     std::vector<std::string> items;
@@ -458,6 +459,9 @@ TEST_F(ReportToolTest, TablesThatCannotBeRead)
         {{"--column", "数学", "quote.csv"}, 1, "quote.csv:3: a quote is not closed, or stands inside a cell\n"},
         {{"--column", "数学", "--group", "班级", "short.csv"}, 1, "short.csv:3: column 数学: the row has only 1 cell\n"},
         {{"--column", "数学", "bad.csv"}, 1, "bad.csv:3: column 数学: '9x' is not a valid floating point value.\n"},
+        // A column given by number is named by its header, the last one too.
+        {{"--column", "2", "--header", "bad.csv"}, 1,
+         "bad.csv:3: column 数学: '9x' is not a valid floating point value.\n"},
         {{"--column", "物理", "t.csv"}, 64,
          "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n"},
         {{"--column", "数学", "tabs.csv"}, 64,
@@ -571,6 +575,8 @@ TEST_F(ReportToolTest, TheOffendingItemIsShownAsOneLineOfPlainText)
         {"八十五\n", "t.txt:1: '八十五' is not a valid floating point value.\n"},
         {std::string(100, '7') + "x\n", "t.txt:1: '" + std::string(80, '7') + "…' is not a valid floating point value.\n"},
         {"85\n85\r", "t.txt:2: '85\\r' is not a valid floating point value.\n"}, // a last CR without LF
+        // Only the bytes below a space, and DEL, are controls.
+        {"8 5\x1f~\x7f\n", "t.txt:1: '8 5\\x1f~\\x7f' is not a valid floating point value.\n"},
     };
     for (const auto& c : cases) {
         Write("t.txt", c.file);

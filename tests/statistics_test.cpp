@@ -94,6 +94,11 @@ TEST(Recalculate, ExampleListsShowAllFourteenTexts)
         {{"59.9", "89.99", "99.5", "100000", "100000.9", "100001"},
          {"6", "300251.29", "50041.8816666667", "66.6666666666667", "100001", "59.9",
           "2495877010.63768", "49958.7530933037", "2", "1", "1", "0", "0", "1"}},
+        // Six digits and a decimal: past the short forms' table of tenths,
+        // so parsed in full; keys past 100000 are in no band.
+        {{"999999.9", "500000.5"},
+         {"2", "1500000.4", "750000.2", "0", "999999.9", "500000.5", "62499850000.09", "249999.7",
+          "0", "0", "0", "0", "0", "0"}},
     };
     for (const ExampleList& example : examples) {
         Sheet sheet = SheetWith(example.items);

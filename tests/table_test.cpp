@@ -1,6 +1,7 @@
 // What the table reader keeps between its two passes, and that keeping it
-// changes no figure.
+// changes no figure; what an input must still hold at the second pass.
 
+#include "cli/input.h"
 #include "cli/score_log.h"
 #include "cli/table.h"
 #include "folder_test.h"
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
@@ -65,6 +67,24 @@ TEST(ScoreLogTest, EveryScoreComesBackBitForBit)
         ASSERT_EQ(replayed[i].first, added[i].first) << "entry " << i;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(replayed[i].second), std::bit_cast<std::uint64_t>(added[i].second))
             << "entry " << i << ": " << added[i].second;
+    }
+}
+
+// A long entry never runs past its chunk's end: with three words left it
+// takes a new chunk, which a budget of one chunk does not allow.
+TEST(ScoreLogTest, ALongEntryTakesANewChunkWhenThreeWordsAreLeft)
+{
+    for (const std::uint64_t chunks : {1u, 2u}) {
+        std::vector<std::pair<std::size_t, double>> added(ScoreLog::kChunkBytes / sizeof(std::uint32_t) - 3, {0, 85});
+        added.emplace_back(1, -3.5); // four words
+        added.emplace_back(2, 60);
+        ScoreLog log(chunks * ScoreLog::kChunkBytes);
+        for (const auto& [group, x] : added)
+            log.Add(group, x);
+        ASSERT_EQ(log.kept(), chunks == 2) << chunks << " chunks";
+        if (log.kept()) {
+            EXPECT_EQ(Replayed(log), added);
+        }
     }
 }
 
@@ -139,6 +159,40 @@ std::string MakeTable(int rows, int classes, bool breaks, unsigned seed)
                  ",1\r\n";
     }
     return table;
+}
+
+// Classes whose bytes a short key holds alike (a key keeps some of a
+// short cell's bytes, in overlapping words) are told apart by their length.
+TEST_F(TableTest, ClassesThatDifferOnlyInLengthAreGroupsOfTheirOwn)
+{
+    const std::vector<std::string> classes = {"1", "11", "111", "1111", "11111", "11111111", "111111111"};
+    std::string table = "班级,数学\n";
+    for (const std::string& unit : classes)
+        table += unit + "," + std::to_string(unit.size()) + "\n";
+    table += "1,3\n";
+    Write("t.csv", table);
+    const Outcome outcome = Compute("t.csv", Grouped());
+    ASSERT_EQ(outcome.index(), 0u) << std::get<1>(outcome);
+    const auto& groups = std::get<0>(outcome);
+    ASSERT_EQ(groups.size(), classes.size());
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        EXPECT_EQ(groups[i].first, classes[i]);
+        EXPECT_EQ(ResultText(groups[i].second, Result::zf), std::to_string(i == 0 ? 4 : classes[i].size()))
+            << classes[i];
+    }
+}
+
+// A table that holds characters of four UTF-8 bytes is UTF-8: an emoji, a
+// rare CJK character, and the first and last code points of four bytes.
+TEST_F(TableTest, FourByteCharactersAreUtf8)
+{
+    for (const char* unit : {"\U0001F600", "\U00020000", "\U00010000", "\U0010FFFF"}) {
+        Write("t.csv", std::string("班级,数学\n") + unit + ",85\n");
+        const Outcome outcome = Compute("t.csv", Grouped());
+        ASSERT_EQ(outcome.index(), 0u) << unit << ": " << std::get<1>(outcome);
+        ASSERT_EQ(std::get<0>(outcome).size(), 1u);
+        EXPECT_EQ(std::get<0>(outcome)[0].first, unit);
+    }
 }
 
 // A table read twice, when the scores may not be kept, gives the figures
@@ -254,6 +308,29 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
                 EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain)
                     << fault.name << (last ? " at the end" : "") << " in parts of " << bytes;
         }
+    }
+}
+
+using InputTest = FolderTest;
+
+// A file cut short between the passes, even to one of as many lines, is
+// an error: its second pass would give other figures with no word.
+TEST_F(InputTest, AFileCutShortBetweenThePassesIsAnError)
+{
+    const std::filesystem::path path = Write("scores.txt", "85\n90.5\n77\n");
+    std::deque<Input> inputs;
+    inputs.emplace_back(path.string());
+    Scores scores(inputs, '.');
+    bool cut = false;
+    try {
+        ComputeFigures([&](auto& take) {
+            scores(take);
+            if (!std::exchange(cut, true))
+                std::filesystem::resize_file(path, 9); // "85\n90.5\n7"
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.reason(), "changed while it was read");
     }
 }
 
