@@ -78,6 +78,9 @@ public:
                 close(outPipe[1]);
             if (inPipe[0] >= 0) {
                 close(inPipe[0]);
+                // A child that died early must fail the test by its status,
+                // not end the test binary with SIGPIPE before it can tell.
+                std::signal(SIGPIPE, SIG_IGN);
                 // The pieces arrive apart, as from a slow writer.
                 for (const std::string& piece : options.pipedInput) {
                     (void)!write(inPipe[1], piece.data(), piece.size());
