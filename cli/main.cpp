@@ -260,9 +260,9 @@ std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& rep
         return quoted + '"';
     };
     std::string out = "\xEF\xBB\xBF单位名称";
-    for (const ResultDescription& result : kResultDescriptions) {
+    for (const std::string& caption : CaptionsFor(kHundredMarkBands).summary) {
         out += ',';
-        out += result.summaryCaption;
+        out += caption;
     }
     out += "\r\n";
     for (const auto& [unit, texts] : reports) {

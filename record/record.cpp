@@ -18,7 +18,7 @@ std::vector<std::string> RecordHeader()
 }
 
 ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitName,
-                            std::string_view timeStamp)
+                            std::string_view timeStamp, const BandRule& rule)
 {
     std::string unit(unitName);
     for (char& c : unit)
@@ -28,9 +28,8 @@ ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitNam
     ReportBlock block;
     std::size_t line = 0;
     const auto put = [&](std::string text) { block[line++] = std::move(text); };
-    const auto putResult = [&](std::size_t i) {
-        put(std::string(kResultDescriptions[i].recordCaption) + results[i]);
-    };
+    const ResultCaptions captions = CaptionsFor(rule);
+    const auto putResult = [&](std::size_t i) { put(captions.record[i] + results[i]); };
     put("");
     put("计算时间：" + std::string(timeStamp));
     put("");

@@ -25,10 +25,11 @@ using ReportBlock = std::array<std::string, kBlockLines>;
 // maker's e-mail, a rule of 39 asterisks.
 std::vector<std::string> RecordHeader();
 
-// The block for the results as displayed. Line breaks in the unit name
-// become blanks, so the block always has its 22 lines.
+// The block for the results as displayed, its band captions those of the
+// rule's full mark. Line breaks in the unit name become blanks, so the
+// block always has its 22 lines.
 ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitName,
-                            std::string_view timeStamp);
+                            std::string_view timeStamp, const BandRule& rule = kHundredMarkBands);
 
 // Record lines as the bytes of the record file: GBK, CR LF after every line.
 std::string RecordFileBytes(std::span<const std::string> lines);

@@ -21,28 +21,39 @@ enum class ResultKind : std::uint8_t {
 struct ResultDescription {
     Result id;                       // also the JSON key and the form's figure label
     ResultKind kind;
+    // The bands' captions name their limits, which follow the full mark:
+    // "{lo}" and "{hi}" stand for the band's lower and upper limit.
     std::string_view caption;        // the form's caption beside the figure
-    std::string_view recordCaption;  // the record block's, padded so the colons line up
+    std::string_view recordCaption;  // the record block's, before its colon
     std::string_view summaryCaption; // the summary table's header cell
     std::string_view accessibleName; // what a screen reader calls the figure
 };
 
 inline constexpr std::array<ResultDescription, kResultCount> kResultDescriptions{{
-    {Result::ckrs, ResultKind::Count, "参考人数：", "参考人数：", "参考人数", "参考人数"},
-    {Result::zf, ResultKind::Score, "总    分：", "总    分：", "总分", "总分"},
-    {Result::pjf, ResultKind::Score, "平 均 分：", "平 均 分：", "平均分", "平均分"},
-    {Result::jgl, ResultKind::Percent, "及 格 率：", "及 格 率：", "及格率", "及格率"},
-    {Result::zgf, ResultKind::Score, "最 高 分：", "最 高 分：", "最高分", "最高分"},
-    {Result::zdf, ResultKind::Score, "最 低 分：", "最 低 分：", "最低分", "最低分"},
-    {Result::fangcha, ResultKind::Spread, "方    差：", "方    差：", "方差", "方差"},
-    {Result::pingjuncha, ResultKind::Spread, "标 准 差：", "标 准 差：", "标准差", "标准差"},
-    {Result::Labela, ResultKind::Count, "100分及以上：", "100分及以上：", "100分及以上", "100分及以上人数"},
-    {Result::Labelb, ResultKind::Count, "90-100分：", "90--100分  ：", "90-100分", "90-100分人数"},
-    {Result::Labelc, ResultKind::Count, "80-90分：", "80--90分   ：", "80-90分", "80-90分人数"},
-    {Result::Labeld, ResultKind::Count, "70-80分：", "70--80分   ：", "70-80分", "70-80分人数"},
-    {Result::Labele, ResultKind::Count, "60-70分：", "60--70分   ：", "60-70分", "60-70分人数"},
-    {Result::Labelf, ResultKind::Count, "60分以下：", "60分以下   ：", "60分以下", "60分以下人数"},
+    {Result::ckrs, ResultKind::Count, "参考人数：", "参考人数", "参考人数", "参考人数"},
+    {Result::zf, ResultKind::Score, "总    分：", "总    分", "总分", "总分"},
+    {Result::pjf, ResultKind::Score, "平 均 分：", "平 均 分", "平均分", "平均分"},
+    {Result::jgl, ResultKind::Percent, "及 格 率：", "及 格 率", "及格率", "及格率"},
+    {Result::zgf, ResultKind::Score, "最 高 分：", "最 高 分", "最高分", "最高分"},
+    {Result::zdf, ResultKind::Score, "最 低 分：", "最 低 分", "最低分", "最低分"},
+    {Result::fangcha, ResultKind::Spread, "方    差：", "方    差", "方差", "方差"},
+    {Result::pingjuncha, ResultKind::Spread, "标 准 差：", "标 准 差", "标准差", "标准差"},
+    {Result::Labela, ResultKind::Count, "{hi}分及以上：", "{hi}分及以上", "{hi}分及以上", "{hi}分及以上人数"},
+    {Result::Labelb, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labelc, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labeld, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labele, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labelf, ResultKind::Count, "{lo}分以下：", "{lo}分以下", "{lo}分以下", "{lo}分以下人数"},
 }};
+
+// Every caption of the fourteen results for a paper marked out of the
+// rule's full mark. The record's captions end in "：", the bands' padded
+// with blanks before it so that their colons stand in one column (Chinese
+// characters taking two columns, as GBK bytes do).
+struct ResultCaptions {
+    std::array<std::string, kResultCount> form, record, summary, accessible;
+};
+ResultCaptions CaptionsFor(const BandRule& rule);
 
 // The key of a result: its JSON key and its figure label's name.
 inline constexpr std::string_view ResultKey(Result which)

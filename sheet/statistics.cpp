@@ -81,6 +81,7 @@ Figures Accumulator::Finish() const
     figures.variance = static_cast<Extended>(squaredDeviations_) / n;
     figures.standardDeviation = std::sqrt(figures.variance);
     std::copy_n(bands_.begin(), figures.bands.size(), figures.bands.begin());
+    figures.aboveFullMark = above_;
     return figures;
 }
 

@@ -67,6 +67,7 @@ struct Figures {
     Extended variance = 0;               // fangcha
     Extended standardDeviation = 0;      // pingjuncha
     std::array<std::int64_t, 6> bands{}; // Labela .. Labelf
+    std::int64_t aboveFullMark = 0;      // scores above the paper's full mark
 };
 
 // The fourteen texts of the figures; no figures (n = 0) give empty texts.
@@ -96,15 +97,6 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Every sum and quotient is formed at extended precision and stored back as
 // a double, so each one rounds twice: to 64 bits, then to 53.
 inline double Stored(Extended value) { return static_cast<double>(value); }
-
-// The band of each key from 0 to 100: 100 and above, the 90s, 80s, 70s,
-// 60s, below 60.
-inline constexpr std::array<std::uint8_t, 101> kBandOfKey = [] {
-    std::array<std::uint8_t, 101> bands{};
-    for (std::size_t key = 0; key <= 100; ++key)
-        bands[key] = key == 100 ? 0 : key >= 90 ? 1 : key >= 80 ? 2 : key >= 70 ? 3 : key >= 60 ? 4 : 5;
-    return bands;
-}();
 
 // The scores of the one-decimal short forms, indexed by their digits as one
 // integer (85.5 is 855), each filled from the full parse of the first text
@@ -209,6 +201,71 @@ inline double TenthsScore(std::uint32_t tenths)
 // item ends there too); returns nullptr, with x untouched, otherwise.
 const char* ReadShortScore(const char* p, const char* end, char decimalMark, double& x);
 
+// How scores fall into the six bands, for a paper marked out of a full
+// mark M (a whole number from 10 to 1000): the bands start at 100, 90, 80,
+// 70 and 60 % of M, and the lowest of them is the pass line. A score
+// belongs to the highest band whose lower limit it reaches; one whose
+// integer part is below 0 or above 100000 to none (so one between -1 and 0
+// to the lowest). At M = 100 this is the rule of the integer part: 59.9 is
+// below 60.
+class BandRule {
+public:
+    static constexpr int kMinFullMark = 10;
+    static constexpr int kMaxFullMark = 1000;
+    static constexpr int kDefaultFullMark = 100;
+    static constexpr std::size_t kNoBand = 6;
+
+    constexpr explicit BandRule(int fullMark = kDefaultFullMark) : fullMark_(fullMark)
+    {
+        for (std::size_t i = 0; i < limits_.size(); ++i)
+            limits_[i] = static_cast<double>((10 - static_cast<int>(i)) * fullMark_) / 10;
+        // Each integer key's band, or, where a fractional limit falls
+        // inside [key, key + 1), a mark that the score itself decides.
+        for (int key = 0; key <= fullMark_; ++key) {
+            std::uint8_t band = kLowest;
+            for (std::size_t i = 0; i < limits_.size(); ++i) {
+                if (key >= limits_[i]) {
+                    band = static_cast<std::uint8_t>(i);
+                    break;
+                }
+                if (key + 1 > limits_[i]) {
+                    band = static_cast<std::uint8_t>(kDecides + i);
+                    break;
+                }
+            }
+            bandOfKey_[static_cast<std::size_t>(key)] = band;
+        }
+    }
+
+    constexpr int fullMark() const { return fullMark_; }
+    // The lower limit of band 0 (the top, M and above) to band 4 (the pass
+    // line); band 5 holds what is below it.
+    constexpr double limit(std::size_t band) const { return limits_[band]; }
+    static constexpr bool IsValidFullMark(long long m) { return m >= kMinFullMark && m <= kMaxFullMark; }
+
+    [[gnu::always_inline]] std::size_t BandOf(double x) const
+    {
+        const auto key = static_cast<std::int64_t>(x); // truncation toward zero
+        // One look-up instead of a chain of tests: keys 0 to M from the
+        // table, M to 100000 the top band, anything else no band.
+        const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, fullMark_));
+        const std::size_t band =
+            static_cast<std::uint64_t>(key) <= 100000 ? bandOfKey_[clamped] : kNoBand;
+        if (band >= kDecides) [[unlikely]]
+            return x >= limits_[band - kDecides] ? band - kDecides : band - kDecides + 1;
+        return band;
+    }
+
+private:
+    static constexpr std::uint8_t kLowest = 5;
+    static constexpr std::uint8_t kDecides = 8;
+    int fullMark_;
+    std::array<double, 5> limits_{};
+    std::array<std::uint8_t, kMaxFullMark + 1> bandOfKey_{};
+};
+
+inline constexpr BandRule kHundredMarkBands{};
+
 // The running state of one computation. Feed every score to First, call
 // EndFirstPass, then feed every score again, in the same order, to Second.
 // Its steps are inline so that a scan loop can interleave them with the
@@ -216,15 +273,13 @@ const char* ReadShortScore(const char* p, const char* end, char decimalMark, dou
 // and the rest of the work fits in their latency.
 class Accumulator {
 public:
+    explicit Accumulator(const BandRule& rule = kHundredMarkBands) : rule_(&rule) {}
     void First(double x)
     {
         ++n_;
         total_ = detail::Stored(static_cast<Extended>(total_) + x);
-        const auto key = static_cast<std::int64_t>(x); // truncation toward zero
-        // One look-up instead of a chain of tests: keys 0 to 100 from the
-        // table, 101 to 100000 the top band, anything else no band.
-        const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, 100));
-        ++bands_[static_cast<std::uint64_t>(key) <= 100000 ? detail::kBandOfKey[clamped] : 6];
+        ++bands_[rule_->BandOf(x)];
+        above_ += x > rule_->limit(0);
         highest_ = highest_ < x ? x : highest_;
         lowest_ = x < lowest_ ? x : lowest_;
     }
@@ -246,7 +301,9 @@ private:
     double lowest_ = std::numeric_limits<double>::infinity();
     double mean_ = 0;
     double squaredDeviations_ = 0;
-    std::array<std::int64_t, 7> bands_{}; // 100 and above, 90s, 80s, 70s, 60s, below 60, none
+    std::array<std::int64_t, 7> bands_{}; // the six bands, then none
+    std::int64_t above_ = 0;
+    const BandRule* rule_;
 };
 
 // The passes as callables that hold the whole state by value: a scan loop
@@ -266,9 +323,9 @@ struct SecondPass {
 // scores both times. take is an lvalue that forEachScore may copy and assign
 // back. Errors propagate from the first pass, before anything is returned.
 template <class ForEachScore>
-Figures ComputeFigures(ForEachScore&& forEachScore)
+Figures ComputeFigures(ForEachScore&& forEachScore, const BandRule& rule = kHundredMarkBands)
 {
-    FirstPass first;
+    FirstPass first{Accumulator(rule)};
     forEachScore(first);
     if (first.state.count() == 0)
         return {};

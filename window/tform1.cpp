@@ -81,10 +81,9 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
     const std::array<QLabel*, kResultCount> captions = {
         ui_->Label1, ui_->Label2, ui_->Label3,  ui_->Label6, ui_->Label4, ui_->Label5, ui_->Label12,
         ui_->Label13, ui_->Label17, ui_->Label7, ui_->Label8, ui_->Label9, ui_->Label10, ui_->Label11};
-    for (std::size_t i = 0; i < kResultCount; ++i) {
-        const std::string_view caption = kResultDescriptions[i].caption;
-        captions[i]->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
-    }
+    const ResultCaptions texts = CaptionsFor(kHundredMarkBands);
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        captions[i]->setText(QString::fromStdString(texts.form[i]));
     statusBar_ = new StatusBar(ui_->StatusBar1);
     const QLabel* counts[6] = {ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
     std::array<int, 6> rows{};
@@ -145,10 +144,9 @@ void TForm1::SetUpAccessibility()
         if (c.tip)
             c.control->setToolTip(QString::fromUtf8(c.tip));
     }
-    for (std::size_t i = 0; i < kResultCount; ++i) {
-        const std::string_view name = kResultDescriptions[i].accessibleName;
-        resultLabels_[i]->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    }
+    const ResultCaptions captions = CaptionsFor(kHundredMarkBands);
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        resultLabels_[i]->setAccessibleName(QString::fromStdString(captions.accessible[i]));
 }
 
 void TForm1::SetUpConnections()
