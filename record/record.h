@@ -26,7 +26,8 @@ using ReportBlock = std::array<std::string, kBlockLines>;
 std::vector<std::string> RecordHeader();
 
 // The block for the results as displayed. Line breaks in the unit name
-// become blanks, so the block always has its 22 lines.
+// become blanks, so the block always has its 22 lines; other control
+// characters (C0, DEL, C1) become "?".
 ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitName,
                             std::string_view timeStamp);
 
