@@ -1,10 +1,11 @@
 #include "record/record_file.h"
 
+#include "record/append_intent.h"
 #include "sheet/errors.h"
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -87,23 +88,6 @@ int OpenForAppend(const std::string& path, bool& created)
     }
 }
 
-// Writes every byte; on failure sets errno (a write that makes no progress
-// without saying why is taken as an I/O error).
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put == 0)
-            errno = EIO;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
 } // namespace
 
 void CannotCreate(const std::string& path, int error)
@@ -148,6 +132,9 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
             named.st_ino != info.st_ino)
             continue;
 
+        // A save killed part-way leaves its torn front for us to take away.
+        UndoTornAppend(file.get());
+
         // The size under the lock: where our append starts, and what a
         // failed append truncates the file back to.
         if (fstat(file.get(), &info) != 0)
@@ -163,8 +150,8 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
         }
 
         const std::string_view content = created ? ifCreated : appended;
-        const bool written = (!lineBreakFirst || WriteAll(file.get(), "\r\n")) &&
-                             WriteAll(file.get(), content) && fsync(file.get()) == 0;
+        const bool written = AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content) &&
+                             fsync(file.get()) == 0;
         if (!written) {
             const int error = errno;
             // A file this save made goes again, so a failed save leaves
@@ -174,8 +161,10 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
                 unlink(LinkTarget(path).c_str());
             else if (ftruncate(file.get(), before) == 0)
                 fsync(file.get());
+            DropAppendIntent(file.get());
             throw RecordWriteError(error);
         }
+        DropAppendIntent(file.get());
         return created ? AppendOutcome::Created : AppendOutcome::Appended;
     }
 }

@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace tallimer {
@@ -20,6 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // The cases of the unit name: as typed, and as the record's line shows it.
+// Two files' bytes compared, told by where they first differ: the records
+// here are megabytes long, too long for a printed difference.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+{
+    const auto differ = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (differ.first == actual.end() && differ.second == expected.end())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first different at byte "
+                                         << (differ.first - actual.begin());
+}
+
 struct UnitCase {
     std::string typed;
     std::string shown;
@@ -57,6 +75,19 @@ protected:
     }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A save of one class as the record gets it: the tool's block on
+    // standard output, as the record file's bytes after a header.
+    std::string SaveOneClass()
+    {
+        const Outcome outcome =
+            RunProcess({TALLIMER_REPORT, "--unit", "二班", "--record", "rec.txt", "scores.txt"}, Options());
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::string> lines = RecordHeader();
+        for (std::size_t start = 0, end; (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(outcome.out.substr(start, end - start));
+        return RecordFileBytes(lines);
+    }
 };
 
 TEST_F(RecordSafetyTest, TheToolWritesNoControlCharacterOfTheUnitName)
@@ -69,13 +100,130 @@ TEST_F(RecordSafetyTest, TheToolWritesNoControlCharacterOfTheUnitName)
         const std::string record = Read(dir_ / "rec.txt");
         const std::string line = EncodeGbk("单位名称：" + c.shown) + "\r\n";
         EXPECT_NE(record.find(line), std::string::npos) << c.typed;
-        // Nothing below 0x20 but the line ends, no DEL, and no C1 control
-        // as GBK has none: its bytes 0x80 and up lead two-byte characters.
+        // Nothing below 0x20 but the line ends, and no DEL (the C1
+        // controls have no GBK form: the line above shows them gone).
         for (std::size_t i = 0; i < record.size(); ++i) {
             const auto byte = static_cast<unsigned char>(record[i]);
             const bool lineEnd = record.compare(i, 2, "\r\n") == 0 || (i > 0 && record.compare(i - 1, 2, "\r\n") == 0);
             EXPECT_TRUE(byte >= 0x20 ? byte != 0x7F : lineEnd) << c.typed << ": byte " << i;
         }
+    }
+}
+
+// A save of many blocks onto a large record file, killed while its bytes go
+// in: the fixture makes the record and the table, and kills the save.
+class KilledSaveTest : public RecordSafetyTest {
+protected:
+    static constexpr int kClasses = 60000; // some 18 MB of blocks
+
+    void SetUp() override
+    {
+        RecordSafetyTest::SetUp();
+        std::string table = "班级,分数\n";
+        for (int i = 0; i < kClasses; ++i)
+            table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
+        Write("table.csv", table);
+        // An earlier record whose size is no multiple of 4096, so that the
+        // save's first block is a part of one.
+        for (int i = 0; earlier_.size() < (4 << 20); ++i)
+            earlier_ += "line " + std::to_string(i) + " of an earlier record\r\n";
+        ASSERT_NE(earlier_.size() % 4096, 0u);
+    }
+
+    // Whether the bytes the save added are all its blocks.
+    static bool WholeRun(std::string_view added)
+    {
+        std::string rule;
+        for (int i = 0; i < 16; ++i)
+            rule += "\xa1\xaa";
+        std::size_t blocks = 0;
+        for (std::size_t at = added.find(rule); at != std::string_view::npos; at = added.find(rule, at + 1))
+            ++blocks;
+        return blocks == kClasses && added.ends_with(rule + "\r\n\r\n");
+    }
+
+    // Runs the many-block save on a fresh copy of the earlier record and
+    // kills it once the record has grown; the record's bytes then, or
+    // nothing when every try's save was done before the kill landed.
+    std::optional<std::string> KillMidSave()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Write("rec.txt", earlier_);
+            Process run({TALLIMER_REPORT, "--column", "分数", "--group", "班级", "--csv", "--record", "rec.txt",
+                         "table.csv"},
+                        Options());
+            struct stat info {};
+            siginfo_t done {};
+            while (stat(PathOf("rec.txt").c_str(), &info) == 0 &&
+                   static_cast<std::size_t>(info.st_size) <= earlier_.size() &&
+                   waitid(P_PID, static_cast<id_t>(run.pid()), &done, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   done.si_pid == 0)
+                ;
+            if (run.pid() <= 0) {
+                ADD_FAILURE() << "no process to kill";
+                return std::nullopt;
+            }
+            kill(run.pid(), SIGKILL);
+            const Outcome outcome = run.Wait();
+            EXPECT_TRUE(outcome.status == 0 || outcome.status == 128 + SIGKILL) << outcome.err;
+            std::string after = Read(dir_ / "rec.txt");
+            EXPECT_EQ(after.compare(0, earlier_.size(), earlier_), 0) << "the earlier bytes stay";
+            if (after.size() > earlier_.size() && !WholeRun(std::string_view(after).substr(earlier_.size())))
+                return after;
+        }
+        return std::nullopt;
+    }
+
+    std::string earlier_;
+};
+
+TEST_F(KilledSaveTest, TheNextSaveTakesAwayTheTornRunButNothingElse)
+{
+    const struct {
+        const char* what;
+        // What another program does to the record after the kill, given
+        // the record then; the bytes it leaves.
+        std::function<std::string(const std::string&)> meddle;
+        bool tornRunGoes;
+    } cases[] = {
+        {"nothing", [](const std::string& torn) { return torn; }, true},
+        {"a note appended",
+         [&](const std::string& torn) {
+             std::ofstream(dir_ / "rec.txt", std::ios::binary | std::ios::app) << "a note\r\n";
+             return torn + "a note\r\n";
+         },
+         false},
+        {"a note appended up to the next block end, where a kill would cut",
+         [&](const std::string& torn) {
+             const std::string note = std::string(4096 - 2, '-') + "\r\n";
+             std::ofstream(dir_ / "rec.txt", std::ios::binary | std::ios::app) << note;
+             return torn + note;
+         },
+         false},
+        {"a byte changed inside the torn run",
+         [&](const std::string& torn) {
+             std::string changed = torn;
+             changed[earlier_.size() + 10] = 'X';
+             std::fstream(dir_ / "rec.txt", std::ios::binary | std::ios::in | std::ios::out)
+                 .seekp(static_cast<std::streamoff>(earlier_.size() + 10))
+                 .put('X');
+             return changed;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> torn = KillMidSave();
+        if (!torn)
+            GTEST_SKIP() << "the save was done before the kill in every try: nothing torn to test";
+        ASSERT_EQ(torn->size() % 4096, 0u) << "the kernel cut the write at a page's end";
+        const std::string left = c.meddle(*torn);
+        ASSERT_TRUE(SameBytes(Read(dir_ / "rec.txt"), left)) << c.what;
+
+        // A torn run that stays ends inside a line, which the next save
+        // ends first.
+        const std::string kept = c.tornRunGoes ? earlier_ : left.ends_with('\n') ? left : left + "\r\n";
+        const std::string next = SaveOneClass();
+        EXPECT_TRUE(SameBytes(Read(dir_ / "rec.txt"), kept + next)) << c.what;
     }
 }
 
