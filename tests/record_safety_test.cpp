@@ -15,6 +15,7 @@
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,6 +226,128 @@ TEST_F(KilledSaveTest, TheNextSaveTakesAwayTheTornRunButNothingElse)
         const std::string next = SaveOneClass();
         EXPECT_TRUE(SameBytes(Read(dir_ / "rec.txt"), kept + next)) << c.what;
     }
+}
+
+// Sets fs.protected_symlinks for the scope and puts the old value back.
+class ProtectedSymlinks {
+public:
+    explicit ProtectedSymlinks(const std::string& value) : saved_(ReadFile(kPath))
+    {
+        std::ofstream(kPath) << value << '\n';
+        set_ = ReadFile(kPath) == value + '\n';
+    }
+    ~ProtectedSymlinks()
+    {
+        if (!saved_.empty())
+            std::ofstream(kPath) << saved_;
+    }
+    bool set() const { return set_; }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    std::string saved_;
+    bool set_ = false;
+};
+
+class SharedFolderTest : public RecordSafetyTest {
+protected:
+    void SetUp() override
+    {
+        RecordSafetyTest::SetUp();
+        const char* name = "tallimer-test";
+        if (!getpwnam(name))
+            (void)std::system("useradd --system --no-create-home --user-group "
+                              "--shell /usr/sbin/nologin tallimer-test >/dev/null 2>&1");
+        const passwd* user = getpwnam(name);
+        if (!user)
+            GTEST_SKIP() << "no other user could be made here";
+        other_ = user->pw_uid;
+        otherGroup_ = user->pw_gid;
+        // The system's temp folder in small: anyone may add, only owners
+        // may remove; one such folder the other user owns; and a plain one.
+        for (const char* folder : {"shared", "theirs", "plain"})
+            fs::create_directory(dir_ / folder);
+        ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
+        ASSERT_EQ(chmod(PathOf("theirs").c_str(), 01777), 0);
+        ASSERT_EQ(chown(PathOf("theirs").c_str(), other_, otherGroup_), 0);
+        Write("secret.txt", "root only\r\n");
+        ASSERT_EQ(chmod(PathOf("secret.txt").c_str(), 0600), 0);
+    }
+
+    // A link at `name` to `target`, owned by the other user or by us.
+    void Link(const std::string& name, const std::string& target, bool theirs)
+    {
+        fs::create_symlink(PathOf(target), dir_ / name);
+        if (theirs) {
+            ASSERT_EQ(lchown(PathOf(name).c_str(), other_, otherGroup_), 0);
+        }
+    }
+
+    uid_t other_ = 0;
+    gid_t otherGroup_ = 0;
+};
+
+TEST_F(SharedFolderTest, AnotherUsersLinkInASharedFolderIsRefused)
+{
+    const struct {
+        const char* link;
+        const char* target;
+        bool theirs;
+        bool followed;
+    } cases[] = {
+        // Another user's link in a shared folder: to a file only we may
+        // write, and to a file to be made where they choose.
+        {"shared/to-secret.txt", "secret.txt", true, false},
+        {"shared/dangling.txt", "planted.txt", true, false},
+        // Followed: our own links there, the folder owner's link, and any
+        // link in a folder only its owner may write to.
+        {"shared/mine.txt", "mine-target.txt", false, true},
+        {"shared/mine-dangling.txt", "mine-new.txt", false, true},
+        {"theirs/owners.txt", "owners-target.txt", true, true},
+        {"plain/theirs.txt", "plain-target.txt", true, true},
+    };
+    for (const char* setting : {"0", "1"}) {
+        const ProtectedSymlinks protection(setting);
+        if (!protection.set())
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here (/proc/sys read-only?)";
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.link) + " with fs.protected_symlinks=" + setting;
+            const bool secret = c.target == std::string("secret.txt");
+            fs::remove(dir_ / c.link);
+            if (!secret)
+                fs::remove(dir_ / c.target);
+            Link(c.link, c.target, c.theirs);
+            const Outcome outcome =
+                RunProcess({TALLIMER_REPORT, "--unit", "一班", "--record", c.link, "scores.txt"}, Options());
+            if (c.followed) {
+                EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
+                EXPECT_NE(Read(dir_ / c.target).find(EncodeGbk("单位名称：一班")), std::string::npos) << what;
+            } else {
+                EXPECT_EQ(outcome.status, 2) << what;
+                EXPECT_EQ(outcome.err, "tallimer-report: Cannot create file \"" + PathOf(c.link) +
+                                           "\". Permission denied.\n")
+                    << what;
+                EXPECT_EQ(fs::exists(dir_ / c.target), secret) << what;
+            }
+            EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << what;
+        }
+    }
+    EXPECT_EQ(Read(dir_ / "secret.txt"), "root only\r\n");
+}
+
+TEST_F(SharedFolderTest, AFailedSaveThroughOurOwnLinkTakesAwayOnlyWhatItMade)
+{
+    // The save fails once its output is written: the block does not fit
+    // under the file-size limit.
+    ProcessOptions options = Options();
+    options.fileSizeLimit = 400;
+    Link("shared/mine.txt", "made.txt", false);
+    const Outcome outcome =
+        RunProcess({TALLIMER_REPORT, "--json", "--record", "shared/mine.txt", "scores.txt"}, options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("Stream write error"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "made.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "shared/mine.txt"));
 }
 
 } // namespace
