@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace tallimer {
@@ -120,6 +123,11 @@ protected:
     void SetUp() override
     {
         RecordSafetyTest::SetUp();
+        // The save's intent rides on the record file as an attribute.
+        const std::string probe = Write("probe", "").string();
+        if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(errno);
+        fs::remove(probe);
         std::string table = "班级,分数\n";
         for (int i = 0; i < kClasses; ++i)
             table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
