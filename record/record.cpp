@@ -20,10 +20,24 @@ std::vector<std::string> RecordHeader()
 ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitName,
                             std::string_view timeStamp, const BandRule& rule)
 {
-    std::string unit(unitName);
-    for (char& c : unit)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    // A control character in the name would reach whatever shows the record
+    // raw (ESC and the C1 CSI start a terminal's escape sequences): each
+    // stands as "?", the mark of a character GBK lacks.
+    std::string unit;
+    unit.reserve(unitName.size());
+    for (std::size_t i = 0; i < unitName.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(unitName[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < unitName.size() &&
+                        (static_cast<unsigned char>(unitName[i + 1]) & 0xE0) == 0x80;
+        if (byte == '\r' || byte == '\n') {
+            unit += ' ';
+        } else if (byte < 0x20 || byte == 0x7F || c1) {
+            unit += '?';
+            i += c1 ? 1 : 0;
+        } else {
+            unit += unitName[i];
+        }
+    }
     static_assert(kBlockLines == 4 + static_cast<std::size_t>(kFirstBand) + 2 + kBandCount + 2);
     ReportBlock block;
     std::size_t line = 0;

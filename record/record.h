@@ -27,7 +27,8 @@ std::vector<std::string> RecordHeader();
 
 // The block for the results as displayed, its band captions those of the
 // rule's full mark. Line breaks in the unit name become blanks, so the
-// block always has its 22 lines.
+// block always has its 22 lines; other control characters (C0, DEL, C1)
+// become "?".
 ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitName,
                             std::string_view timeStamp, const BandRule& rule = kHundredMarkBands);
 

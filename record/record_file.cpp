@@ -1,10 +1,11 @@
 #include "record/record_file.h"
 
+#include "record/append_intent.h"
 #include "sheet/errors.h"
 
 #include <cerrno>
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 
 namespace tallimer {
 namespace {
-
 
 class Descriptor {
 public:
@@ -26,34 +26,46 @@ private:
     int fd_;
 };
 
-// The path a chain of links ends at (the path itself when it is no link).
-std::string LinkTarget(std::string path)
+// The folder that holds path's last name.
+std::string FolderOf(const std::string& path)
 {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
-            break;
-        target.resize(static_cast<std::size_t>(length));
-        const std::size_t slash = path.find_last_of('/');
-        path = target.front() == '/' || slash == std::string::npos ? target
-                                                                  : path.substr(0, slash + 1) + target;
-    }
-    return path;
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens the record file for appending. Anything but a regular file is
-// refused before it is opened, as opening a device or a FIFO can have
-// effects of its own (a FIFO without a reader would hang the save);
-// O_NONBLOCK covers a path that changes kind in between, and fstat on the
-// open file has the last word.
-int OpenForAppend(const std::string& path, bool& created)
+// The kernel's rule for links in shared folders (fs.protected_symlinks),
+// held whatever that setting says: in a folder anyone may write to but only
+// owners may delete from (the system's temp folder), a link is followed
+// only when it is ours or the folder owner's, as anyone else's link could
+// point a privileged save at any file. `link` is the lstat of path when it
+// names a link. Returns the open flag that holds the rule against a link
+// put in place after this look: O_NOFOLLOW where a link would be refused.
+int LinkRule(const std::string& path, const struct stat* link)
+{
+    struct stat folder {};
+    if (stat(FolderOf(path).c_str(), &folder) != 0 ||
+        (folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return 0;
+    if (!link)
+        return O_NOFOLLOW;
+    if (link->st_uid == geteuid() || link->st_uid == folder.st_uid)
+        return 0;
+    CannotCreate(path, EACCES);
+}
+
+// Opens the record file for appending. Links are followed by the kernel
+// alone, under LinkRule. Anything but a regular file is refused before it
+// is opened, as opening a device or a FIFO can have effects of its own (a
+// FIFO without a reader would hang the save); O_NONBLOCK covers a path that
+// changes kind in between, and fstat on the open file has the last word.
+// `throughLink` tells a file made at the end of a dangling link.
+int OpenForAppend(const std::string& path, bool& created, bool& throughLink)
 {
     constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (;;) {
+        struct stat entry {};
+        const bool isLink = lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+        const int follow = LinkRule(path, isLink ? &entry : nullptr);
         struct stat info {};
         if (stat(path.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode))
@@ -62,24 +74,29 @@ int OpenForAppend(const std::string& path, bool& created)
                 CannotCreate(path, EINVAL);
             // Read access is only for the last byte; a file we may append
             // to but not read is still appended to.
-            int fd = open(path.c_str(), kFlags | O_RDWR);
+            int fd = open(path.c_str(), kFlags | follow | O_RDWR);
             if (fd < 0 && errno == EACCES)
-                fd = open(path.c_str(), kFlags | O_WRONLY);
-            if (fd >= 0 || errno != ENOENT) {
-                if (fd < 0)
-                    CannotCreate(path, errno);
-                created = false;
-                return fd;
-            }
-        } else if (errno != ENOENT) {
-            CannotCreate(path, errno);
+                fd = open(path.c_str(), kFlags | follow | O_WRONLY);
+            // Gone meanwhile, or become a link to be judged anew: again.
+            if (fd < 0 && (errno == ENOENT || (errno == ELOOP && follow)))
+                continue;
+            if (fd < 0)
+                CannotCreate(path, errno);
+            created = false;
+            throughLink = false;
+            return fd;
         }
+        if (errno != ENOENT)
+            CannotCreate(path, errno);
         // O_EXCL tells a file we made from one another writer made at the
         // same moment; that one is appended to on the next round. O_EXCL
-        // does not follow a link, so a dangling one is resolved first.
-        const int fd = open(LinkTarget(path).c_str(), kFlags | O_RDWR | O_CREAT | O_EXCL, 0666);
+        // follows no link, so the end of a dangling link the rule allows is
+        // made by the kernel without it (AppendToRecordFile settles who
+        // made it under the lock).
+        const int fd = open(path.c_str(), kFlags | O_RDWR | O_CREAT | (isLink ? 0 : O_EXCL), 0666);
         if (fd >= 0) {
             created = true;
+            throughLink = isLink;
             return fd;
         }
         if (errno != EEXIST)
@@ -87,21 +104,27 @@ int OpenForAppend(const std::string& path, bool& created)
     }
 }
 
-// Writes every byte; on failure sets errno (a write that makes no progress
-// without saying why is taken as an I/O error).
-bool WriteAll(int fd, std::string_view bytes)
+// Takes away the file a failed save made, so that it leaves nothing
+// behind. The name goes only while it still holds that file: a name that
+// holds another by now (put there meanwhile) is left alone, and the file we
+// made is emptied instead.
+void RemoveMadeFile(int fd, const std::string& path, bool throughLink)
 {
-    while (!bytes.empty()) {
-        const ssize_t put = write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put == 0)
-            errno = EIO;
-        if (put <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
+    std::string name = path;
+    if (throughLink) {
+        // The kernel's own name for the file it made at the link's end.
+        name.assign(PATH_MAX, '\0');
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t length = readlink(self.c_str(), name.data(), name.size());
+        name.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     }
-    return true;
+    struct stat made {};
+    struct stat named {};
+    if (fstat(fd, &made) == 0 && !name.empty() && lstat(name.c_str(), &named) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino && unlink(name.c_str()) == 0)
+        return;
+    if (ftruncate(fd, 0) == 0)
+        fsync(fd);
 }
 
 } // namespace
@@ -126,7 +149,8 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
 {
     for (;;) {
         bool created = false;
-        const Descriptor file(OpenForAppend(path, created));
+        bool throughLink = false;
+        const Descriptor file(OpenForAppend(path, created, throughLink));
 
         struct stat info {};
         if (fstat(file.get(), &info) != 0)
@@ -148,11 +172,17 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
             named.st_ino != info.st_ino)
             continue;
 
+        // A save killed part-way leaves its torn front for us to take away.
+        UndoTornAppend(file.get());
+
         // The size under the lock: where our append starts, and what a
         // failed append truncates the file back to.
         if (fstat(file.get(), &info) != 0)
             CannotCreate(path, errno);
         const off_t before = info.st_size;
+        // A link's end that another writer made and wrote to first is
+        // theirs; one still empty is ours to fill (and to take away again).
+        created = created && !(throughLink && before > 0);
 
         bool lineBreakFirst = false;
         if (before > 0) {
@@ -163,19 +193,21 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
         }
 
         const std::string_view content = created ? ifCreated : appended;
-        const bool written = (!lineBreakFirst || WriteAll(file.get(), "\r\n")) &&
-                             WriteAll(file.get(), content) && fsync(file.get()) == 0;
+        const bool written = AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content) &&
+                             fsync(file.get()) == 0;
         if (!written) {
             const int error = errno;
             // A file this save made goes again, so a failed save leaves
             // nothing behind; we still hold the lock, and any writer waiting
             // on it finds the path changed and starts over.
             if (created)
-                unlink(LinkTarget(path).c_str());
+                RemoveMadeFile(file.get(), path, throughLink);
             else if (ftruncate(file.get(), before) == 0)
                 fsync(file.get());
+            DropAppendIntent(file.get());
             throw RecordWriteError(error);
         }
+        DropAppendIntent(file.get());
         return created ? AppendOutcome::Created : AppendOutcome::Appended;
     }
 }

@@ -29,9 +29,14 @@ enum class AppendOutcome {
 
 // Appends `appended` to the regular file at path (a full path, used as it
 // stands in messages), or creates it, with mode 0666 less the umask, holding
-// `ifCreated`. A link is followed. A file that does not end in a line break
-// gets CR LF first, so a line of another writer is never joined to ours.
-// The bytes reach the disk before the lock is released.
+// `ifCreated`. A link is followed, by the kernel, unless it stands in a
+// folder anyone may write to but only owners may delete from (such as the
+// system's temp folder) and belongs neither to us nor to the folder's
+// owner: that one is refused, as "Permission denied", whatever the
+// system's fs.protected_symlinks says. A file that does not end in a line
+// break gets CR LF first, so a line of another writer is never joined to
+// ours. The bytes reach the disk before the lock is released, and a save
+// killed part-way is undone by the next one (record/append_intent.h).
 //
 // Throws EFCreateError "Cannot create file "path". reason" when the file
 // cannot be opened for writing or is not a regular file, and

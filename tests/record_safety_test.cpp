@@ -1,0 +1,362 @@
+// The record file against hostile input and real faults: control
+// characters in a unit name, a save killed in the middle of its write, and
+// links that another user put in a shared folder.
+
+#include "record/gbk.h"
+#include "record/record.h"
+#include "tests/folder_test.h"
+#include "tests/process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <vector>
+
+namespace tallimer {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cases of the unit name: as typed, and as the record's line shows it.
+// Two files' bytes compared, told by where they first differ: the records
+// here are megabytes long, too long for a printed difference.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+{
+    const auto differ = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (differ.first == actual.end() && differ.second == expected.end())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first different at byte "
+                                         << (differ.first - actual.begin());
+}
+
+struct UnitCase {
+    std::string typed;
+    std::string shown;
+};
+
+const UnitCase kUnitCases[] = {
+    {"\x1b[2J一班", "?[2J一班"},          // ESC: a terminal's escape sequence
+    {"一班\xc2\x9b" "31m", "一班?31m"},   // CSI, the C1 form of ESC [
+    {"a\tb\x7f" "c\x01", "a?b?c?"},       // TAB, DEL and other C0 characters
+    {"\xc2\x85\xc2\x80\xc2\x9f", "???"},  // NEL and the ends of the C1 range
+    {"一\r\n班", "一  班"},               // line breaks stay blanks
+    {"é\xc2\xa0班", "é\xc2\xa0班"},       // U+00E9 and U+00A0 are no controls
+};
+
+TEST(ReportBlockUnit, ControlCharactersBecomeQuestionMarks)
+{
+    for (const UnitCase& c : kUnitCases)
+        EXPECT_EQ(MakeReportBlock(ResultTexts{}, c.typed, "t")[3], "单位名称：" + c.shown) << c.typed;
+}
+
+class RecordSafetyTest : public FolderTest {
+protected:
+    void SetUp() override
+    {
+        FolderTest::SetUp();
+        Write("scores.txt", "85\n90.5\n77\n");
+    }
+
+    ProcessOptions Options() const
+    {
+        ProcessOptions options;
+        options.folder = dir_;
+        options.env = {"LANG=C", "TZ=UTC"};
+        return options;
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A save of one class as the record gets it: the tool's block on
+    // standard output, as the record file's bytes after a header.
+    std::string SaveOneClass()
+    {
+        const Outcome outcome =
+            RunProcess({TALLIMER_REPORT, "--unit", "二班", "--record", "rec.txt", "scores.txt"}, Options());
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        std::vector<std::string> lines = RecordHeader();
+        for (std::size_t start = 0, end; (end = outcome.out.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(outcome.out.substr(start, end - start));
+        return RecordFileBytes(lines);
+    }
+};
+
+TEST_F(RecordSafetyTest, TheToolWritesNoControlCharacterOfTheUnitName)
+{
+    for (const UnitCase& c : kUnitCases) {
+        fs::remove(dir_ / "rec.txt");
+        const Outcome outcome =
+            RunProcess({TALLIMER_REPORT, "--unit", c.typed, "--record", "rec.txt", "scores.txt"}, Options());
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::string record = Read(dir_ / "rec.txt");
+        const std::string line = EncodeGbk("单位名称：" + c.shown) + "\r\n";
+        EXPECT_NE(record.find(line), std::string::npos) << c.typed;
+        // Nothing below 0x20 but the line ends, and no DEL (the C1
+        // controls have no GBK form: the line above shows them gone).
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(record[i]);
+            const bool lineEnd = record.compare(i, 2, "\r\n") == 0 || (i > 0 && record.compare(i - 1, 2, "\r\n") == 0);
+            EXPECT_TRUE(byte >= 0x20 ? byte != 0x7F : lineEnd) << c.typed << ": byte " << i;
+        }
+    }
+}
+
+// A save of many blocks onto a large record file, killed while its bytes go
+// in: the fixture makes the record and the table, and kills the save.
+class KilledSaveTest : public RecordSafetyTest {
+protected:
+    static constexpr int kClasses = 60000; // some 18 MB of blocks
+
+    void SetUp() override
+    {
+        RecordSafetyTest::SetUp();
+        // The save's intent rides on the record file as an attribute.
+        const std::string probe = Write("probe", "").string();
+        if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(errno);
+        fs::remove(probe);
+        std::string table = "班级,分数\n";
+        for (int i = 0; i < kClasses; ++i)
+            table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
+        Write("table.csv", table);
+        // An earlier record whose size is no multiple of 4096, so that the
+        // save's first block is a part of one.
+        for (int i = 0; earlier_.size() < (4 << 20); ++i)
+            earlier_ += "line " + std::to_string(i) + " of an earlier record\r\n";
+        ASSERT_NE(earlier_.size() % 4096, 0u);
+    }
+
+    // Whether the bytes the save added are all its blocks.
+    static bool WholeRun(std::string_view added)
+    {
+        std::string rule;
+        for (int i = 0; i < 16; ++i)
+            rule += "\xa1\xaa";
+        std::size_t blocks = 0;
+        for (std::size_t at = added.find(rule); at != std::string_view::npos; at = added.find(rule, at + 1))
+            ++blocks;
+        return blocks == kClasses && added.ends_with(rule + "\r\n\r\n");
+    }
+
+    // Runs the many-block save on a fresh copy of the earlier record and
+    // kills it once the record has grown; the record's bytes then, or
+    // nothing when every try's save was done before the kill landed.
+    std::optional<std::string> KillMidSave()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Write("rec.txt", earlier_);
+            Process run({TALLIMER_REPORT, "--column", "分数", "--group", "班级", "--csv", "--record", "rec.txt",
+                         "table.csv"},
+                        Options());
+            struct stat info {};
+            siginfo_t done {};
+            while (stat(PathOf("rec.txt").c_str(), &info) == 0 &&
+                   static_cast<std::size_t>(info.st_size) <= earlier_.size() &&
+                   waitid(P_PID, static_cast<id_t>(run.pid()), &done, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   done.si_pid == 0)
+                ;
+            if (run.pid() <= 0) {
+                ADD_FAILURE() << "no process to kill";
+                return std::nullopt;
+            }
+            kill(run.pid(), SIGKILL);
+            const Outcome outcome = run.Wait();
+            EXPECT_TRUE(outcome.status == 0 || outcome.status == 128 + SIGKILL) << outcome.err;
+            std::string after = Read(dir_ / "rec.txt");
+            EXPECT_EQ(after.compare(0, earlier_.size(), earlier_), 0) << "the earlier bytes stay";
+            if (after.size() > earlier_.size() && !WholeRun(std::string_view(after).substr(earlier_.size())))
+                return after;
+        }
+        return std::nullopt;
+    }
+
+    std::string earlier_;
+};
+
+TEST_F(KilledSaveTest, TheNextSaveTakesAwayTheTornRunButNothingElse)
+{
+    const struct {
+        const char* what;
+        // What another program does to the record after the kill, given
+        // the record then; the bytes it leaves.
+        std::function<std::string(const std::string&)> meddle;
+        bool tornRunGoes;
+    } cases[] = {
+        {"nothing", [](const std::string& torn) { return torn; }, true},
+        {"a note appended",
+         [&](const std::string& torn) {
+             std::ofstream(dir_ / "rec.txt", std::ios::binary | std::ios::app) << "a note\r\n";
+             return torn + "a note\r\n";
+         },
+         false},
+        {"a note appended up to the next block end, where a kill would cut",
+         [&](const std::string& torn) {
+             const std::string note = std::string(4096 - 2, '-') + "\r\n";
+             std::ofstream(dir_ / "rec.txt", std::ios::binary | std::ios::app) << note;
+             return torn + note;
+         },
+         false},
+        {"a byte changed inside the torn run",
+         [&](const std::string& torn) {
+             std::string changed = torn;
+             changed[earlier_.size() + 10] = 'X';
+             std::fstream(dir_ / "rec.txt", std::ios::binary | std::ios::in | std::ios::out)
+                 .seekp(static_cast<std::streamoff>(earlier_.size() + 10))
+                 .put('X');
+             return changed;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> torn = KillMidSave();
+        if (!torn)
+            GTEST_SKIP() << "the save was done before the kill in every try: nothing torn to test";
+        ASSERT_EQ(torn->size() % 4096, 0u) << "the kernel cut the write at a page's end";
+        const std::string left = c.meddle(*torn);
+        ASSERT_TRUE(SameBytes(Read(dir_ / "rec.txt"), left)) << c.what;
+
+        // A torn run that stays ends inside a line, which the next save
+        // ends first.
+        const std::string kept = c.tornRunGoes ? earlier_ : left.ends_with('\n') ? left : left + "\r\n";
+        const std::string next = SaveOneClass();
+        EXPECT_TRUE(SameBytes(Read(dir_ / "rec.txt"), kept + next)) << c.what;
+    }
+}
+
+// Sets fs.protected_symlinks for the scope and puts the old value back.
+class ProtectedSymlinks {
+public:
+    explicit ProtectedSymlinks(const std::string& value) : saved_(ReadFile(kPath))
+    {
+        std::ofstream(kPath) << value << '\n';
+        set_ = ReadFile(kPath) == value + '\n';
+    }
+    ~ProtectedSymlinks()
+    {
+        if (!saved_.empty())
+            std::ofstream(kPath) << saved_;
+    }
+    bool set() const { return set_; }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    std::string saved_;
+    bool set_ = false;
+};
+
+class SharedFolderTest : public RecordSafetyTest {
+protected:
+    void SetUp() override
+    {
+        RecordSafetyTest::SetUp();
+        const char* name = "tallimer-test";
+        if (!getpwnam(name))
+            (void)std::system("useradd --system --no-create-home --user-group "
+                              "--shell /usr/sbin/nologin tallimer-test >/dev/null 2>&1");
+        const passwd* user = getpwnam(name);
+        if (!user)
+            GTEST_SKIP() << "no other user could be made here";
+        other_ = user->pw_uid;
+        otherGroup_ = user->pw_gid;
+        // The system's temp folder in small: anyone may add, only owners
+        // may remove; one such folder the other user owns; and a plain one.
+        for (const char* folder : {"shared", "theirs", "plain"})
+            fs::create_directory(dir_ / folder);
+        ASSERT_EQ(chmod(PathOf("shared").c_str(), 01777), 0);
+        ASSERT_EQ(chmod(PathOf("theirs").c_str(), 01777), 0);
+        ASSERT_EQ(chown(PathOf("theirs").c_str(), other_, otherGroup_), 0);
+        Write("secret.txt", "root only\r\n");
+        ASSERT_EQ(chmod(PathOf("secret.txt").c_str(), 0600), 0);
+    }
+
+    // A link at `name` to `target`, owned by the other user or by us.
+    void Link(const std::string& name, const std::string& target, bool theirs)
+    {
+        fs::create_symlink(PathOf(target), dir_ / name);
+        if (theirs) {
+            ASSERT_EQ(lchown(PathOf(name).c_str(), other_, otherGroup_), 0);
+        }
+    }
+
+    uid_t other_ = 0;
+    gid_t otherGroup_ = 0;
+};
+
+TEST_F(SharedFolderTest, AnotherUsersLinkInASharedFolderIsRefused)
+{
+    const struct {
+        const char* link;
+        const char* target;
+        bool theirs;
+        bool followed;
+    } cases[] = {
+        // Another user's link in a shared folder: to a file only we may
+        // write, and to a file to be made where they choose.
+        {"shared/to-secret.txt", "secret.txt", true, false},
+        {"shared/dangling.txt", "planted.txt", true, false},
+        // Followed: our own links there, the folder owner's link, and any
+        // link in a folder only its owner may write to.
+        {"shared/mine.txt", "mine-target.txt", false, true},
+        {"shared/mine-dangling.txt", "mine-new.txt", false, true},
+        {"theirs/owners.txt", "owners-target.txt", true, true},
+        {"plain/theirs.txt", "plain-target.txt", true, true},
+    };
+    for (const char* setting : {"0", "1"}) {
+        const ProtectedSymlinks protection(setting);
+        if (!protection.set())
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here (/proc/sys read-only?)";
+        for (const auto& c : cases) {
+            const std::string what = std::string(c.link) + " with fs.protected_symlinks=" + setting;
+            const bool secret = c.target == std::string("secret.txt");
+            fs::remove(dir_ / c.link);
+            if (!secret)
+                fs::remove(dir_ / c.target);
+            Link(c.link, c.target, c.theirs);
+            const Outcome outcome =
+                RunProcess({TALLIMER_REPORT, "--unit", "一班", "--record", c.link, "scores.txt"}, Options());
+            if (c.followed) {
+                EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
+                EXPECT_NE(Read(dir_ / c.target).find(EncodeGbk("单位名称：一班")), std::string::npos) << what;
+            } else {
+                EXPECT_EQ(outcome.status, 2) << what;
+                EXPECT_EQ(outcome.err, "tallimer-report: Cannot create file \"" + PathOf(c.link) +
+                                           "\". Permission denied.\n")
+                    << what;
+                EXPECT_EQ(fs::exists(dir_ / c.target), secret) << what;
+            }
+            EXPECT_TRUE(fs::is_symlink(dir_ / c.link)) << what;
+        }
+    }
+    EXPECT_EQ(Read(dir_ / "secret.txt"), "root only\r\n");
+}
+
+TEST_F(SharedFolderTest, AFailedSaveThroughOurOwnLinkTakesAwayOnlyWhatItMade)
+{
+    // The save fails once its output is written: the block does not fit
+    // under the file-size limit.
+    ProcessOptions options = Options();
+    options.fileSizeLimit = 400;
+    Link("shared/mine.txt", "made.txt", false);
+    const Outcome outcome =
+        RunProcess({TALLIMER_REPORT, "--json", "--record", "shared/mine.txt", "scores.txt"}, options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("Stream write error"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir_ / "made.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "shared/mine.txt"));
+}
+
+} // namespace
+} // namespace tallimer
