@@ -8,6 +8,17 @@
 // finished with the next piece, so a row's cells are always handed out
 // together. Every cell handed out is followed by kReadable readable bytes,
 // so that a cell's reader may load whole words without looking for its end.
+//
+// A cell handed out may be at most kCellLimit bytes long and a row at most
+// kRowLimit: text past them is no table a spreadsheet wrote (a quote never
+// closed, a device without end), and the scan stops there rather than keep
+// it. A row that goes on over many pieces is scanned again only each time
+// its kept text has doubled, so its cost stays in proportion to its length.
+//
+// GBK text whose delimiter is a byte from 0x40 up, which can be the second
+// byte of a GBK character, is split a character at a time, so that no
+// delimiter is found inside one; quotes and line breaks are below 0x40 and
+// cannot be.
 
 #include <array>
 #include <cstddef>
@@ -29,35 +40,50 @@ public:
     // Cells past the first wanted of a row are not handed out (and not
     // looked into, unless a quote stands among them).
     static constexpr std::size_t kReadable = 16;
+    static constexpr std::size_t kCellLimit = std::size_t{1} << 20;
+    static constexpr std::size_t kRowLimit = std::size_t{16} << 20;
 
-    explicit CsvScanner(char delimiter, std::size_t wanted = SIZE_MAX) : delimiter_(delimiter), wanted_(wanted)
+    // Why a scan stopped: malformed quoting, or a cell or a row past its
+    // limit.
+    enum class Fault { None, Quote, LongCell, LongRow };
+
+    explicit CsvScanner(char delimiter, std::size_t wanted = SIZE_MAX, bool gbk = false)
+        : delimiter_(delimiter), wanted_(wanted), gbkPairs_(gbk && static_cast<unsigned char>(delimiter) >= 0x40)
     {
         for (const char c : {delimiter, '"', '\n', '\r'})
             special_[static_cast<unsigned char>(c)] = true;
     }
 
     // Hands each complete row to row(cells, line), line being where the row
-    // starts (from 1). Returns false for malformed quoting; line() then
-    // tells where. kReadable bytes after the piece must be readable.
+    // starts (from 1). Returns false for malformed quoting or a cell or row
+    // past its limit; fault() then tells which and line() where (the row's
+    // first line for a limit). kReadable bytes after the piece must be
+    // readable.
     template <class Row>
     bool Feed(std::string_view piece, Row&& row)
     {
-        if (!carry_.empty()) {
-            // The row cut by the last piece's end most often ends at this
-            // piece's first line break: only that much is copied to finish
-            // it. A quoted cell that holds line breaks takes the rest.
-            const void* lf = std::memchr(piece.data(), '\n', piece.size());
-            const std::size_t first =
-                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1 : piece.size();
-            for (const std::string_view part : {piece.substr(0, first), piece.substr(first)}) {
-                if (carry_.empty())
-                    return Scan(part, false, row);
-                carry_.append(part);
-                if (!ScanCarry(false, row))
-                    return false;
-            }
-            return true;
+        while (!carry_.empty() && !piece.empty()) {
+            // The kept row most often ends at this piece's first line
+            // break: only that much is copied to finish it. A long row (no
+            // line break, or a quoted cell that holds them) is scanned again
+            // only once its kept text has doubled, and at once when it is one
+            // byte past its limit, so that whether it is too long is judged
+            // on the same bytes however the text is cut into pieces.
+            const std::size_t room = kRowLimit + 1 - carry_.size();
+            std::size_t take = std::min(piece.size(), room);
+            bool scan = take == room || carry_.size() + take >= 2 * scanned_;
+            if (carry_.size() < kShortRow)
+                if (const void* lf = std::memchr(piece.data(), '\n', take)) {
+                    take = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+                    scan = true;
+                }
+            carry_.append(piece.substr(0, take));
+            piece.remove_prefix(take);
+            if (scan && !ScanCarry(false, row))
+                return false;
         }
+        if (piece.empty())
+            return true;
         return Scan(piece, false, row);
     }
 
@@ -68,6 +94,16 @@ public:
     {
         return ScanCarry(true, row);
     }
+
+    // Hands out the rows the text so far ends that a long row's scan has
+    // put off, so that line() is where the row not yet ended starts.
+    template <class Row>
+    bool Settle(Row&& row)
+    {
+        return carry_.empty() || ScanCarry(false, row);
+    }
+
+    Fault fault() const { return fault_; }
 
     std::uint64_t line() const { return line_; }
     // No row is begun and not yet finished: the text so far ends a row.
@@ -86,11 +122,23 @@ private:
         carry_.clear();
         const std::size_t size = text.size();
         text.append(kReadable, '\0');
-        return Scan(std::string_view(text).substr(0, size), final, row);
+        kept_ = kNoEnd;
+        if (!Scan<true>(std::string_view(text).substr(0, size), final, row))
+            return false;
+        if (kept_ != kNoEnd) {
+            // The row not yet ended is kept where it stands, not copied.
+            text.resize(size);
+            text.erase(0, kept_);
+            carry_ = std::move(text);
+            scanned_ = carry_.size();
+        }
+        return true;
     }
 
-    // Scans whole rows; the rest, a row not yet ended, goes to carry_.
-    template <class Row>
+    // Scans whole rows; the rest, a row not yet ended, goes to carry_. Only
+    // text kept from earlier pieces (fromCarry) can hold a cell or a row
+    // past its limit: a piece is no longer than a cell's limit.
+    template <bool fromCarry = false, class Row>
     bool Scan(std::string_view text, bool final, Row& row)
     {
         const std::size_t n = text.size();
@@ -106,6 +154,7 @@ private:
             if (!unquoted_.empty())
                 unquoted_.clear();
             std::uint64_t breaks = 0; // line breaks inside quoted cells
+            std::size_t count = 0;    // cells so far, of which the first wanted_ are kept
             bool ended = false;
             bool complete = true;
             while (!ended) {
@@ -127,12 +176,17 @@ private:
                         }
                         break;
                     }
-                    if (!complete)
+                    if (!complete) {
+                        if (fromCarry && count < wanted_ && n - pos - 1 > kCellLimit)
+                            return Stop(Fault::LongCell);
                         break;
+                    }
                     std::string_view cell = text.substr(pos + 1, close - pos - 1);
+                    if (fromCarry && count < wanted_ && cell.size() > kCellLimit)
+                        return Stop(Fault::LongCell);
                     for (const char c : cell)
                         breaks += c == '\n';
-                    if (doubled) {
+                    if (doubled && count < wanted_) {
                         std::string& plain = unquoted_.emplace_back();
                         for (std::size_t i = 0; i < cell.size(); ++i) {
                             plain += cell[i];
@@ -141,7 +195,8 @@ private:
                         plain.append(kReadable, '\0');
                         cell = std::string_view(plain).substr(0, plain.size() - kReadable);
                     }
-                    cells_.push_back(cell);
+                    if (count++ < wanted_)
+                        cells_.push_back(cell);
                     pos = close + 1;
                     if (pos < n && text[pos] != delimiter_ && text[pos] != '\n' && text[pos] != '\r')
                         return Malformed(breaks);
@@ -149,7 +204,10 @@ private:
                     std::size_t end = CellEnd(text, pos);
                     if (end < n && text[end] == '"')
                         return Malformed(breaks);
-                    cells_.push_back(text.substr(pos, end - pos));
+                    if (fromCarry && count < wanted_ && end - pos > kCellLimit)
+                        return Stop(Fault::LongCell);
+                    if (count++ < wanted_)
+                        cells_.push_back(text.substr(pos, end - pos));
                     pos = end;
                 }
                 if (pos == n) {
@@ -157,7 +215,7 @@ private:
                     ended = true;
                 } else if (text[pos] == delimiter_) {
                     ++pos;
-                    if (cells_.size() == wanted_) {
+                    if (count == wanted_) {
                         // The rest of the row, if it holds no quote, is
                         // skipped whole.
                         const std::size_t end = UnquotedRowEnd(text, pos);
@@ -181,9 +239,18 @@ private:
             if (!complete) {
                 if (final)
                     return Malformed(breaks); // a quote never closed
-                carry_.assign(text.substr(rowStart));
+                if (fromCarry && n - rowStart > kRowLimit)
+                    return Stop(Fault::LongRow);
+                if constexpr (fromCarry) {
+                    kept_ = rowStart;
+                } else {
+                    carry_.assign(text.substr(rowStart));
+                    scanned_ = carry_.size();
+                }
                 return true;
             }
+            if (fromCarry && pos - rowStart > kRowLimit)
+                return Stop(Fault::LongRow);
             row(cells_, line_);
             line_ += breaks + 1;
         }
@@ -209,6 +276,8 @@ private:
     // are tested at once where the text has them.
     std::size_t CellEnd(std::string_view text, std::size_t pos) const
     {
+        if (gbkPairs_)
+            return GbkCellEnd(text, pos);
         const std::size_t n = text.size();
 #if defined(__SSE2__)
         for (; pos + 16 <= n; pos += 16)
@@ -218,6 +287,21 @@ private:
         while (pos < n && !special_[static_cast<unsigned char>(text[pos])])
             ++pos;
         return pos;
+    }
+
+    // CellEnd for GBK text: a byte from 0x81 to 0xFE followed by one from
+    // 0x40 to 0xFE but 0x7F is one character, whatever its second byte.
+    std::size_t GbkCellEnd(std::string_view text, std::size_t pos) const
+    {
+        const std::size_t n = text.size();
+        while (pos < n) {
+            const auto b = static_cast<unsigned char>(text[pos]);
+            if (special_[b])
+                return pos;
+            const auto next = pos + 1 < n ? static_cast<unsigned char>(text[pos + 1]) : 0;
+            pos += b >= 0x81 && b <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F ? 2 : 1;
+        }
+        return n;
     }
 
     // Past the line end of a row whose rest, from pos, holds no quote and
@@ -246,13 +330,25 @@ private:
     bool Malformed(std::uint64_t breaks)
     {
         line_ += breaks;
+        return Stop(Fault::Quote);
+    }
+
+    bool Stop(Fault fault)
+    {
+        fault_ = fault;
         return false;
     }
 
     char delimiter_;
     std::size_t wanted_;
+    bool gbkPairs_;
+    Fault fault_ = Fault::None;
     std::array<bool, 256> special_{};
     std::string carry_;
+    std::size_t scanned_ = 0; // carry_'s size when a scan last left it
+    std::size_t kept_ = 0;    // where in the text scanned the row not yet ended starts
+    // A kept row shorter than this is finished at the next line break.
+    static constexpr std::size_t kShortRow = std::size_t{64} << 10;
     std::uint64_t line_ = 1;
     std::vector<std::string_view> cells_;
     std::deque<std::string> unquoted_; // cells with doubled quotes, undoubled

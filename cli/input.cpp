@@ -49,6 +49,8 @@ Input::Input(std::string name) : name_(std::move(name))
         Fail(EISDIR);
     rereadable_ = S_ISREG(info.st_mode);
     openedSize_ = static_cast<std::uint64_t>(info.st_size);
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
 }
 
 Input::~Input()
@@ -128,15 +130,16 @@ void Input::FinishPass(std::uint64_t offset)
         lseek(fd_, start_ + static_cast<off_t>(size_), SEEK_SET);
 }
 
-std::string ShownItem(std::string_view item)
+namespace {
+
+std::string Shown(std::string_view item, std::size_t shownCharacters)
 {
-    constexpr std::size_t kShownCharacters = 80;
     std::string shown;
     std::size_t characters = 0;
     std::size_t i = 0;
     const auto escape = [&](const char* text) { shown += text; };
     while (i < item.size()) {
-        if (characters == kShownCharacters) {
+        if (characters == shownCharacters) {
             shown += "…";
             break;
         }
@@ -181,6 +184,18 @@ std::string ShownItem(std::string_view item)
         }
     }
     return shown;
+}
+
+} // namespace
+
+std::string ShownItem(std::string_view item)
+{
+    return Shown(item, 80);
+}
+
+std::string ShownText(std::string_view text)
+{
+    return Shown(text, SIZE_MAX);
 }
 
 } // namespace tallimer::cli

@@ -58,6 +58,9 @@ public:
     // threads (ForEachPieceIn); openedSize() is its size when opened.
     bool splittable() const { return rereadable_ && ownsFd_; }
     std::uint64_t openedSize() const { return openedSize_; }
+    // What the input is, to tell whether a file to be written is one.
+    dev_t device() const { return device_; }
+    ino_t inode() const { return inode_; }
 
     // Bytes that can be read after the end of every piece, so that a scan
     // can read whole blocks and words without looking for the end first.
@@ -65,18 +68,23 @@ public:
 
     // Hands the input's bytes to take(std::string_view) in order, in pieces,
     // each followed by kSlack readable bytes of no meaning. The first call
-    // reads the input; every later call gives the same bytes again. Throws
+    // reads the input; every later call gives the same bytes again. A first
+    // call that take broke off by throwing is no first reading: the next
+    // call gives the bytes read so far again and reads on. Throws
     // InputError on a read error, or when a file no longer holds what the
     // first call read.
     template <class Take>
     void ForEachPiece(Take&& take)
     {
-        if (firstDone_ && !rereadable_) {
-            for (const Piece& piece : kept_)
-                take(std::string_view(piece.bytes.get(), piece.size));
-            return;
-        }
         std::uint64_t offset = 0;
+        if (!rereadable_) {
+            for (std::size_t i = 0; i < kept_.size(); ++i) {
+                take(std::string_view(kept_[i].bytes.get(), kept_[i].size));
+                offset += kept_[i].size;
+            }
+            if (firstDone_)
+                return;
+        }
         for (;;) {
             const std::string_view piece = ReadPiece(offset);
             if (piece.empty())
@@ -150,6 +158,8 @@ private:
     off_t start_ = 0;
     std::uint64_t size_ = 0;  // what the first pass read
     std::uint64_t openedSize_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::vector<Piece> kept_; // what cannot be read again
     PieceBytes buffer_;
 };
@@ -164,14 +174,23 @@ struct Position {
 // Control characters, NUL bytes, a byte-order mark and bytes that are not
 // UTF-8 are escaped in C style; past 80 characters it is cut, with "…".
 std::string ShownItem(std::string_view item);
+// The same escaping, whole: a text of the user's that the tool shows on a
+// terminal, where an escape sequence would be obeyed rather than shown.
+std::string ShownText(std::string_view text);
 
 // The scores of all inputs in order, for ComputeFigures: each line, without
-// its LF or CR LF end, is one score, except blank lines. A bad item throws
-// the error of ScoreOf with the item shown by ShownItem; position() tells
-// where it stands. The sink it is called with is a value (FirstPass,
-// SecondPass) that it copies and assigns back.
+// its LF or CR LF end, is one score, except blank lines; a UTF-8 byte-order
+// mark before an input's first line is passed over, as in tables. A bad
+// item throws the error of ScoreOf with the item shown by ShownItem, as
+// does a line with a NUL byte, which no text holds, blank or not; a line
+// longer than kLineLimit, which no score is, throws at once, so that a
+// device without end is not kept line by line. position() tells where it
+// stands. The sink it is called with is a value (FirstPass, SecondPass)
+// that it copies and assigns back.
 class Scores {
 public:
+    static constexpr std::size_t kLineLimit = std::size_t{1} << 20;
+
     Scores(std::deque<Input>& inputs, char decimalMark) : inputs_(inputs), mark_(decimalMark) {}
 
     template <class Visit>
@@ -184,7 +203,13 @@ public:
             inLine_ = false;
             items_ = 0;
             try {
-                input.ForEachPiece([&](std::string_view piece) { Scan(piece, visit); });
+                bool first = true;
+                input.ForEachPiece([&](std::string_view piece) {
+                    if (first && piece.starts_with("\xEF\xBB\xBF"))
+                        piece.remove_prefix(3);
+                    first = false;
+                    Scan(piece, visit);
+                });
                 if (inLine_)
                     Item(carry_, visit); // a last line without its end
             } catch (const Error&) {
@@ -216,10 +241,10 @@ private:
         if (inLine_) {
             const auto* lf = static_cast<const char*>(std::memchr(p, '\n', piece.size()));
             if (!lf) {
-                carry_.append(p, end);
+                Carry(p, end);
                 return;
             }
-            carry_.append(p, lf);
+            Carry(p, lf);
             if (!carry_.empty() && carry_.back() == '\r')
                 carry_.pop_back();
             Item(carry_, visit);
@@ -265,9 +290,24 @@ private:
         visit = sink;
         if (start < end) {
             ++position_.line;
-            carry_.assign(start, end);
+            carry_.clear();
+            Carry(start, end);
             inLine_ = true;
         }
+    }
+
+    // Adds to the line cut by a piece's end. A line with a NUL byte is a
+    // bad item whatever follows; once its start alone settles how it is
+    // shown (80 characters of at most four bytes, and one more for the
+    // cut), it is named without reading on.
+    void Carry(const char* from, const char* to)
+    {
+        carry_.append(from, to);
+        if (carry_.size() > kLineLimit)
+            throw EConvertError("the line is longer than 1 MiB");
+        constexpr std::size_t kSettled = 4 * 81;
+        if (carry_.size() >= kSettled && std::memchr(carry_.data(), '\0', carry_.size()))
+            throw EConvertError(ConvertErrorMessage(ShownItem(carry_)));
     }
 
     // A bit for each LF among the 64 bytes at p.
@@ -293,6 +333,8 @@ private:
     template <class Visit>
     void Item(std::string_view line, Visit& visit)
     {
+        if (std::memchr(line.data(), '\0', line.size()))
+            throw EConvertError(ConvertErrorMessage(ShownItem(line)));
         if (IsBlankItem(line))
             return;
         double x = 0;

@@ -7,6 +7,7 @@
 
 #include "cli/input.h"
 #include "cli/table.h"
+#include "record/gbk.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -48,7 +50,9 @@ it stands (a second - reads on from where the first stopped). A line ends at
 LF or CR LF; a line that is blank once characters of code 32 or below are
 trimmed from both ends is skipped. Every other line is one score, exactly as
 the window would take it, with the decimal mark of the regional settings
-(LC_ALL, LC_NUMERIC, LANG).
+(LC_ALL, LC_NUMERIC, LANG). A UTF-8 byte-order mark before a file's first
+line is passed over; a line with a NUL byte, or longer than 1 MiB, is no
+score.
 
 Tables (spreadsheet exports):
   --column COL   read the scores from column COL of a delimited table: a
@@ -61,8 +65,11 @@ Tables (spreadsheet exports):
   --header       the first row is the header (implied by a column name)
   --tab          cells are separated by tabs, as copied from a spreadsheet
   --delimiter C  cells are separated by C (default ",")
-  A table that starts with a UTF-8 byte-order mark or is valid UTF-8 is
-  UTF-8; any other is read as GBK.
+  A table's encoding is decided where it starts: a UTF-8 byte-order mark,
+  or first characters past ASCII that are valid UTF-8, make it UTF-8; any
+  other is read as GBK. A header name or group value that is not valid in
+  that encoding, a NUL byte, a cell longer than 1 MiB or a row longer than
+  16 MiB stops the run.
 
 Output (UTF-8):
   by default     the 22-line report block of a save, time-stamped now
@@ -93,8 +100,9 @@ Exit status:
       nothing is saved; or the output was written but the record file could
       not be saved: standard error names the file and the system's reason,
       and the file is as it was
-  64  the command line is not understood, or names a column a table does
-      not have (the message lists its columns); nothing is printed or saved
+  64  the command line is not understood, names a column a table does not
+      have (the message lists its columns), or names as --record a file
+      that is also an input; nothing is printed or saved
 
 Example: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
@@ -126,21 +134,30 @@ int WriteOut(std::string_view text)
     return 0;
 }
 
+// A JSON string that a terminal shows as text: every control character,
+// C0, DEL and C1 alike, in the \u form, and a byte that is no UTF-8 as
+// U+FFFD, which JSON can hold.
 std::string JsonText(std::string_view text)
 {
     std::string out = "\"";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const Utf8Sequence sequence = ReadUtf8(text, i);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else if (sequence.length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        } else if (sequence.code < 0x20 || (sequence.code >= 0x7f && sequence.code <= 0x9f)) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
             out += escaped;
         } else {
-            out += c;
+            out.append(text.substr(i, sequence.length));
         }
+        i += sequence.length;
     }
     return out + '"';
 }
@@ -224,7 +241,8 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
             return Usage("--record needs a file name");
         if ((option == "--column" || option == "--group") && value.empty())
             return Usage(std::string(option) + " needs a column name or number");
-        if (option == "--delimiter" && value.size() != 1)
+        // A byte from 0x80 up is part of a character in UTF-8 and GBK alike.
+        if (option == "--delimiter" && (value.size() != 1 || static_cast<unsigned char>(value[0]) >= 0x80))
             return Usage("--delimiter needs one character");
         *which->slot = std::move(value);
     }
@@ -282,9 +300,22 @@ int Run(const Options& options)
     std::deque<cli::Input> inputs;
     // Each report: its unit and its fourteen texts.
     std::vector<std::pair<std::string, ResultTexts>> reports;
+    // A record file that is also an input would be read while it grows.
+    std::optional<std::filesystem::path> recordPath;
+    if (options.record) {
+        recordPath = std::filesystem::absolute(*options.record).lexically_normal();
+        for (const std::string& name : options.names)
+            if (name != "-" && std::filesystem::absolute(name).lexically_normal() == *recordPath)
+                return Usage("--record " + *options.record + " is also an input");
+    }
     try {
         for (const std::string& name : options.names)
             inputs.emplace_back(name);
+        struct stat record {};
+        if (recordPath && stat(recordPath->c_str(), &record) == 0)
+            for (const cli::Input& input : inputs)
+                if (input.device() == record.st_dev && input.inode() == record.st_ino)
+                    return Usage("--record " + *options.record + " is also an input (" + input.name() + ")");
         if (options.column) {
             cli::TableOptions table;
             table.column = *options.column;
@@ -322,6 +353,8 @@ int Run(const Options& options)
     std::vector<ReportBlock> blocks;
     for (const auto& [unit, texts] : reports)
         blocks.push_back(MakeReportBlock(texts, unit, stamp));
+    // A unit shown on the terminal has its control characters escaped, as
+    // the tool's messages have; the record file gets it as it is.
     std::string out;
     if (options.json && options.group) {
         out = "[";
@@ -337,8 +370,8 @@ int Run(const Options& options)
     } else if (options.csv) {
         out = CsvTable(reports);
     } else {
-        for (const ReportBlock& block : blocks)
-            for (const std::string& line : block)
+        for (const auto& [unit, texts] : reports)
+            for (const std::string& line : MakeReportBlock(texts, cli::ShownText(unit), stamp))
                 out += line + '\n';
     }
     if (const int error = WriteOut(out)) {

@@ -22,13 +22,21 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::uint64_t kKeptScoresBeyondFiles = std::uint64_t{64} << 20;
 
-// Whether a stream of pieces is UTF-8 throughout, a byte at a time with the
-// state carried from piece to piece.
-class Utf8Check {
+// The encoding of a table, decided by its first bytes past ASCII: UTF-8
+// when they begin valid UTF-8, up to the kDecidingBytes-th of them and the
+// end of the sequence it falls in, or up to the text's end; GBK when they
+// do not. Sixteen bytes are five or more Chinese characters in UTF-8, a
+// header's worth; GBK text almost never passes for UTF-8 that long, while
+// a later stray byte cannot turn a whole UTF-8 table into GBK.
+class EncodingDecider {
 public:
-    void Feed(std::string_view bytes)
+    enum class Encoding { Undecided, Utf8, Gbk };
+    static constexpr int kDecidingBytes = 16;
+
+    // Takes bytes until the encoding is decided; returns it.
+    Encoding Feed(std::string_view bytes)
     {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
+        for (std::size_t i = 0; i < bytes.size() && encoding_ == Encoding::Undecided; ++i) {
             // ASCII, the bulk of a table, eight bytes at a time.
             std::uint64_t word = 0;
             while (need_ == 0 && i + 8 <= bytes.size() &&
@@ -47,25 +55,81 @@ public:
                 else if (b >= 0xF0 && b <= 0xF4)
                     need_ = 3, low_ = b == 0xF0 ? 0x90 : 0x80, high_ = b == 0xF4 ? 0x8F : 0xBF;
                 else
-                    valid_ = false;
-                continue;
+                    encoding_ = Encoding::Gbk;
+            } else {
+                if (b < low_ || b > high_)
+                    encoding_ = Encoding::Gbk;
+                low_ = 0x80, high_ = 0xBF; // only the second byte has narrower bounds
+                --need_;
             }
-            if (b < low_ || b > high_)
-                valid_ = false;
-            low_ = 0x80, high_ = 0xBF; // only the second byte has narrower bounds
-            --need_;
+            if (++seen_ >= kDecidingBytes && need_ == 0 && encoding_ == Encoding::Undecided)
+                encoding_ = Encoding::Utf8;
         }
+        return encoding_;
     }
-    bool valid() const { return valid_ && need_ == 0; }
-    // No byte so far shows that the text is not UTF-8.
-    bool validSoFar() const { return valid_; }
+
+    // The text's end: a sequence it cuts off is no UTF-8.
+    Encoding Finish()
+    {
+        if (encoding_ == Encoding::Undecided)
+            encoding_ = need_ == 0 ? Encoding::Utf8 : Encoding::Gbk;
+        return encoding_;
+    }
+
+    // A table with a byte-order mark.
+    void Mark() { encoding_ = Encoding::Utf8; }
+    Encoding encoding() const { return encoding_; }
 
 private:
     int need_ = 0;
     unsigned char low_ = 0x80;
     unsigned char high_ = 0xBF;
-    bool valid_ = true;
+    int seen_ = 0;
+    Encoding encoding_ = Encoding::Undecided;
 };
+
+bool HasNonAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 8 <= bytes.size(); i += 8)
+        if (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080u) != 0)
+            return true;
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// What is wrong with a cell's text in the table's encoding, as a message's
+// end, or nothing: every byte of a header name or a group value is one the
+// tool shows or saves, so a byte the encoding does not hold, or a NUL, is
+// an error rather than a wrong character.
+std::optional<std::string> BadText(std::string_view raw, bool gbk)
+{
+    if (std::memchr(raw.data(), '\0', raw.size()))
+        return "'" + ShownItem(raw) + "' holds a NUL byte";
+    bool valid = true;
+    if (gbk) {
+        for (std::size_t i = 0; i < raw.size() && valid; ++i) {
+            const auto b = static_cast<unsigned char>(raw[i]);
+            if (b < 0x80)
+                continue;
+            const auto next = i + 1 < raw.size() ? static_cast<unsigned char>(raw[i + 1]) : 0;
+            valid = b >= 0x81 && b <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F;
+            ++i;
+        }
+        // A pair GBK leaves unassigned decodes to U+FFFD, which GBK itself
+        // cannot hold.
+        valid = valid && DecodeGbk(raw).find("\xEF\xBF\xBD") == std::string::npos;
+    } else {
+        for (std::size_t i = 0; i < raw.size() && valid;) {
+            const std::size_t length = ReadUtf8(raw, i).length;
+            valid = length != 0;
+            i += length;
+        }
+    }
+    if (valid)
+        return std::nullopt;
+    return "'" + ShownItem(raw) + (gbk ? "' is not GBK, the table's encoding" : "' is not UTF-8, the table's encoding");
+}
 
 bool IsNumber(std::string_view text)
 {
@@ -79,13 +143,15 @@ std::string Trimmed(std::string_view text)
 }
 
 // Hands the pieces of an input, from its start, on to take, with a UTF-8
-// byte-order mark taken off the first.
+// byte-order mark taken off the first; the mark decides the encoding.
 template <class Take>
-auto WithoutMark(Take take)
+auto WithoutMark(Take take, EncodingDecider& decider)
 {
-    return [take = std::move(take), first = true](std::string_view piece) mutable {
-        if (first && piece.starts_with(kByteOrderMark))
+    return [take = std::move(take), &decider, first = true](std::string_view piece) mutable {
+        if (first && piece.starts_with(kByteOrderMark)) {
             piece.remove_prefix(kByteOrderMark.size());
+            decider.Mark();
+        }
         first = false;
         take(piece);
     };
@@ -222,10 +288,15 @@ double ScoreOfCell(std::string_view cell, char decimalMark)
 // cells numbered in the order they first appear in the part. The part is
 // read as if it started a row; whether it does, the reader of the rows
 // before it finds out. A row it cannot take (a bad cell, a short row, bad
-// quoting), a read error, no more room, or a last row it does not end
-// makes it unusable; the reader of the file's start then reads on into it
-// itself, so that every message is the one a plain reading gives.
+// quoting, a group value not in the table's encoding, a NUL byte), a read
+// error, no more room, or a last row it does not end makes it unusable,
+// and it is read no further; the reader of the file's start then reads on
+// into it itself, so that every message is the one a plain reading gives.
+// While the encoding is not yet decided, a part with a byte past ASCII is
+// unusable too: the reader of the file's start decides there.
 struct PartReading {
+    using Encoding = EncodingDecider::Encoding;
+
     std::uint64_t from = 0;
     std::uint64_t to = 0; // UINT64_MAX for the file's end
     ScoreLog log;
@@ -234,30 +305,27 @@ struct PartReading {
     std::uint64_t bytes = 0;
     std::uint64_t lines = 0; // the line ends it holds
     bool usable = true;
-    bool notUtf8 = false; // found while checking
 
     PartReading(std::uint64_t start, std::uint64_t end, std::uint64_t limit) : from(start), to(end), log(limit) {}
 
     void Read(const Input& input, char delimiter, std::size_t scoreIndex, std::optional<std::size_t> groupIndex,
-              char decimalMark, bool checking) noexcept
+              char decimalMark, Encoding encoding, const std::atomic<bool>& stop) noexcept
     {
-        struct NotUtf8 {};
-        Utf8Check utf8;
+        struct Unusable {};
+        const bool gbk = encoding == Encoding::Gbk;
         try {
             const std::size_t wanted = std::max(scoreIndex, groupIndex.value_or(0)) + 1;
-            CsvScanner scanner(delimiter, wanted);
+            CsvScanner scanner(delimiter, wanted, gbk);
             const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
-                if (!usable)
-                    return;
-                if (cells.size() < wanted) {
-                    usable = false;
-                    return;
-                }
+                if (cells.size() < wanted)
+                    throw Unusable{};
                 std::size_t group = 0;
                 if (groupIndex) {
                     const std::string_view raw = cells[*groupIndex];
                     group = raws.Find(raw);
                     if (group == RawGroups::kNone) {
+                        if (BadText(raw, gbk))
+                            throw Unusable{};
                         group = rawCells.size();
                         raws.Insert(raw, group);
                         rawCells.emplace_back(raw);
@@ -267,25 +335,19 @@ struct PartReading {
                 if (score.empty())
                     return;
                 log.Add(group, ScoreOfCell(score, decimalMark));
-                usable = log.kept();
+                if (!log.kept())
+                    throw Unusable{};
             };
             bytes = input.ForEachPieceIn(from, to, [&](std::string_view piece) {
-                if (checking && (utf8.Feed(piece), !utf8.validSoFar()))
-                    throw NotUtf8{}; // the whole file is read again
-                if (usable && !scanner.Feed(piece, row))
-                    usable = false;
+                if (stop.load(std::memory_order_relaxed) || std::memchr(piece.data(), '\0', piece.size()) ||
+                    (encoding == Encoding::Undecided && HasNonAscii(piece)) || !scanner.Feed(piece, row))
+                    throw Unusable{};
             });
-            notUtf8 = checking && !utf8.valid();
-            if (to == UINT64_MAX) {
-                const bool finished = scanner.Finish(row); // the last row may make it unusable
-                usable = usable && finished;
-            } else {
-                usable = usable && bytes == to - from && scanner.atRowStart();
-            }
+            if (to == UINT64_MAX)
+                usable = scanner.Finish(row); // the last row may make it unusable
+            else
+                usable = bytes == to - from && scanner.Settle(row) && scanner.atRowStart();
             lines = scanner.line() - 1;
-        } catch (const NotUtf8&) {
-            notUtf8 = true;
-            usable = false;
         } catch (...) {
             usable = false;
         }
@@ -302,8 +364,8 @@ public:
         rawToGroup_.resize(inputs.size());
         if (!options_.group)
             Group(""); // one set of figures for the whole table
-        // The first pass reads each input as UTF-8, checking that it is as
-        // it goes; one that is not is read again, as GBK, from the state
+        // The first pass reads each input as UTF-8 until its encoding is
+        // decided; one found to be GBK is read again, as GBK, from the state
         // before it.
         std::vector<bool> gbk(inputs.size(), false);
         pass_ = 1;
@@ -317,8 +379,6 @@ public:
                 accumulators_ = accumulators;
                 logs_.erase(logs_.begin() + static_cast<std::ptrdiff_t>(logs), logs_.end());
                 rawToGroup_[i] = RawGroups();
-                error_.clear();
-                columnError_.clear();
                 gbk[i] = true;
                 Read(inputs[i], i, true);
             }
@@ -342,11 +402,14 @@ public:
     }
 
 private:
+    using Encoding = EncodingDecider::Encoding;
+    struct ReadAsGbk {};
+
     // One pass over one input. The first pass over an input not known to
-    // be GBK checks that it is UTF-8 as it reads, each byte before the row
-    // that holds it is taken; it returns false, having taken nothing past
-    // the first byte that shows otherwise, if it is not. Errors are thrown
-    // only once the input is known to be in the encoding it was read in.
+    // be GBK decides its encoding from its first bytes past ASCII, each
+    // piece before any row in it is taken; it returns false, having taken
+    // no row past the piece that decided, for GBK. The first error stops
+    // the reading: the rows before it were read in the encoding decided.
     bool Read(Input& input, std::size_t inputIndex, bool gbk)
     {
         input_ = &input;
@@ -359,38 +422,57 @@ private:
             ResolveColumns();
         newLog_ = true;
 
-        const bool checking = pass_ == 1 && !gbk;
-        Utf8Check utf8;
-        CsvScanner scanner(options_.delimiter, headerPending_ ? SIZE_MAX : Wanted());
+        EncodingDecider decider;
+        if (gbk || pass_ == 2)
+            decider.Finish(); // known: the decider is not asked
+        CsvScanner scanner(options_.delimiter, headerPending_ ? SIZE_MAX : Wanted(), gbk);
         scanner_ = &scanner;
         const auto row = [this](const std::vector<std::string_view>& cells, std::uint64_t line) { Row(cells, line); };
         const auto feed = [&](std::string_view piece) {
             static_assert(Input::kSlack >= CsvScanner::kReadable);
-            if (checking && (utf8.Feed(piece), !utf8.validSoFar()))
-                return;
+            if (decider.encoding() == Encoding::Undecided && decider.Feed(piece) == Encoding::Gbk)
+                throw ReadAsGbk{};
             if (pass_ == 1 && input.rereadable() && !options_.keptScoresLimit)
                 OwnLog().Allow(piece.size());
-            if (!failed() && !scanner.Feed(piece, row))
-                Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
+            // No text holds a NUL byte: a device without end (/dev/zero)
+            // stops here, at its first piece.
+            if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+                const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
+                if (!scanner.Feed(piece.substr(0, at), row) || !scanner.Settle(row))
+                    ScanFault(scanner);
+                throw TableError(At(scanner.line()) + "the row holds a NUL byte, which no text does");
+            }
+            if (!scanner.Feed(piece, row))
+                ScanFault(scanner);
         };
-        if (const std::vector<std::uint64_t> starts = pass_ == 1 ? PartStarts(input) : std::vector<std::uint64_t>{};
-            !starts.empty()) {
-            if (!ReadInParts(input, starts, scanner, feed, checking, utf8))
-                return false;
-        } else {
-            input.ForEachPiece(WithoutMark(feed));
-        }
-        if (checking && !utf8.valid())
+        try {
+            if (const std::vector<std::uint64_t> starts = pass_ == 1 ? PartStarts(input) : std::vector<std::uint64_t>{};
+                !starts.empty())
+                ReadInParts(input, starts, scanner, row, feed, decider);
+            else
+                input.ForEachPiece(WithoutMark(feed, decider));
+        } catch (const ReadAsGbk&) {
             return false;
-        if (!failed() && !scanner.Finish(row))
-            Fail(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
-        if (!columnError_.empty())
-            throw ColumnError(columnError_);
-        if (!error_.empty())
-            throw TableError(error_);
+        }
+        if (decider.encoding() == Encoding::Undecided && decider.Finish() == Encoding::Gbk)
+            return false;
+        if (!scanner.Finish(row))
+            ScanFault(scanner);
         if (headerPending_)
             throw ColumnError(input.name() + ": no header row to find the column in");
         return true;
+    }
+
+    [[noreturn]] void ScanFault(const CsvScanner& scanner) const
+    {
+        switch (scanner.fault()) {
+        case CsvScanner::Fault::LongCell:
+            throw TableError(At(scanner.line()) + "a cell is longer than 1 MiB");
+        case CsvScanner::Fault::LongRow:
+            throw TableError(At(scanner.line()) + "a row is longer than 16 MiB");
+        default:
+            throw TableError(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
+        }
     }
 
     // How many cells of a row the figures need.
@@ -436,10 +518,11 @@ private:
     // first part, handing rows to Row, while the other threads take the
     // parts in turn, as does this one when it is done. A part is taken
     // when the rows before it are all taken and end where it starts;
-    // from the first that is not, this thread reads on itself.
-    template <class Feed>
-    bool ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, CsvScanner& scanner, const Feed& feed,
-                     bool checking, const Utf8Check& utf8)
+    // from the first that is not, this thread reads on itself. An error
+    // or a change of encoding stops the other threads at their next piece.
+    template <class Row, class Feed>
+    void ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, CsvScanner& scanner, const Row& row,
+                     const Feed& feed, EncodingDecider& decider)
     {
         std::deque<PartReading> parts;
         for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -450,18 +533,25 @@ private:
             parts.emplace_back(starts[i], to, options_.keptScoresLimit.value_or(size + ScoreLog::kChunkBytes));
         }
         std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
         std::optional<std::size_t> groupIndex;
+        Encoding encoding = Encoding::Undecided; // as the parts are to read it
         const auto work = [&] {
             for (std::size_t i; (i = next.fetch_add(1)) < parts.size();)
-                parts[i].Read(input, options_.delimiter, score_.index, groupIndex, mark_, checking);
+                parts[i].Read(input, options_.delimiter, score_.index, groupIndex, mark_, encoding, stop);
         };
         std::vector<std::jthread> helpers;
+        struct Stop {
+            std::atomic<bool>& stop;
+            ~Stop() { stop = true; } // before the helpers are joined
+        } stopOnLeaving{stop};
         bool ready = false; // the columns are known, and the parts may be read
         std::uint64_t bytes = input.ForEachPieceIn(0, starts.front(), WithoutMark([&](std::string_view piece) {
             feed(piece);
-            if (!ready && !headerPending_ && !failed() && utf8.validSoFar()) {
+            if (!ready && !headerPending_) {
                 ready = true;
                 groupIndex = group_ ? std::optional<std::size_t>(group_->index) : std::nullopt;
+                encoding = decider.encoding();
                 const unsigned threads = std::min(std::thread::hardware_concurrency(), 4u);
                 try {
                     for (unsigned t = 1; t < threads; ++t)
@@ -470,22 +560,21 @@ private:
                     // No more threads: fewer read the parts.
                 }
             }
-        }));
+        }, decider));
         if (ready) {
             work();
             helpers.clear(); // joins them
         }
-        if (!utf8.validSoFar() ||
-            std::any_of(parts.begin(), parts.end(), [](const PartReading& part) { return part.notUtf8; }))
-            return false;
         std::size_t taken = 0;
         std::uint64_t lines = 0;
-        if (ready && bytes == starts.front() && scanner.atRowStart() && !failed()) {
+        if (!scanner.Settle(row))
+            ScanFault(scanner);
+        if (ready && bytes == starts.front() && scanner.atRowStart()) {
             for (; taken < parts.size() && parts[taken].usable; ++taken) {
                 PartReading& part = parts[taken];
                 KeptScores kept{std::move(part.log), {}};
                 for (const std::string& raw : part.rawCells)
-                    kept.groups.push_back(GroupOfRaw(raw));
+                    kept.groups.push_back(GroupOfRaw(raw, 0));
                 if (!group_)
                     kept.groups.push_back(0); // every row's number, the one group's
                 kept.Replay([this](std::size_t group, double x) { accumulators_[group].First(x); });
@@ -499,7 +588,6 @@ private:
             bytes = parts[taken].from + input.ForEachPieceIn(parts[taken].from, UINT64_MAX, feed);
         }
         input.FirstReadDone(bytes);
-        return true;
     }
 
     // The log the rows this reader reads go to.
@@ -510,22 +598,17 @@ private:
         newLog_ = false;
         return logs_.back().log;
     }
-    bool failed() const { return !error_.empty() || !columnError_.empty(); }
-    void Fail(std::string message)
-    {
-        if (!failed())
-            error_ = std::move(message);
-    }
     std::string At(std::uint64_t line) const { return input_->name() + ":" + std::to_string(line) + ": "; }
     std::string Text(std::string_view raw) const { return gbk_ ? DecodeGbk(raw) : std::string(raw); }
 
     void Row(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
-        if (failed())
-            return;
         if (headerPending_) {
-            for (const std::string_view cell : cells)
-                header_.push_back(Trimmed(Text(cell)));
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (const std::optional<std::string> bad = BadText(cells[i], gbk_))
+                    throw TableError(At(line) + "column " + std::to_string(i + 1) + ": " + *bad);
+                header_.push_back(Trimmed(Text(cells[i])));
+            }
             headerPending_ = false;
             ResolveColumns();
             scanner_->Want(Wanted());
@@ -533,13 +616,10 @@ private:
         }
         if (cells.size() < Wanted()) {
             const Column& missing = score_.index >= cells.size() ? score_ : *group_;
-            Fail(At(line) + "column " + missing.name + ": the row has only " + std::to_string(cells.size()) +
-                 (cells.size() == 1 ? " cell" : " cells"));
-            return;
+            throw TableError(At(line) + "column " + missing.name + ": the row has only " +
+                             std::to_string(cells.size()) + (cells.size() == 1 ? " cell" : " cells"));
         }
-        const std::size_t group = group_ ? GroupOfRaw(cells[group_->index]) : 0;
-        if (failed())
-            return;
+        const std::size_t group = group_ ? GroupOfRaw(cells[group_->index], line) : 0;
         const std::string_view score = TrimBlanks(cells[score_.index]);
         if (score.empty())
             return; // an absent student
@@ -547,11 +627,10 @@ private:
         try {
             x = ScoreOfCell(score, mark_);
         } catch (const EConvertError&) {
-            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
-            return;
+            throw TableError(At(line) + "column " + score_.name + ": " +
+                             ErrorBoxText(ConvertErrorMessage(ShownItem(score))));
         } catch (const Error& e) {
-            Fail(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
-            return;
+            throw TableError(At(line) + "column " + score_.name + ": " + ErrorBoxText(e.what()));
         }
         if (pass_ == 1) {
             accumulators_[group].First(x);
@@ -561,14 +640,12 @@ private:
     }
 
     // The column a command-line name or number picks in this table.
-    std::optional<Column> Find(const std::string& given)
+    Column Find(const std::string& given)
     {
         if (IsNumber(given)) {
             const std::size_t number = std::stoul(given);
-            if (number == 0) {
-                columnError_ = "column numbers count from 1";
-                return std::nullopt;
-            }
+            if (number == 0)
+                throw ColumnError("column numbers count from 1");
             const bool named = number <= header_.size() && !header_[number - 1].empty();
             return Column{number - 1, named ? header_[number - 1] : given};
         }
@@ -576,35 +653,37 @@ private:
         for (std::size_t i = 0; i < header_.size(); ++i)
             if (header_[i] == wanted)
                 return Column{i, wanted};
+        // A header of a million columns is named by its first few.
+        constexpr std::size_t kNamesShown = 20;
         std::string names;
-        for (const std::string& name : header_)
-            names += (names.empty() ? "" : ", ") + ShownItem(name);
-        columnError_ = "no column '" + ShownItem(given) + "' in " + input_->name() + "; its columns are: " + names;
-        return std::nullopt;
+        for (std::size_t i = 0; i < std::min(header_.size(), kNamesShown); ++i)
+            names += (i ? ", " : "") + ShownItem(header_[i]);
+        if (header_.size() > kNamesShown)
+            names += ", … (" + std::to_string(header_.size()) + " in all)";
+        throw ColumnError("no column '" + ShownItem(given) + "' in " + input_->name() + "; its columns are: " + names);
     }
 
     void ResolveColumns()
     {
-        const std::optional<Column> score = Find(options_.column);
-        if (!score)
-            return;
-        score_ = *score;
+        score_ = Find(options_.column);
         group_.reset();
         if (options_.group)
             group_ = Find(*options_.group);
     }
 
-    std::size_t GroupOfRaw(std::string_view raw)
+    // The group of a raw group cell on the given line; a value not in the
+    // table's encoding stops the run.
+    std::size_t GroupOfRaw(std::string_view raw, std::uint64_t line)
     {
         RawGroups& known = rawToGroup_[inputIndex_];
         if (const std::size_t found = known.Find(raw); found != RawGroups::kNone)
             return found;
+        if (const std::optional<std::string> bad = BadText(raw, gbk_))
+            throw TableError(At(line) + "column " + group_->name + ": " + *bad);
         const std::string unit = Trimmed(Text(raw));
         const auto existing = unitToGroup_.find(unit);
-        if (existing == unitToGroup_.end() && pass_ == 2) {
-            Fail(input_->name() + ": changed while it was read");
-            return 0;
-        }
+        if (existing == unitToGroup_.end() && pass_ == 2)
+            throw TableError(input_->name() + ": changed while it was read");
         const std::size_t group = existing != unitToGroup_.end() ? existing->second : Group(unit);
         known.Insert(raw, group);
         return group;
@@ -631,8 +710,6 @@ private:
     std::vector<std::string> header_;
     Column score_;
     std::optional<Column> group_;
-    std::string error_;
-    std::string columnError_;
 
     // What the passes share.
     std::vector<RawGroups> rawToGroup_; // per input

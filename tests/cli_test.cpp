@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tallimer {
@@ -533,10 +534,15 @@ TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #endif
 #endif
+    // A pipe that never ends, of valid scores: the tool keeps what a pipe
+    // gives for the second pass.
+    ASSERT_EQ(mkfifo((dir_ / "scores.fifo").c_str(), 0600), 0);
+    Process writer({"/bin/sh", "-c", "exec /usr/bin/yes 85 > scores.fifo"}, Options(), "writer");
     ProcessOptions options = Options();
-    options.inputFile = "/dev/zero";
+    options.inputFile = "scores.fifo";
     options.addressSpaceLimit = 256 << 20;
     const Outcome outcome = RunProcess(Tool({"--json", "--record", "rec.txt"}), options);
+    writer.Wait();
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "tallimer-report: out of memory\n");
     EXPECT_FALSE(fs::exists(dir_ / "rec.txt"));
@@ -570,7 +576,7 @@ TEST_F(ReportToolTest, TheOffendingItemIsShownAsOneLineOfPlainText)
         {"85\n9\r0\n", "t.txt:2: '9\\r0' is not a valid floating point value.\n"},
         {"\x1b]0;owned\x07\n", "t.txt:1: '\\x1b]0;owned\\x07' is not a valid floating point value.\n"},
         {std::string("9.\0" "5\n", 5), "t.txt:1: '9.\\05' is not a valid floating point value.\n"},
-        {"\xef\xbb\xbf" "85\n", "t.txt:1: '\\ufeff85' is not a valid floating point value.\n"},
+        {"85\n\xef\xbb\xbf" "85\n", "t.txt:2: '\\ufeff85' is not a valid floating point value.\n"},
         {"\xb0\xe0\n", "t.txt:1: '\\xb0\\xe0' is not a valid floating point value.\n"},
         {"八十五\n", "t.txt:1: '八十五' is not a valid floating point value.\n"},
         {std::string(100, '7') + "x\n", "t.txt:1: '" + std::string(80, '7') + "…' is not a valid floating point value.\n"},
