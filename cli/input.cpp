@@ -1,6 +1,6 @@
 #include "cli/input.h"
 
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "record/record_file.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // pipe or a terminal, which cannot be read again, is kept in memory as the
 // pieces it came in.
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
 

@@ -7,12 +7,12 @@
 
 #include "cli/input.h"
 #include "cli/table.h"
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"
 #include "record/timestamp.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "sheet/results.h"
 #include "sheet/statistics.h"
 

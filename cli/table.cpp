@@ -3,8 +3,8 @@
 #include "cli/csv_scan.h"
 #include "cli/score_log.h"
 
-#include "record/gbk.h"
-#include "sheet/errors.h"
+#include "base/gbk.h"
+#include "base/errors.h"
 #include "sheet/sheet.h"
 
 #include <algorithm>

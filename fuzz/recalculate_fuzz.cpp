@@ -2,7 +2,7 @@
 // texts are written, or exactly one of the three documented errors is raised
 // and nothing changed.
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "sheet/sheet.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // UTF-8 included: always 22 lines, valid GBK, a CR LF after every line and
 // nowhere else, and the other lines untouched by the name.
 
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "record/record.h"
 
 #include <cstdint>

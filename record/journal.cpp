@@ -1,7 +1,7 @@
 #include "record/journal.h"
 
 #include "record/record_file.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <chrono>

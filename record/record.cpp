@@ -1,7 +1,7 @@
 #include "record/record.h"
 
-#include "record/build_settings.h"
-#include "record/gbk.h"
+#include "base/build_settings.h"
+#include "base/gbk.h"
 #include "record/record_file.h"
 #include "sheet/results.h"
 

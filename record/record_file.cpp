@@ -1,7 +1,7 @@
 #include "record/record_file.h"
 
 #include "record/append_intent.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,7 +4,7 @@
 // Nothing already in the file is rewritten, so writers never erase each
 // other's blocks, and the file keeps its inode, owner, mode and links.
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 #include <string>
 #include <string_view>

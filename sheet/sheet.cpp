@@ -1,6 +1,6 @@
 #include "sheet/sheet.h"
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 #include <algorithm>
 #include <new>

@@ -1,6 +1,6 @@
 #include "sheet/statistics.h"
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "sheet/number_text.h"
 
 #include <algorithm>

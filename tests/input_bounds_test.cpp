@@ -6,7 +6,7 @@
 
 #include "cli/input.h"
 #include "cli/table.h"
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 

@@ -2,7 +2,7 @@
 // version cannot read, and a folder other users could reach.
 
 #include "record/journal.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "tests/folder_test.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "record/journal.h"
 #include "record/record_file.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "tests/folder_test.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // characters in a unit name, a save killed in the middle of its write, and
 // links that another user put in a shared folder.
 
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "record/record.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"

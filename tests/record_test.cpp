@@ -1,7 +1,7 @@
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "record/record.h"
 #include "record/record_file.h"
-#include "sheet/errors.h"
+#include "base/errors.h"
 #include "sheet/sheet.h"
 #include "tests/folder_test.h"
 

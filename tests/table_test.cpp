@@ -6,7 +6,7 @@
 #include "cli/table.h"
 #include "folder_test.h"
 
-#include "record/gbk.h"
+#include "base/gbk.h"
 #include "sheet/statistics.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 // The real window on Qt's offscreen platform, driven by key and mouse
 // events as a teacher drives it.
 
-#include "record/build_settings.h"
+#include "base/build_settings.h"
 #include "record/record.h"
 #include "window/application.h"
 #include "window/band_bars.h"

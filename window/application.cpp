@@ -1,6 +1,6 @@
 #include "window/application.h"
 
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Starts the application and shows the one window.
 
-#include "record/build_settings.h"
+#include "base/build_settings.h"
 #include "window/application.h"
 #include "window/tform1.h"
 

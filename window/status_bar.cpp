@@ -1,6 +1,6 @@
 #include "window/status_bar.h"
 
-#include "record/build_settings.h"
+#include "base/build_settings.h"
 
 #include <QFontInfo>
 #include <QLabel>

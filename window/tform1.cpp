@@ -1,7 +1,7 @@
 #include "window/tform1.h"
 
-#include "record/build_settings.h"
-#include "sheet/errors.h"
+#include "base/build_settings.h"
+#include "base/errors.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
 #include "window/application.h"

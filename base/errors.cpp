@@ -1,4 +1,4 @@
-#include "sheet/errors.h"
+#include "base/errors.h"
 
 namespace tallimer {
 
