@@ -81,6 +81,11 @@ Output (UTF-8):
                  the captions, in UTF-8 with a byte-order mark and CR LF, as
                  spreadsheet programs on Chinese systems read it
   --unit NAME    the unit name of the block (once; not with --group)
+  --full-mark M  the paper is marked out of M, a whole number from 10 to
+                 1000 (default 100): the pass line is 60 % of M, the bands
+                 start at 60, 70, 80, 90 and 100 % of M and their captions
+                 say so; with --json each object also gives "full_mark" and
+                 "above_full_mark", the number of scores above M
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does; FILE is created if missing,
@@ -162,16 +167,29 @@ std::string JsonText(std::string_view text)
     return out + '"';
 }
 
-std::string JsonObject(const ResultTexts& texts)
+// One report: its unit, its fourteen texts, and what the full mark adds.
+struct Report {
+    std::string unit;
+    ResultTexts texts;
+    std::int64_t aboveFullMark = 0;
+};
+
+// The fields of a report's JSON object, without its braces. The full mark
+// is said only when it was given, so that the objects of a plain run stay
+// as they always were.
+std::string JsonFields(const Report& report, const std::optional<int>& fullMark)
 {
-    std::string out = "{";
+    std::string out;
     for (std::size_t i = 0; i < kResultCount; ++i) {
         out += i ? ",\"" : "\"";
         out += kResultNames[i];
         out += "\":";
-        out += JsonText(texts[i]);
+        out += JsonText(report.texts[i]);
     }
-    return out + '}';
+    if (fullMark)
+        out += ",\"full_mark\":" + std::to_string(*fullMark) +
+               ",\"above_full_mark\":" + std::to_string(report.aboveFullMark);
+    return out;
 }
 
 struct Options {
@@ -182,6 +200,8 @@ struct Options {
     std::optional<std::string> column;
     std::optional<std::string> group;
     std::optional<std::string> delimiter;
+    std::optional<std::string> fullMarkText;
+    std::optional<int> fullMark;
     bool header = false;
     bool tab = false;
     std::vector<std::string> names;
@@ -220,7 +240,8 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
             std::optional<std::string>* slot;
         } valued[] = {{"--unit", &options.unit},       {"--record", &options.record},
                       {"--column", &options.column},   {"--group", &options.group},
-                      {"--delimiter", &options.delimiter}};
+                      {"--delimiter", &options.delimiter},
+                      {"--full-mark", &options.fullMarkText}};
         const auto* which = std::find_if(std::begin(valued), std::end(valued), [&](const auto& v) {
             return arg == v.name || (arg.rfind(v.name, 0) == 0 && arg.size() > v.name.size() && arg[v.name.size()] == '=');
         });
@@ -257,6 +278,15 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
         return Usage("--json and --csv do not go together");
     if (options.delimiter && (*options.delimiter == "\"" || *options.delimiter == "\n" || *options.delimiter == "\r"))
         return Usage("--delimiter cannot be a quote or a line break");
+    if (options.fullMarkText) {
+        const std::string& text = *options.fullMarkText;
+        const bool digits = !text.empty() && text.size() <= 4 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || !BandRule::IsValidFullMark(std::stoi(text)))
+            return Usage("--full-mark needs a whole number from " + std::to_string(BandRule::kMinFullMark) +
+                         " to " + std::to_string(BandRule::kMaxFullMark));
+        options.fullMark = std::stoi(text);
+    }
     if (options.names.empty())
         options.names.emplace_back("-");
     return options;
@@ -267,7 +297,7 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
 // Chinese systems (Excel, WPS, LibreOffice) take the mark as the encoding,
 // and unlike GBK it holds any unit name; CR LF ends the rows, as those
 // programs write them.
-std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& reports)
+std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
 {
     const auto cell = [](std::string_view text) {
         if (text.find_first_of(",\"\r\n") == std::string_view::npos)
@@ -278,14 +308,14 @@ std::string CsvTable(const std::vector<std::pair<std::string, ResultTexts>>& rep
         return quoted + '"';
     };
     std::string out = "\xEF\xBB\xBF单位名称";
-    for (const std::string& caption : CaptionsFor(kHundredMarkBands).summary) {
+    for (const std::string& caption : CaptionsFor(rule).summary) {
         out += ',';
         out += caption;
     }
     out += "\r\n";
-    for (const auto& [unit, texts] : reports) {
-        out += cell(unit);
-        for (const std::string& text : texts) {
+    for (const Report& report : reports) {
+        out += cell(report.unit);
+        for (const std::string& text : report.texts) {
             out += ',';
             out += cell(text);
         }
@@ -298,8 +328,11 @@ int Run(const Options& options)
 {
     const RegionalSettings settings = ReadRegionalSettings();
     std::deque<cli::Input> inputs;
-    // Each report: its unit and its fourteen texts.
-    std::vector<std::pair<std::string, ResultTexts>> reports;
+    const BandRule rule(options.fullMark.value_or(BandRule::kDefaultFullMark));
+    std::vector<Report> reports;
+    const auto report = [&](std::string unit, const Figures& figures) {
+        reports.push_back({std::move(unit), FormatFigures(figures, settings.decimalMark), figures.aboveFullMark});
+    };
     // A record file that is also an input would be read while it grows.
     std::optional<std::filesystem::path> recordPath;
     if (options.record) {
@@ -322,10 +355,10 @@ int Run(const Options& options)
             table.group = options.group;
             table.header = options.header;
             table.delimiter = options.tab ? '\t' : options.delimiter ? (*options.delimiter)[0] : ',';
+            table.bands = rule;
             try {
                 for (cli::GroupFigures& group : cli::ComputeTable(inputs, table, settings.decimalMark))
-                    reports.emplace_back(options.group ? group.unit : options.unit.value_or(""),
-                                         FormatFigures(group.figures, settings.decimalMark));
+                    report(options.group ? group.unit : options.unit.value_or(""), group.figures);
             } catch (const cli::ColumnError& e) {
                 return Usage(e.what());
             } catch (const cli::TableError& e) {
@@ -335,8 +368,7 @@ int Run(const Options& options)
         } else {
             cli::Scores scores(inputs, settings.decimalMark);
             try {
-                reports.emplace_back(options.unit.value_or(""),
-                                     FormatFigures(ComputeFigures(scores), settings.decimalMark));
+                report(options.unit.value_or(""), ComputeFigures(scores, rule));
             } catch (const Error& e) {
                 const cli::Position& at = scores.position();
                 std::fprintf(stderr, "%s:%llu: %s\n", at.input->name().c_str(),
@@ -351,8 +383,8 @@ int Run(const Options& options)
 
     const std::string stamp = FormatTimeStamp(NowLocal(), settings);
     std::vector<ReportBlock> blocks;
-    for (const auto& [unit, texts] : reports)
-        blocks.push_back(MakeReportBlock(texts, unit, stamp));
+    for (const Report& each : reports)
+        blocks.push_back(MakeReportBlock(each.texts, each.unit, stamp, rule));
     // A unit shown on the terminal has its control characters escaped, as
     // the tool's messages have; the record file gets it as it is.
     std::string out;
@@ -360,18 +392,18 @@ int Run(const Options& options)
         out = "[";
         for (std::size_t i = 0; i < reports.size(); ++i) {
             out += i ? ",{\"unit\":" : "{\"unit\":";
-            out += JsonText(reports[i].first);
+            out += JsonText(reports[i].unit);
             out += ',';
-            out += JsonObject(reports[i].second).substr(1);
+            out += JsonFields(reports[i], options.fullMark) + '}';
         }
         out += "]\n";
     } else if (options.json) {
-        out = JsonObject(reports.front().second) + '\n';
+        out = '{' + JsonFields(reports.front(), options.fullMark) + "}\n";
     } else if (options.csv) {
-        out = CsvTable(reports);
+        out = CsvTable(reports, rule);
     } else {
-        for (const auto& [unit, texts] : reports)
-            for (const std::string& line : MakeReportBlock(texts, cli::ShownText(unit), stamp))
+        for (const Report& each : reports)
+            for (const std::string& line : MakeReportBlock(each.texts, cli::ShownText(each.unit), stamp, rule))
                 out += line + '\n';
     }
     if (const int error = WriteOut(out)) {

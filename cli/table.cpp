@@ -693,7 +693,7 @@ private:
     {
         unitToGroup_.emplace(unit, groups_.size());
         groups_.push_back(unit);
-        accumulators_.emplace_back();
+        accumulators_.emplace_back(options_.bands);
         return groups_.size() - 1;
     }
 

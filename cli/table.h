@@ -30,6 +30,7 @@ struct TableOptions {
     // The first pass reads files larger than this in parts of about this
     // size, on as many threads as the machine has cores (up to four).
     std::uint64_t partBytes = std::uint64_t{32} << 20;
+    BandRule bands;                   // the paper's full mark
 };
 
 // A column the command line names that a table does not have: a mistake

@@ -42,7 +42,13 @@ ReportBlock MakeReportBlock(const ResultTexts& results, std::string_view unitNam
     ReportBlock block;
     std::size_t line = 0;
     const auto put = [&](std::string text) { block[line++] = std::move(text); };
-    const ResultCaptions captions = CaptionsFor(rule);
+    // A run makes its blocks with one full mark: the captions are made once.
+    thread_local int captionsMark = 0;
+    thread_local ResultCaptions captions;
+    if (captionsMark != rule.fullMark()) {
+        captions = CaptionsFor(rule);
+        captionsMark = rule.fullMark();
+    }
     const auto putResult = [&](std::size_t i) { put(captions.record[i] + results[i]); };
     put("");
     put("计算时间：" + std::string(timeStamp));

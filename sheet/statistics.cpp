@@ -74,14 +74,16 @@ Figures Accumulator::Finish() const
     const auto n = static_cast<Extended>(n_);
     figures.total = total_;
     figures.mean = mean_;
-    const std::int64_t passing = bands_[0] + bands_[1] + bands_[2] + bands_[3] + bands_[4];
+    const std::int64_t passing =
+        bands_[0] + bands_[1] + bands_[2] + bands_[3] + bands_[4] + bands_[BandRule::kAbove];
     figures.passRate = static_cast<Extended>(passing) / n * 100;
     figures.highest = highest_;
     figures.lowest = lowest_;
     figures.variance = static_cast<Extended>(squaredDeviations_) / n;
     figures.standardDeviation = std::sqrt(figures.variance);
     std::copy_n(bands_.begin(), figures.bands.size(), figures.bands.begin());
-    figures.aboveFullMark = above_;
+    figures.bands[0] += bands_[BandRule::kAbove];
+    figures.aboveFullMark = bands_[BandRule::kAbove] + bands_[BandRule::kFarAbove];
     return figures;
 }
 

@@ -213,7 +213,13 @@ public:
     static constexpr int kMinFullMark = 10;
     static constexpr int kMaxFullMark = 1000;
     static constexpr int kDefaultFullMark = 100;
+    // What BandOf gives besides the six bands: no band (below -1), above
+    // the full mark (in the top band too), and past 100000 (no band, but
+    // above the full mark).
     static constexpr std::size_t kNoBand = 6;
+    static constexpr std::size_t kAbove = 7;
+    static constexpr std::size_t kFarAbove = 8;
+    static constexpr std::size_t kOutcomes = 9;
 
     constexpr explicit BandRule(int fullMark = kDefaultFullMark) : fullMark_(fullMark)
     {
@@ -235,6 +241,10 @@ public:
             }
             bandOfKey_[static_cast<std::size_t>(key)] = band;
         }
+        // A score of the full mark's integer part is above it unless it is
+        // the full mark itself.
+        bandOfKey_[static_cast<std::size_t>(fullMark_)] = kTopDecides;
+        bandOfKey_[static_cast<std::size_t>(fullMark_) + 1] = kAbove;
     }
 
     constexpr int fullMark() const { return fullMark_; }
@@ -243,25 +253,36 @@ public:
     constexpr double limit(std::size_t band) const { return limits_[band]; }
     static constexpr bool IsValidFullMark(long long m) { return m >= kMinFullMark && m <= kMaxFullMark; }
 
+    // The band of x (0 to 5), or kNoBand, kAbove or kFarAbove.
     [[gnu::always_inline]] std::size_t BandOf(double x) const
     {
         const auto key = static_cast<std::int64_t>(x); // truncation toward zero
-        // One look-up instead of a chain of tests: keys 0 to M from the
-        // table, M to 100000 the top band, anything else no band.
-        const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, fullMark_));
-        const std::size_t band =
-            static_cast<std::uint64_t>(key) <= 100000 ? bandOfKey_[clamped] : kNoBand;
+        // One look-up instead of a chain of tests: keys 0 to M + 1 from the
+        // table, up to 100000 above the full mark, anything else no band.
+        const auto clamped = static_cast<std::size_t>(std::min<std::int64_t>(key, fullMark_ + 1));
+        const std::size_t band = static_cast<std::uint64_t>(key) <= 100000 ? bandOfKey_[clamped]
+                                 : key < 0                                 ? kNoBand
+                                                                           : kFarAbove;
         if (band >= kDecides) [[unlikely]]
-            return x >= limits_[band - kDecides] ? band - kDecides : band - kDecides + 1;
+            return Decide(band, x);
         return band;
     }
 
 private:
+    // Kept out of the scan loops, which meet it for few scores if any.
+    [[gnu::noinline]] std::size_t Decide(std::size_t mark, double x) const
+    {
+        if (mark == kTopDecides)
+            return x > limits_[0] ? kAbove : 0;
+        return x >= limits_[mark - kDecides] ? mark - kDecides : mark - kDecides + 1;
+    }
+
     static constexpr std::uint8_t kLowest = 5;
-    static constexpr std::uint8_t kDecides = 8;
+    static constexpr std::uint8_t kDecides = 16;
+    static constexpr std::uint8_t kTopDecides = 32;
     int fullMark_;
     std::array<double, 5> limits_{};
-    std::array<std::uint8_t, kMaxFullMark + 1> bandOfKey_{};
+    std::array<std::uint8_t, kMaxFullMark + 2> bandOfKey_{};
 };
 
 inline constexpr BandRule kHundredMarkBands{};
@@ -279,7 +300,6 @@ public:
         ++n_;
         total_ = detail::Stored(static_cast<Extended>(total_) + x);
         ++bands_[rule_->BandOf(x)];
-        above_ += x > rule_->limit(0);
         highest_ = highest_ < x ? x : highest_;
         lowest_ = x < lowest_ ? x : lowest_;
     }
@@ -301,8 +321,7 @@ private:
     double lowest_ = std::numeric_limits<double>::infinity();
     double mean_ = 0;
     double squaredDeviations_ = 0;
-    std::array<std::int64_t, 7> bands_{}; // the six bands, then none
-    std::int64_t above_ = 0;
+    std::array<std::int64_t, BandRule::kOutcomes> bands_{}; // by what BandOf gives
     const BandRule* rule_;
 };
 
