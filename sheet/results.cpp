@@ -10,8 +10,12 @@ std::string LimitText(const BandRule& rule, std::size_t band)
 {
     const int tenths = (10 - static_cast<int>(band)) * rule.fullMark();
     std::string text = std::to_string(tenths / 10);
-    if (tenths % 10)
-        text += "." + std::to_string(tenths % 10);
+    if (tenths % 10) {
+        // Appended piece by piece: g++'s Release build warns of an
+        // overlapping copy in "." + std::to_string(...).
+        text += '.';
+        text += static_cast<char>('0' + tenths % 10);
+    }
     return text;
 }
 

@@ -180,7 +180,9 @@ TEST_F(HostileInputTest, EveryReaderStopsAtABoundedSize)
         args.insert(args.begin(), {"--json", "--record", "rec.txt"});
         ProcessOptions options = Options();
         options.inputFile = c.inputFile;
-        options.addressSpaceLimit = 512 << 20;
+        // Without the limit under AddressSanitizer, whose leak and bounds
+        // checks then watch the same runs.
+        options.addressSpaceLimit = kAddressSanitizer ? RLIM_INFINITY : rlim_t{512} << 20;
         const Outcome outcome = Run(args, options);
         EXPECT_EQ(outcome.status, 1) << c.what << ": " << outcome.err.substr(0, 200);
         EXPECT_EQ(outcome.err, c.err) << c.what;
@@ -190,7 +192,7 @@ TEST_F(HostileInputTest, EveryReaderStopsAtABoundedSize)
     // Random bytes end at the first thing that is no table.
     ProcessOptions options = Options();
     options.inputFile = "/dev/urandom";
-    options.addressSpaceLimit = 512 << 20;
+    options.addressSpaceLimit = kAddressSanitizer ? RLIM_INFINITY : rlim_t{512} << 20;
     const Outcome random = Run({"--json", "--column", "1"}, options);
     EXPECT_EQ(random.status, 1) << random.err.substr(0, 200);
     EXPECT_LT(random.err.size(), 400u);

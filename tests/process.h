@@ -29,6 +29,20 @@ struct Outcome {
 
 enum class StandardOutput { File, Full, Closed, BrokenPipe };
 
+// AddressSanitizer reserves terabytes of address space for its shadow: a
+// tool built with it cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 struct ProcessOptions {
     std::filesystem::path folder;        // working folder; the streams live here too
     std::string input;                   // standard input, a file ...
