@@ -41,7 +41,7 @@ constexpr int kFileError = 2;
 constexpr int kUsageError = 64;
 
 const char kHelp[] = R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--record FILE] [FILE ...]
-       tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C]
+  or:  tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C]
                        [--json | --csv] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,

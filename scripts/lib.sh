@@ -9,7 +9,7 @@ TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
 TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    fonts-arphic-uming qt6-translations-l10n
+    fonts-arphic-uming qt6-translations-l10n help2man
 )
 # Added for the tests: the test and benchmark libraries, clang and
 # libFuzzer, the X server and tools of the smoke test, and Debian's own
@@ -19,7 +19,7 @@ TALLIMER_TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev
     python3
     xvfb xauth xdotool x11-apps imagemagick xclip
-    dpkg-dev lintian appstream desktop-file-utils help2man shellcheck
+    dpkg-dev lintian appstream desktop-file-utils shellcheck
 )
 
 tallimer_install_missing() {

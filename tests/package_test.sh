@@ -36,8 +36,25 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
+# Packed as a distribution packs: the archive's times are the commit's, so
+# two packs of one build are the same bytes.
+src=$(cd "$(dirname "$0")/.." && pwd)
+epoch=$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 1700000000)
+SOURCE_DATE_EPOCH=$epoch cpack --config "$build/CPackConfig.cmake" -B "$work" >/dev/null
 deb=$(ls "$work"/tallimer_*.deb)
+SOURCE_DATE_EPOCH=$epoch cpack --config "$build/CPackConfig.cmake" -B "$work/again" >/dev/null
+cmp -s "$deb" "$work/again/$(basename "$deb")" || fail "two packs of one build differ"
+
+# The same sources built in two folders give the same program: no build
+# path or banner ends up in it.
+for side in a/src bbb/sources; do
+    mkdir -p "$work/$side"
+    tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/$side" -xf -
+    cmake -S "$work/$side" -B "$work/$side-build" -G Ninja -DTALLIMER_WINDOW=OFF >/dev/null
+    cmake --build "$work/$side-build" --target tallimer-report >/dev/null
+done
+cmp -s "$work/a/src-build/cli/tallimer-report" "$work/bbb/sources-build/cli/tallimer-report" ||
+    fail "the report tool built in two folders differs"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
@@ -53,16 +70,26 @@ for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
 done
 ! grep -q -E "test|bench" <<<"$(grep -o ' \./usr/bin/.*' <<<"$contents")" || fail "the package carries test programs"
 
-# Debian's own checks; any error or warning fails.
-lintian --fail-on error,warning "$deb" 2>/dev/null || fail "lintian: $(lintian "$deb" 2>/dev/null)"
+# Debian's own checks: not one tag, pedantic and informational ones included.
+tags=$(lintian --pedantic -I -E "$deb" 2>/dev/null) || fail "lintian failed: $tags"
+[ -z "$tags" ] || fail "lintian: $tags"
 dpkg -x "$deb" "$work/unpacked"
 appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/org.example.Tallimer.metainfo.xml" >"$work/appstream" 2>&1 ||
     fail "appstreamcli: $(cat "$work/appstream")"
 desktop=$(desktop-file-validate "$work/unpacked/usr/share/applications/org.example.Tallimer.desktop" 2>&1)
 [ -z "$desktop" ] || fail "desktop-file-validate: $desktop"
 # The report tool's manual page says what its --help says.
-zcat "$work/unpacked/usr/share/man/man1/tallimer-report.1.gz" | grep -q 'reads standard input from where' ||
+page=$(zcat "$work/unpacked/usr/share/man/man1/tallimer-report.1.gz")
+grep -q 'reads standard input from where' <<<"$page" ||
     fail "the report tool's manual page does not carry its --help text"
+# Its example in Chinese, both forms in the synopsis, and the sections
+# help2man does not make by itself.
+grep -q 'column\\fR 数学 \\fB\\-\\-group\\fR 班级' <<<"$page" || fail "the manual page's example lost its Chinese words"
+[ "$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$page" | grep -c '^\.B tallimer-report')" -eq 2 ] ||
+    fail "the manual page's synopsis lacks a form"
+for section in ENVIRONMENT FILES '"SEE ALSO"'; do
+    grep -q "^\.SH $section" <<<"$page" || fail "the manual page lacks $section"
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "package test: checks passed; installing needs root, so the installed programs were not run"

@@ -264,7 +264,7 @@ protected:
         RecordSafetyTest::SetUp();
         const char* name = "tallimer-test";
         if (!getpwnam(name))
-            (void)std::system("useradd --system --no-create-home --user-group "
+            (void)!std::system("useradd --system --no-create-home --user-group "
                               "--shell /usr/sbin/nologin tallimer-test >/dev/null 2>&1");
         const passwd* user = getpwnam(name);
         if (!user)
