@@ -180,12 +180,14 @@ void TForm1::SetUpConnections()
         RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
     });
     // The unit named, the scores come next.
-    connect(ui_->Edit2, &QLineEdit::returnPressed, this, [this] { ui_->Edit1->setFocus(); });
+    connect(ui_->Edit2, &QLineEdit::returnPressed, this, [this] { FocusOn(ui_->Edit1); });
     // The context menu's paste reads the paste as every other paste does.
     ui_->Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Edit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowEditMenu(at); });
     // A control the focus moves to is scrolled into sight, however the
-    // focus got there (Tab, a click, or a command that moves it).
+    // focus got there; Tab is seen to by the scroll area itself, and the
+    // commands that move the focus by FocusOn, which works even while the
+    // window is not active (no focus change is announced then).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (scrollArea_ && now && ui_->client->isAncestorOf(now))
             scrollArea_->ensureWidgetVisible(now);
@@ -305,7 +307,7 @@ void TForm1::PasteText(const QString& text)
         break;
     case PasteReading::Kind::Entry:
         ui_->Edit1->insert(QString::fromStdString(reading.entry));
-        ui_->Edit1->setFocus();
+        FocusOn(ui_->Edit1);
         break;
     case PasteReading::Kind::Scores:
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
@@ -332,7 +334,7 @@ void TForm1::ShowEditMenu(const QPoint& at)
 void TForm1::Button2Click()
 {
     RunListCommand([this] { return TakeBack(sheet_); });
-    ui_->Edit1->setFocus();
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::ListBox1DblClick()
@@ -346,7 +348,7 @@ void TForm1::DeleteSelected()
     // item current without selecting it, and shows it with the focus frame.
     const int current = ui_->ListBox1->currentRow();
     RunListCommand([&] { return Delete(sheet_, current); });
-    ui_->Edit1->setFocus();
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::Button1Click()
@@ -361,12 +363,12 @@ void TForm1::Button1Click()
                      });
     });
     if (answer == Answer::Cancel || !saved) {
-        ui_->Edit1->setFocus();
+        FocusOn(ui_->Edit1);
         return;
     }
     // The next class comes next: its unit name first, the old one selected
     // so that typing replaces it.
-    ui_->Edit2->setFocus();
+    FocusOn(ui_->Edit2);
     ui_->Edit2->selectAll();
 }
 
@@ -394,7 +396,7 @@ void TForm1::Button3Click()
     Settings().setValue(kLastRecordFileKey, path);
     KeepJournal({});
     // The next scores are typed where the last ones were.
-    ui_->Edit1->setFocus();
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::Label27Click()
@@ -593,6 +595,13 @@ void TForm1::showEvent(QShowEvent* event)
         });
     }
     QWidget::showEvent(event);
+}
+
+void TForm1::FocusOn(QWidget* control)
+{
+    control->setFocus();
+    if (scrollArea_)
+        scrollArea_->ensureWidgetVisible(control);
 }
 
 void TForm1::FitScreen()

@@ -111,6 +111,7 @@ private:
     void KeepJournal(const tallimer::ListChange& change, const std::string& unit, bool unitChanged);
     void DeleteSelected();
     void ShowEditMenu(const QPoint& at);
+    void FocusOn(QWidget* control);
     void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
     tallimer::Answer AskSaveFirst();
