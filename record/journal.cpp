@@ -108,6 +108,11 @@ std::optional<JournalSheet> Replay(const std::string& text, std::size_t maxItems
             }
         } else if (line == "C") {
             sheet.items.clear();
+            sheet.savedBefore = false;
+        } else if (line == "S") {
+            // Written after "C" by a window whose list had been saved in
+            // part; readers before it pass the line over.
+            sheet.savedBefore = true;
         } else if (line.size() >= 2 && line[0] == 'U' && line[1] == ' ') {
             sheet.unit = Unescaped(line.substr(2));
         }
@@ -220,7 +225,7 @@ void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChan
     if (change.kind == ListChange::Kind::None && !unitChanged)
         return;
     if (needsSnapshot() || change.kind == ListChange::Kind::Replaced) {
-        Snapshot({sheet.items, unit});
+        Snapshot({sheet.items, unit, sheet.savedBefore});
         return;
     }
     switch (change.kind) {
@@ -269,19 +274,21 @@ void Journal::Snapshot(const JournalSheet& sheet)
 {
     // After a refused change the file may still end in part of a line, if
     // it could not be cut back: a line break first ends that line.
-    std::string lines = behind_ ? "\nC\nU " : "C\nU ";
-    lines += Escaped(sheet.unit) + "\n";
+    std::string lines = behind_ ? "\nC\n" : "C\n";
+    if (sheet.savedBefore)
+        lines += "S\n";
+    lines += "U " + Escaped(sheet.unit) + "\n";
     for (const std::string& item : sheet.items)
         lines += "+ " + Escaped(item) + "\n";
     Append(lines);
     behind_ = false;
 }
 
-Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet)
-    : path_(std::move(path)), fd_(fd), sheet_(std::move(sheet)) {}
+Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet, std::int64_t modified)
+    : path_(std::move(path)), fd_(fd), sheet_(std::move(sheet)), modified_(modified) {}
 
 Journal::Orphan::Orphan(Orphan&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), sheet_(std::move(other.sheet_))
+    : path_(std::move(other.path_)), fd_(other.fd_), sheet_(std::move(other.sheet_)), modified_(other.modified_)
 {
     other.fd_ = -1;
 }
@@ -301,9 +308,18 @@ void Journal::Orphan::Discard()
     fd_ = -1;
 }
 
-std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::vector<fs::path>* setAside)
+void Journal::Orphan::Keep()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::vector<fs::path>* setAside,
+                                                   std::size_t* others)
 {
     std::optional<Orphan> newest;
+    std::size_t found = 0;
     struct timespec newestTime {};
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -337,11 +353,12 @@ std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::
             close(fd);
             continue;
         }
-        Orphan orphan(entry.path(), fd, std::move(*sheet));
+        Orphan orphan(entry.path(), fd, std::move(*sheet), static_cast<std::int64_t>(info.st_mtim.tv_sec));
         if (orphan.sheet().items.empty()) {
             orphan.Discard();
             continue;
         }
+        ++found;
         const bool newer = !newest || info.st_mtim.tv_sec > newestTime.tv_sec ||
                            (info.st_mtim.tv_sec == newestTime.tv_sec && info.st_mtim.tv_nsec > newestTime.tv_nsec);
         if (newer) {
@@ -350,6 +367,8 @@ std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::
             newestTime = info.st_mtim;
         }
     }
+    if (others)
+        *others = found == 0 ? 0 : found - 1;
     return newest;
 }
 

@@ -22,10 +22,12 @@
 
 namespace tallimer {
 
-// What a journal restores: the list and the unit name.
+// What a journal restores: the list, the unit name, and whether part of
+// the list had been saved before it changed again (Sheet::savedBefore).
 struct JournalSheet {
     std::vector<std::string> items;
     std::string unit;
+    bool savedBefore = false;
     bool operator==(const JournalSheet&) const = default;
 };
 
@@ -80,18 +82,24 @@ public:
     // Discard or the object's end.
     class Orphan {
     public:
-        Orphan(std::filesystem::path path, int fd, JournalSheet sheet);
+        // modified: the file's last change, in seconds since the epoch.
+        Orphan(std::filesystem::path path, int fd, JournalSheet sheet, std::int64_t modified = 0);
         ~Orphan();
         Orphan(Orphan&& other) noexcept;
         Orphan& operator=(Orphan&&) = delete;
         const JournalSheet& sheet() const { return sheet_; }
+        // When its window last changed it: when the scores were typed.
+        std::int64_t modified() const { return modified_; }
         // Removes the file: its sheet has been restored or refused.
         void Discard();
+        // Leaves the file for a later start, unlocked and unchanged.
+        void Keep();
 
     private:
         std::filesystem::path path_;
         int fd_ = -1;
         JournalSheet sheet_;
+        std::int64_t modified_ = 0;
     };
 
     // The newest journal in folder of a window no longer running that holds
@@ -99,9 +107,11 @@ public:
     // user's own journals are read. One this version cannot read (another
     // format, or beyond the limits below) is renamed to a name never
     // offered, and its new path added to setAside, so that nothing typed
-    // is deleted unseen.
+    // is deleted unseen. The other orphans with scores stay for later
+    // starts, one a start; others (when given) says how many they are.
     static std::optional<Orphan> FindOrphan(const std::filesystem::path& folder,
-                                            std::vector<std::filesystem::path>* setAside = nullptr);
+                                            std::vector<std::filesystem::path>* setAside = nullptr,
+                                            std::size_t* others = nullptr);
 
     // No window writes journals of this size: one beyond them is damaged
     // or was not written by us, and reading it could take the start-up's

@@ -39,9 +39,10 @@ ListChange Clear(Sheet& sheet, const std::function<Answer()>& askSaveFirst, cons
                                                             : ListChange{};
 }
 
-ListChange Restore(Sheet& sheet, std::vector<std::string> items)
+ListChange Restore(Sheet& sheet, std::vector<std::string> items, bool savedBefore)
 {
     sheet.items = std::move(items);
+    sheet.savedBefore = savedBefore;
     sheet.cleared.clear();
     Recalculate(sheet);
     return {ListChange::Kind::Replaced, 0};

@@ -31,9 +31,10 @@ ListChange Paste(Sheet& sheet, const std::vector<PastedCell>& cells);
 ListChange TakeBack(Sheet& sheet);
 ListChange Delete(Sheet& sheet, std::ptrdiff_t index);
 ListChange Clear(Sheet& sheet, const std::function<Answer()>& askSaveFirst, const std::function<bool()>& save);
-// A list kept from a window that ended unsaved takes the place of this one.
-// Its items are not checked first: one that is no score throws from the
-// recalculation, with the list already replaced.
-ListChange Restore(Sheet& sheet, std::vector<std::string> items);
+// A list kept from a window that ended unsaved takes the place of this one,
+// with whether part of it had been saved. Its items are not checked first:
+// one that is no score throws from the recalculation, with the list
+// already replaced.
+ListChange Restore(Sheet& sheet, std::vector<std::string> items, bool savedBefore = false);
 
 } // namespace tallimer

@@ -129,6 +129,12 @@ std::size_t PasteCells(Sheet& sheet, const std::vector<PastedCell>& cells)
     return cells.size();
 }
 
+void MarkSaved(Sheet& sheet)
+{
+    sheet.dataSaved = true;
+    sheet.savedBefore = !sheet.items.empty();
+}
+
 void TakeBackLast(Sheet& sheet)
 {
     if (sheet.items.empty() && !sheet.cleared.empty()) {
@@ -136,6 +142,7 @@ void TakeBackLast(Sheet& sheet)
         sheet.cleared.clear();
         Recalculate(sheet);
         sheet.dataSaved = sheet.clearedSaved;
+        sheet.savedBefore = sheet.clearedSavedBefore;
         return;
     }
     DeleteItem(sheet, static_cast<std::ptrdiff_t>(sheet.items.size()) - 1);
@@ -151,13 +158,18 @@ void DeleteItem(Sheet& sheet, std::ptrdiff_t index)
 bool ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
                 const std::function<bool()>& save)
 {
-    if (!sheet.dataSaved && askSaveFirst() == Answer::Yes && !save())
-        return false;
+    if (!sheet.dataSaved) {
+        const Answer answer = askSaveFirst();
+        if (answer == Answer::Cancel || (answer == Answer::Yes && !save()))
+            return false;
+    }
     if (!sheet.items.empty()) {
         sheet.cleared = std::move(sheet.items);
         sheet.clearedSaved = sheet.dataSaved;
+        sheet.clearedSavedBefore = sheet.savedBefore;
         sheet.items.clear();
     }
+    sheet.savedBefore = false;
     Recalculate(sheet);
     return true;
 }

@@ -20,6 +20,10 @@ struct Sheet {
     ResultTexts results;            // as shown; only Recalculate writes them
     Figures figures;                // the numbers behind the texts, likewise
     bool dataSaved = false;         // true only while the last save is current
+    // Whether a save took this list (or an earlier state of it) into a
+    // record file since it was last cleared: its scores are then not all
+    // unsaved, however it has changed since.
+    bool savedBefore = false;
     char decimalMark = '.';         // from the regional settings
     std::size_t capacity = INT_MAX; // how many items the list accepts
 
@@ -27,7 +31,11 @@ struct Sheet {
     // the list stays empty: take-back brings it back (one level).
     std::vector<std::string> cleared;
     bool clearedSaved = false;
+    bool clearedSavedBefore = false;
 };
+
+// A save of the list went through.
+void MarkSaved(Sheet& sheet);
 
 // Recomputes every result text and figure from the list. An empty list
 // empties them
@@ -95,7 +103,8 @@ enum class Answer { Yes, No, Cancel };
 // The clear command. Unless the last save is current it asks whether to
 // save first, and runs save on Yes; save returns false when the user
 // cancelled it, which cancels the clear too, and an error from save ends
-// the command with the list intact. Then the list is emptied (and kept for
+// the command with the list intact. Cancel (the question closed without
+// an answer) is "not now": nothing is cleared. Then the list is emptied (and kept for
 // take-back) and the results with it. Returns whether the list was cleared.
 bool ClearSheet(Sheet& sheet, const std::function<Answer()>& askSaveFirst,
                 const std::function<bool()>& save);

@@ -84,6 +84,8 @@ TEST(ReplayJournal, EveryChangeAndACutLastLine)
         {header + "+ 85\n+ 9", {{"85"}, ""}},           // cut by a crash mid-write
         {header + "+ 85\n- 7\n", {{"85"}, ""}},         // an index the list never had
         {header + "U a\\\\b\\nc\n", {{}, "a\\b\nc"}},   // escapes
+        {header + "C\nS\nU 一班\n+ 85\n+ 60\n", {{"85", "60"}, "一班", true}}, // saved in part
+        {header + "C\nS\n+ 85\nC\nU 二班\n+ 60\n", {{"60"}, "二班", false}}, // then cleared
         {"something else\n+ 85\n", {{}, ""}},
         {"", {{}, ""}},
     };
@@ -252,6 +254,79 @@ TEST_F(JournalTest, ScoresTypedAfterASaveAreOfferedAfterACrash)
     const std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_);
     ASSERT_TRUE(orphan);
     EXPECT_EQ(orphan->sheet(), (JournalSheet{{"85", "60"}, "一班"}));
+}
+
+// A list saved in part and then changed is kept as such, through the
+// window's own steps: the restore offer must not call saved scores unsaved.
+TEST_F(JournalTest, AListSavedInPartSaysSo)
+{
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        Sheet sheet;
+        std::string entry = "85";
+        journal.Follow(sheet, "一班", Commit(sheet, entry));
+        MarkSaved(sheet);
+        journal.Follow(sheet, "一班", {});
+        entry = "90";
+        journal.Follow(sheet, "一班", Commit(sheet, entry));
+    });
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        Sheet sheet;
+        std::string entry = "70";
+        journal.Follow(sheet, "二班", Commit(sheet, entry));
+        MarkSaved(sheet);
+        journal.Follow(sheet, "二班", {});
+        journal.Follow(sheet, "二班", Clear(sheet, [] { return Answer::No; }, [] { return true; }));
+        entry = "60";
+        journal.Follow(sheet, "二班", Commit(sheet, entry)); // the next class: nothing of it saved
+    });
+    std::vector<JournalSheet> found;
+    while (std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_)) {
+        found.push_back(orphan->sheet());
+        orphan->Discard();
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.unit < b.unit; });
+    EXPECT_EQ(found, (std::vector<JournalSheet>{{{"85", "90"}, "一班", true}, {{"60"}, "二班", false}}));
+}
+
+// Each start offers one orphan and says how many stay for later starts;
+// one left unanswered is offered again, unchanged, with its time.
+TEST_F(JournalTest, OrphansLeftForLaterStartsAreCounted)
+{
+    for (const std::string score : {"1", "2", "3"})
+        InAChildThatIsKilled([&] {
+            Journal journal(dir_);
+            journal.Snapshot({{score}, ""});
+        });
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string score = ReplayJournal(Read(entry.path())).items.at(0);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1000 * std::stol(score), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0) << std::strerror(errno);
+    }
+    std::size_t others = 99;
+    {
+        std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_, nullptr, &others);
+        ASSERT_TRUE(orphan);
+        EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{"3"});
+        EXPECT_EQ(orphan->modified(), 3000);
+        EXPECT_EQ(others, 2u);
+        orphan->Keep(); // the question closed unanswered
+    }
+    const struct {
+        const char* offered;
+        std::size_t others;
+    } starts[] = {{"3", 2}, {"2", 1}, {"1", 0}};
+    for (const auto& start : starts) {
+        std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_, nullptr, &others);
+        ASSERT_TRUE(orphan);
+        EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{start.offered});
+        EXPECT_EQ(orphan->modified(), 1000 * std::stol(start.offered)) << "reading an orphan leaves its time";
+        EXPECT_EQ(others, start.others);
+        orphan->Discard();
+    }
+    EXPECT_FALSE(Journal::FindOrphan(dir_, nullptr, &others));
+    EXPECT_EQ(others, 0u);
 }
 
 TEST_F(JournalTest, OfTwoOrphansTheNewerIsOfferedFirst)

@@ -169,7 +169,7 @@ TEST(ClearSheet, AsksUnlessTheLastSaveIsCurrent)
         {false, Answer::Yes, true, true, true, true},
         {false, Answer::Yes, false, true, true, false}, // asked to save, then cancelled: nothing lost
         {false, Answer::No, true, true, false, true},
-        {false, Answer::Cancel, true, true, false, true},
+        {false, Answer::Cancel, true, true, false, false}, // closed unanswered: not now
         {true, Answer::Yes, true, false, false, true},
     };
     for (const Case& c : cases) {
@@ -265,6 +265,38 @@ TEST(ClearSheet, TakeBackUndoesAClearWhileTheListIsEmpty)
         TakeBackLast(sheet);
         EXPECT_TRUE(sheet.items.empty());
     }
+}
+
+// Whether part of the list was saved follows the list: edits keep it, a
+// clear ends it, the take-back of a clear brings it back with the list.
+TEST(ClearSheet, ASavedListStaysPartSavedUntilCleared)
+{
+    const auto no = [] { return Answer::No; };
+    const auto unused = [] { return true; };
+    Sheet sheet;
+    std::string entry = "85";
+    CommitEntry(sheet, entry);
+    EXPECT_FALSE(sheet.savedBefore);
+    MarkSaved(sheet);
+    EXPECT_TRUE(sheet.dataSaved);
+    entry = "90";
+    CommitEntry(sheet, entry);
+    EXPECT_FALSE(sheet.dataSaved);
+    EXPECT_TRUE(sheet.savedBefore) << "85 is in the record";
+    ClearSheet(sheet, no, unused);
+    EXPECT_FALSE(sheet.savedBefore);
+    TakeBackLast(sheet);
+    EXPECT_EQ(sheet.items, (std::vector<std::string>{"85", "90"}));
+    EXPECT_TRUE(sheet.savedBefore);
+    EXPECT_FALSE(sheet.dataSaved);
+    ClearSheet(sheet, no, unused);
+    entry = "60";
+    CommitEntry(sheet, entry);
+    EXPECT_FALSE(sheet.savedBefore) << "a new class after the clear";
+
+    Sheet empty;
+    MarkSaved(empty); // a save of nothing saves no score
+    EXPECT_FALSE(empty.savedBefore);
 }
 
 TEST(Paste, SplitsColumnsRowsAndBlocks)

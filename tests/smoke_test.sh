@@ -2,20 +2,26 @@
 # The installed program in a real X server: the window must appear at
 # 792 x 566, take scores typed as real key events and columns pasted from
 # the real clipboard and the primary selection, and save them through the
-# save dialog to a GBK record file. Leaves a screenshot in BUILD/artifacts.
+# save dialog to a GBK record file. Then again on a 1366 x 768 screen
+# scaled to 150 %, where the form is larger than the screen: the window
+# must fit it, and the keyboard alone must reach the unit name and the
+# entry box, add scores and save them. Leaves screenshots in
+# BUILD/artifacts.
 # Usage: smoke_test.sh BUILD
 set -euo pipefail
 
-if [ "${1:-}" != "--inside" ]; then
+if [ "${1:-}" != --inside ] && [ "${1:-}" != --inside-scaled ]; then
     build=$(cd "$1" && pwd)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     mkdir -p "$build/artifacts"
     xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$work" "$build/artifacts"
+    xvfb-run -a -s "-screen 0 1366x768x24" "$0" --inside-scaled "$work" "$build/artifacts"
     exit
 fi
 
+mode=$1
 work=$2
 artifacts=$3
 fail() { echo "smoke test: $*" >&2; import -window root "$artifacts/smoke-failed.png" 2>/dev/null || true; exit 1; }
@@ -24,6 +30,53 @@ wait_for() { # seconds, command...
     for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
     return 1
 }
+
+if [ "$mode" = --inside-scaled ]; then
+    home="$work/scaled"
+    mkdir -m 700 "$home"
+    export LANG=C HOME="$home" XDG_RUNTIME_DIR="$home" QT_SCALE_FACTOR=1.5
+    "$work/prefix/bin/tallimer" &
+    app=$!
+    trap 'kill $app 2>/dev/null || true' EXIT
+    wait_for 20 xdotool search --name '^Tallimer V1.1$' || fail "the scaled window did not appear"
+    window=$(xdotool search --name '^Tallimer V1.1$' | head -n 1)
+    sleep 0.5 # the window is fitted again once it is on the screen
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    if [ "$WIDTH" -gt 1366 ] || [ "$HEIGHT" -gt 768 ] || [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] ||
+        [ $((X + WIDTH)) -gt 1366 ] || [ $((Y + HEIGHT)) -gt 768 ]; then
+        fail "at 150 % the window is ${WIDTH}x${HEIGHT} at ${X},${Y}, beyond the 1366x768 screen"
+    fi
+    # Keyboard only: from the entry box round to the unit name, whose Enter
+    # leads back to the entry box; a score, then Tab to the save button.
+    xdotool key --delay 50 Tab Tab Tab Tab
+    xdotool type --delay 30 "Class3"
+    xdotool key Return
+    xdotool type --delay 30 "88"
+    xdotool key Return
+    sleep 0.3
+    import -window root "$artifacts/smoke-150.png"
+    xdotool key --delay 50 Tab Tab Tab space
+    wait_for 20 xdotool search --name 'Save|保存' || fail "the save dialog did not appear at 150 %"
+    sleep 0.5
+    xdotool type --delay 20 "$home/record"
+    xdotool key Return
+    wait_for 10 test -s "$home/record.txt" || fail "no record file was written at 150 %"
+    # The focus stayed in the entry box: the next score goes there, and the
+    # second save adds to the same file without a dialog.
+    sleep 0.3
+    xdotool type --delay 30 "92"
+    xdotool key Return
+    xdotool key --delay 50 Tab Tab Tab space
+    wait_for 10 test "$(grep -c '参考人数' <(iconv -f GBK -t UTF-8 "$home/record.txt"))" = 2 ||
+        fail "the second save at 150 % did not reach the record file"
+    text=$(iconv -f GBK -t UTF-8 "$home/record.txt")
+    grep -q '^单位名称：Class3' <<<"$text" || fail "the unit name typed at 150 % is not in the record"
+    grep -q '^参考人数：2' <<<"$text" || fail "the second block at 150 % does not hold 2 scores"
+    grep -q '^平 均 分：90' <<<"$text" || fail "the mean at 150 % is not 90"
+    kill -0 $app || fail "the program ended at 150 %"
+    echo "smoke test: at 150 % on 1366x768 the window is ${WIDTH}x${HEIGHT}; unit, scores and saves by keyboard; screenshot in $artifacts/smoke-150.png"
+    exit
+fi
 
 export LANG=C HOME="$work" XDG_RUNTIME_DIR="$work"
 "$work/prefix/bin/tallimer" &

@@ -8,8 +8,10 @@
 #include "window/clock.h"
 #include "window/tform1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -20,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -31,6 +35,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <array>
 #include <functional>
@@ -224,6 +230,46 @@ private:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         QTest::mouseClick(Button3(), Qt::LeftButton);
+    }
+
+    // Starts a window in a process of its own, lets it take steps (see
+    // JournalChild), kills it with SIGKILL, and dates its journal to
+    // typedAt, local time.
+    void KillAWindowAfter(const QStringList& steps, const QDateTime& typedAt)
+    {
+        const QStringList before = QDir(journals_->path()).entryList({QStringLiteral("*.log")}, QDir::Files);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    QStringList{QStringLiteral("--journal-child"), journals_->path()} + steps);
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAll(), QByteArray("ready\n"));
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished());
+        for (const QString& name : QDir(journals_->path()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
+            if (before.contains(name))
+                continue;
+            const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(typedAt.toSecsSinceEpoch()), 0}};
+            QCOMPARE(utimensat(AT_FDCWD, qPrintable(journals_->filePath(name)), times, 0), 0);
+        }
+    }
+
+    // Answers the next message box as a user would: a button by its text,
+    // Esc, or the close box.
+    std::shared_ptr<SeenBox> AnswerNextBox(const QString& how)
+    {
+        if (how != QStringLiteral("Esc") && how != QStringLiteral("close"))
+            return PressInNextBox(how);
+        auto seen = std::make_shared<SeenBox>();
+        WhenModalOpens<QMessageBox>([seen, how](QMessageBox* box) {
+            seen->seen = true;
+            seen->text = box->text();
+            if (how == QStringLiteral("Esc"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        return seen;
     }
 
     std::unique_ptr<QTemporaryDir> journals_;
@@ -518,7 +564,8 @@ private slots:
             seen->text = box->text();
             seen->icon = box->icon();
             QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Yes"));
-            QCOMPARE(box->escapeButton()->text(), QStringLiteral("&No"));
+            // Esc and the close box answer neither Yes nor No.
+            QVERIFY(box->escapeButton() && !box->escapeButton()->isVisible());
             if (how == "Yes") {
                 WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
                     dialogShown = true;
@@ -526,7 +573,9 @@ private slots:
                 });
                 QTest::keyClick(box, Qt::Key_Return); // the default button
             } else if (how == "No") {
-                QTest::mouseClick(box->escapeButton(), Qt::LeftButton);
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("&No"))
+                        QTest::mouseClick(button, Qt::LeftButton);
             } else if (how == "Esc") {
                 QTest::keyClick(box, Qt::Key_Escape);
             } else {
@@ -539,12 +588,14 @@ private slots:
         QCOMPARE(seen->text, QStringLiteral("清除之前保存数据吗?"));
         QCOMPARE(seen->icon, QMessageBox::Information);
         QCOMPARE(dialogShown, how == "Yes");
-        // Asked to save first and then cancelled: the whole clear is off.
-        const bool kept = how == "Yes" && withScore;
+        // Asked to save first and then cancelled, or the question closed
+        // unanswered (not now): the whole clear is off.
+        const bool kept = how != "No" && withScore;
         QCOMPARE(ListItems(), kept ? QStringList{"85"} : QStringList{});
         QCOMPARE(Results(), kept ? ResultsOf({"85"}) : ResultsOf({}));
         QCOMPARE(form_->record().lines.size(), 4u);
-        QCOMPARE(form_->focusWidget(), Edit1());
+        // Cleared: the next unit's name comes first; not: the scores go on.
+        QCOMPARE(form_->focusWidget(), how == "No" ? Edit2() : Edit1());
     }
 
     void savingThroughTheDialogWritesTheRecordFile()
@@ -567,7 +618,7 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("record.txt"));
         QCOMPARE(QString::fromStdString(form_->record().recordFileName), path);
         QVERIFY(form_->sheet().dataSaved);
-        QCOMPARE(form_->focusWidget(), Edit2());
+        QCOMPARE(form_->focusWidget(), Edit1()); // the next score goes where the last went
 
         // The second save asks nothing and appends.
         QTest::mouseClick(Button3(), Qt::LeftButton);
@@ -684,14 +735,35 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("error");
-        QTest::newRow("column") << "85\n90.5\n77\n" << QStringList{"60", "85", "90.5", "77"} << "" << "";
-        QTest::newRow("column, CR LF") << "85\r\n90.5\r\n" << QStringList{"60", "85", "90.5"} << "" << "";
-        QTest::newRow("row") << "85\t90.5\t77" << QStringList{"60", "85", "90.5", "77"} << "" << "";
+        QTest::addColumn<QString>("header"); // said in the status bar as passed over
+        const QStringList none{"60"};
+        QTest::newRow("column") << "85\n90.5\n77\n" << QStringList{"60", "85", "90.5", "77"} << "" << "" << "";
+        QTest::newRow("column, CR LF") << "85\r\n90.5\r\n" << QStringList{"60", "85", "90.5"} << "" << "" << "";
+        QTest::newRow("row") << "85\t90.5\t77" << QStringList{"60", "85", "90.5", "77"} << "" << "" << "";
         QTest::newRow("block with blanks") << "85\t\r\n\t70\r\n\r\n 90 \t59.5\r\n"
-                                           << QStringList{"60", "85", "70", "90", "59.5"} << "" << "";
-        QTest::newRow("one bad cell") << "85\n90\nabc\n" << QStringList{"60"} << ""
-                                      << "第 3 行：'abc' is not a valid floating point value.";
-        QTest::newRow("single cell") << "8a5.5\n" << QStringList{"60"} << "85.5" << "";
+                                           << QStringList{"60", "85", "70", "90", "59.5"} << "" << "" << "";
+        QTest::newRow("one bad cell") << "85\n90\nabc\n" << none << ""
+                                      << "第 3 行：'abc' is not a valid floating point value." << "";
+        // One cell: into the entry box whole, or refused; never cut down.
+        QTest::newRow("single score") << "85\r\n" << none << "85" << "" << "";
+        QTest::newRow("single cell, a letter inside") << "8a5.5\n" << none << ""
+                                                      << "'8a5.5' is not a valid floating point value." << "";
+        QTest::newRow("minus sign") << "-5" << none << "-5" << "" << "";
+        QTest::newRow("exponent") << "1e2" << none << "1e2" << "" << "";
+        QTest::newRow("full-width digits") << "８５" << none << "85" << "" << "";
+        QTest::newRow("a word") << "数学" << none << "" << "'数学' is not a valid floating point value." << "";
+        // Scores on one line.
+        QTest::newRow("spaces") << "85 90 77" << QStringList{"60", "85", "90", "77"} << "" << "" << "";
+        QTest::newRow("Chinese commas") << "85，90，77" << QStringList{"60", "85", "90", "77"} << "" << "" << "";
+        QTest::newRow("commas and blanks") << "85, 90, 77" << QStringList{"60", "85", "90", "77"} << "" << "" << "";
+        QTest::newRow("a comma between two") << "85,5" << QStringList{"60", "85", "5"} << "" << "" << "";
+        // As copied from a spreadsheet.
+        QTest::newRow("column with its header") << "数学\n85\n90\n" << QStringList{"60", "85", "90"} << "" << ""
+                                                << "数学";
+        QTest::newRow("names and scores") << "姓名\t数学\r\n张三\t85\r\n李四\t９０\r\n"
+                                          << QStringList{"60", "85", "90"} << "" << "" << "数学";
+        QTest::newRow("three subjects") << "姓名\t语文\t数学\t英语\n张三\t85\t90\t77\n" << none << ""
+                                        << "粘贴的内容有 3 列成绩：语文、数学、英语；请只复制一列." << "";
     }
 
     void pastingScores()
@@ -700,9 +772,12 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, entry);
         QFETCH(QString, error);
+        QFETCH(QString, header);
         Commit(QStringLiteral("60"));
         std::shared_ptr<SeenBox> seen = error.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(QString());
         Paste(pasted);
+        QCOMPARE(StatusPanel(1)->text(), header.isEmpty() ? QString::fromUtf8(tallimer::build::kRightsText)
+                                                          : QStringLiteral("已跳过标题行 ") + header);
         QCOMPARE(seen->seen, !error.isEmpty());
         if (seen->seen)
             QCOMPARE(seen->text, error);
@@ -738,6 +813,178 @@ private slots:
         QTest::keyClick(Button2(), Qt::Key_Return);
         QCOMPARE(list->count(), 299);
         QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
+    // After a clear the next class's name comes first, the old one
+    // selected so that typing replaces it; Enter goes on to the scores.
+    void aClearMovesOnToTheNextUnitsName()
+    {
+        Edit2()->setText(QStringLiteral("初二(3)班"));
+        Commit(QStringLiteral("85"));
+        PressInNextBox(QStringLiteral("&No"));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(form_->focusWidget(), Edit2());
+        QCOMPARE(Edit2()->selectedText(), QStringLiteral("初二(3)班"));
+        QTest::keyClicks(Edit2(), QStringLiteral("Class 4"));
+        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
+        QTest::keyClick(Edit2(), Qt::Key_Return);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        Commit(QStringLiteral("90"));
+        QCOMPARE(ListItems(), QStringList{"90"});
+        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
+    }
+
+    // The filter drops printable characters only: the editing shortcuts
+    // reach the entry box.
+    void editingShortcutsWorkInTheEntryBox()
+    {
+        Type(QStringLiteral("123"));
+        QTest::keyClick(Edit1(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(Edit1()->selectedText(), QStringLiteral("123"));
+        Type(QStringLiteral("4"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("4"));
+        QTest::keyClick(Edit1(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Edit1()->text(), QStringLiteral("123"));
+        QTest::keyClick(Edit1(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Edit1(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123"));
+        QTest::keyClick(Edit1(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(Edit1()->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("123"));
+        // Letters with Shift, Escape: still nothing typed.
+        QTest::keyClick(Edit1(), Qt::Key_A, Qt::ShiftModifier);
+        QTest::keyClick(Edit1(), Qt::Key_Escape);
+        QCOMPARE(Edit1()->text(), QString());
+        QCOMPARE(ListBox1()->count(), 0);
+    }
+
+    // Every way of pasting reads the paste by the same rules.
+    void everyPasteFollowsTheSameRules()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("85 90"));
+        QTest::keyClick(Edit1(), Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(ListItems(), (QStringList{"85", "90"}));
+
+        // The context menu's paste, with a single cell that is no score.
+        QApplication::clipboard()->setText(QStringLiteral("-5x"));
+        std::shared_ptr<SeenBox> refused = PressInNextBox(QString());
+        bool pasteOffered = false;
+        QTimer::singleShot(50, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("&Paste"))) {
+                    pasteOffered = true;
+                    menu->close();
+                    action->trigger();
+                }
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), Edit1()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(Edit1(), &menuEvent);
+        QVERIFY(pasteOffered);
+        QTRY_VERIFY(refused->seen);
+        QCOMPARE(refused->text, QStringLiteral("'-5x' is not a valid floating point value."));
+        QCOMPARE(Edit1()->text(), QString());
+
+        // Text dropped on the entry box.
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("数学\n７７\n"));
+        // Qt delivers the drop only where the drag was let in.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Edit1(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Edit1(), &drop);
+        QCOMPARE(ListItems(), (QStringList{"85", "90", "77"}));
+        QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已跳过标题行 数学"));
+    }
+
+    // Tab into the list makes its first item current without selecting
+    // it; Delete deletes the current item all the same.
+    void deleteTakesTheCurrentItem()
+    {
+        for (const char* score : {"60", "70", "80"})
+            Commit(QString::fromLatin1(score));
+        Edit2()->setFocus();
+        QTest::keyClick(Edit2(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ListBox1());
+        QCOMPARE(ListBox1()->currentRow(), 0);
+        QTest::keyClick(ListBox1(), Qt::Key_Delete);
+        QCOMPARE(ListItems(), (QStringList{"70", "80"}));
+        QCOMPARE(Results(), ResultsOf({"70", "80"}));
+    }
+
+    // A screen reader reads each result's caption with its figure, and the
+    // status bar's fields with their texts.
+    void screenReadersHearTheFigures()
+    {
+        const auto name = [](QWidget* widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(ckrs()), QStringLiteral("参考人数"));
+        Commit(QStringLiteral("85"));
+        Commit(QStringLiteral("90"));
+        QCOMPARE(name(ckrs()), QStringLiteral("参考人数 2"));
+        QCOMPARE(name(pjf()), QStringLiteral("平均分 87.5"));
+        QCOMPARE(name(Find<QLabel>("Labelb")), QStringLiteral("90-100分人数 1"));
+        QCOMPARE(name(StatusPanel(0)), QStringLiteral("日期和时间 2010-07-05  星期一  08:03"));
+        QCOMPARE(name(StatusPanel(2)), QStringLiteral("联系邮箱 E-mail:") + QString::fromUtf8(tallimer::build::kMakerEmail));
+        QTemporaryDir folder;
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QCOMPARE(name(StatusPanel(1)), QStringLiteral("版权信息和保存结果 已保存到 record.txt"));
+        QTest::mouseClick(Button1(), Qt::LeftButton); // saved: nothing asked
+        QCOMPARE(name(ckrs()), QStringLiteral("参考人数"));
+        QCOMPARE(name(pjf()), QStringLiteral("平均分"));
+    }
+
+    // A screen smaller than the form (a scaled desktop): the window takes
+    // the screen's available size and the form scrolls, so that Tab
+    // reaches every control and shows it; the status bar stays at the foot.
+    void aSmallScreenScrollsTheForm_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1366x768 at 100 %") << QSize(1366, 728) << QSize(2, 30) << false;
+        QTest::newRow("1024x768 at 100 %") << QSize(1024, 768) << QSize(0, 0) << false;
+        QTest::newRow("1366x768 at 150 %") << QSize(910, 485) << QSize(2, 30) << true;
+        QTest::newRow("1366x768 at 150 %, no frame") << QSize(910, 512) << QSize(0, 0) << true;
+        QTest::newRow("1366x768 at 200 %") << QSize(683, 364) << QSize(2, 30) << true;
+    }
+
+    void aSmallScreenScrollsTheForm()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, frame);
+        QFETCH(bool, scrolls);
+        form_->FitScreenArea(QRect(QPoint(0, 0), available), frame);
+        QCOMPARE(form_->scrolls(), scrolls);
+        if (!scrolls) {
+            QCOMPARE(form_->size(), QSize(792, 566));
+            QCOMPARE(Edit1()->mapTo(form_.get(), QPoint(0, 0)), QPoint(640, 496));
+        }
+        QVERIFY(form_->width() + frame.width() <= available.width());
+        QVERIFY(form_->height() + frame.height() <= available.height());
+        QCOMPARE(StatusBar1()->geometry().bottom(), form_->height() - 1);
+        QCOMPARE(StatusBar1()->y() + StatusBar1()->height(), form_->height());
+
+        const QRect shown = scrolls ? Find<QWidget>("FormScrollArea")->findChild<QWidget*>(
+                                                                          QStringLiteral("qt_scrollarea_viewport"))
+                                          ->geometry()
+                                    : form_->rect();
+        QCOMPARE(QApplication::focusWidget(), Edit1());
+        for (int i = 0; i < 7; ++i) {
+            QWidget* control = QApplication::focusWidget();
+            const QRect at(control->mapTo(form_.get(), QPoint(0, 0)), control->size());
+            if (at.height() <= shown.height() && at.width() <= shown.width())
+                QVERIFY2(shown.contains(at), qPrintable(control->objectName()));
+            else
+                QVERIFY2(shown.intersects(at), qPrintable(control->objectName()));
+            QTest::keyClick(control, Qt::Key_Tab);
+        }
+        // The entry box works as ever.
+        Commit(QStringLiteral("85"));
+        QCOMPARE(ListItems(), QStringList{"85"});
     }
 
     void takeBackRightAfterAClearUndoesIt()
@@ -905,57 +1152,104 @@ private slots:
     void scoresOfAKilledWindowComeBack_data()
     {
         QTest::addColumn<QStringList>("steps"); // what the killed window did
-        QTest::addColumn<bool>("saved");
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("answer");    // a button's text, "Esc" or "close"; empty: not asked
         QTest::addColumn<QStringList>("items"); // what it showed
-        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("question");
         const QStringList typed{"85", "90.5", "unit=一班"};
         const QStringList kept{"85", "90.5"};
-        QTest::newRow("restored") << typed << false << "&Yes" << kept << "一班";
-        QTest::newRow("refused") << typed << false << "&No" << kept << "一班";
-        QTest::newRow("saved before the kill") << (typed + QStringList{"save"}) << true << "" << kept << "一班";
-        QTest::newRow("unit typed first") << QStringList{"unit=一班", "85", "90.5"} << false << "&Yes" << kept << "一班";
-        QTest::newRow("middle score deleted") << QStringList{"85", "70", "90.5", "delete=1", "unit=一班"} << false
-                                              << "&Yes" << kept << "一班";
+        const QString unsaved = QStringLiteral("上次（12月15日 14:05，一班）有 2 个成绩未保存，是否恢复？");
+        QTest::newRow("restored") << typed << "&Yes" << kept << unsaved;
+        QTest::newRow("refused") << typed << "&No" << kept << unsaved;
+        QTest::newRow("Esc: asked again") << typed << "Esc" << kept << unsaved;
+        QTest::newRow("close box: asked again") << typed << "close" << kept << unsaved;
+        QTest::newRow("saved before the kill") << (typed + QStringList{"save"}) << "" << kept << "";
+        QTest::newRow("unit typed first") << QStringList{"unit=一班", "85", "90.5"} << "&Yes" << kept << unsaved;
+        QTest::newRow("middle score deleted") << QStringList{"85", "70", "90.5", "delete=1", "unit=一班"} << "&Yes"
+                                              << kept << unsaved;
+        QTest::newRow("no unit") << QStringList{"85"} << "&Yes" << QStringList{"85"}
+                                 << QStringLiteral("上次（12月15日 14:05）有 1 个成绩未保存，是否恢复？");
+        QTest::newRow("changed after a save")
+            << QStringList{"85", "unit=一班", "save", "90.5"} << "&Yes" << kept
+            << QStringLiteral("上次（12月15日 14:05，一班）的 2 个成绩在保存后又有改动，尚未保存，是否恢复？");
     }
 
     void scoresOfAKilledWindowComeBack()
     {
         QFETCH(QStringList, steps);
-        QFETCH(bool, saved);
         QFETCH(QString, answer);
         QFETCH(QStringList, items);
-        QFETCH(QString, unit);
+        QFETCH(QString, question);
         form_.reset(); // this test's window starts after the kill
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QStringLiteral("--journal-child"), journals_->path()} + steps);
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(30000));
-        QCOMPARE(child.readAll(), QByteArray("ready\n"));
-        child.kill(); // SIGKILL
-        QVERIFY(child.waitForFinished());
+        KillAWindowAfter(steps, QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
 
         NewForm();
-        std::shared_ptr<SeenBox> seen = saved ? std::make_shared<SeenBox>() : PressInNextBox(answer);
-        QCOMPARE(form_->OfferRestore(), !saved);
-        QCOMPARE(seen->seen, !saved);
-        if (!saved)
-            QCOMPARE(seen->text, QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(items.size()));
+        const bool asked = !answer.isEmpty();
+        std::shared_ptr<SeenBox> seen = asked ? AnswerNextBox(answer) : std::make_shared<SeenBox>();
+        QCOMPARE(form_->OfferRestore(), asked);
+        QCOMPARE(seen->seen, asked);
+        QCOMPARE(seen->text, question);
         const bool restored = answer == "&Yes";
+        const bool keptForLater = answer == "Esc" || answer == "close";
         QCOMPARE(ListItems(), restored ? items : QStringList{});
+        QString unit;
+        for (const QString& step : steps)
+            if (step.startsWith(QStringLiteral("unit=")))
+                unit = step.mid(5);
         QCOMPARE(Edit2()->text(), restored ? unit : QString());
         std::vector<std::string> model;
         for (const QString& item : items)
             model.push_back(item.toStdString());
         QCOMPARE(Results(), restored ? ResultsOf(model) : ResultsOf({}));
-        QVERIFY(!form_->OfferRestore()); // asked once
+        // Nothing else is waiting: the status bar says nothing of others.
+        QCOMPARE(StatusPanel(1)->text(), keptForLater ? QStringLiteral("另有 1 份未保存的成绩")
+                                                      : QString::fromUtf8(tallimer::build::kRightsText));
 
-        // The restored scores are this window's own unsaved scores now: a
-        // later start offers them again.
+        // The next start: restored scores are that window's own unsaved
+        // scores now, and offered again; scores kept unanswered are
+        // offered again as they were; refused ones are gone.
         NewForm();
-        std::shared_ptr<SeenBox> again = restored ? PressInNextBox(QStringLiteral("&No")) : nullptr;
-        QCOMPARE(form_->OfferRestore(), restored);
+        std::shared_ptr<SeenBox> again = PressInNextBox(QStringLiteral("&No"));
+        QCOMPARE(form_->OfferRestore(), restored || keptForLater);
+        QCOMPARE(again->seen, restored || keptForLater);
+        if (keptForLater)
+            QCOMPARE(again->text, question);
+        NewForm();
+        QVERIFY(!form_->OfferRestore());
+    }
+
+    // Orphans of several killed windows: one a start, the newest first, and
+    // the status bar counts those left for later starts.
+    void severalOrphansAreOfferedOneAStart()
+    {
+        form_.reset();
+        KillAWindowAfter({"60", "unit=一班"}, QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        KillAWindowAfter({"70", "unit=二班"}, QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+        KillAWindowAfter({"80", "unit=三班"}, QDateTime(QDate(2026, 12, 13), QTime(8, 15)));
+        const struct {
+            const char* question;
+            const char* answer;
+            const char* others;
+        } starts[] = {
+            {"上次（12月15日 10:30，二班）有 1 个成绩未保存，是否恢复？", "Esc", "另有 3 份未保存的成绩"},
+            {"上次（12月15日 10:30，二班）有 1 个成绩未保存，是否恢复？", "&No", "另有 2 份未保存的成绩"},
+            {"上次（12月14日 09:00，一班）有 1 个成绩未保存，是否恢复？", "&No", "另有 1 份未保存的成绩"},
+            {"上次（12月13日 08:15，三班）有 1 个成绩未保存，是否恢复？", "&Yes", nullptr},
+        };
+        for (const auto& start : starts) {
+            NewForm();
+            std::shared_ptr<SeenBox> seen = AnswerNextBox(QString::fromUtf8(start.answer));
+            QVERIFY(form_->OfferRestore());
+            QCOMPARE(seen->text, QString::fromUtf8(start.question));
+            const QString others =
+                start.others ? QString::fromUtf8(start.others) : QString::fromUtf8(tallimer::build::kRightsText);
+            QCOMPARE(StatusPanel(1)->text(), others);
+            // A save's message passes; the note comes back after it.
+            StatusPanel(1)->setText(QString());
+            form_->findChild<QTimer*>(QStringLiteral("SavedToTimer"))->start(1);
+            QTRY_COMPARE(StatusPanel(1)->text(), others);
+        }
+        QCOMPARE(ListItems(), QStringList{"80"});
+        QCOMPARE(Edit2()->text(), QStringLiteral("三班"));
     }
 
     void qtsOwnTextsSpeakTheUsersLanguage()

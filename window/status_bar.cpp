@@ -33,9 +33,9 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
         panel->setGeometry(edges[i], 0, edges[i + 1] - edges[i], bar->height());
         panels_[static_cast<std::size_t>(i)] = panel;
     }
-    panels_[0]->setAccessibleName(QStringLiteral("日期和时间"));
-    panels_[1]->setAccessibleName(QStringLiteral("版权信息和保存结果"));
-    panels_[2]->setAccessibleName(QStringLiteral("联系邮箱"));
+    captions_ = {QStringLiteral("日期和时间"), QStringLiteral("版权信息和保存结果"), QStringLiteral("联系邮箱")};
+    for (std::size_t i = 0; i < panels_.size(); ++i)
+        SetPanel(i, panels_[i]->text());
 
     savedTo_ = new QTimer(this);
     savedTo_->setObjectName(QStringLiteral("SavedToTimer"));
@@ -44,21 +44,40 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
     connect(savedTo_, &QTimer::timeout, this, &StatusBar::ClearSavedTo);
 }
 
+void StatusBar::SetPanel(std::size_t panel, const QString& text)
+{
+    panels_[panel]->setText(text);
+    const QString shown = text.trimmed();
+    panels_[panel]->setAccessibleName(shown.isEmpty() ? captions_[panel] : captions_[panel] + u' ' + shown);
+}
+
 void StatusBar::SetClockText(const QString& text)
 {
-    panels_[0]->setText(text);
+    SetPanel(0, text);
 }
 
 void StatusBar::ShowSavedTo(const QString& fileName)
 {
-    panels_[1]->setText(QStringLiteral("已保存到 ") + fileName);
+    ShowMessage(QStringLiteral("已保存到 ") + fileName);
+}
+
+void StatusBar::ShowMessage(const QString& text)
+{
+    SetPanel(1, text);
     savedTo_->start();
 }
 
 void StatusBar::ClearSavedTo()
 {
     savedTo_->stop();
-    panels_[1]->setText(QString::fromUtf8(build::kRightsText));
+    SetPanel(1, note_.isEmpty() ? QString::fromUtf8(build::kRightsText) : note_);
+}
+
+void StatusBar::SetNote(const QString& note)
+{
+    note_ = note;
+    if (!savedTo_->isActive())
+        ClearSavedTo();
 }
 
 } // namespace tallimer

@@ -1,8 +1,10 @@
 #pragma once
 // The window's status bar: the clock, the rights holder, the contact
-// address, in three panels at fixed extents (the window never changes its
-// size). After a save, the rights panel says for a few seconds where the
-// record went.
+// address, in three panels at fixed extents (the form's width; a window
+// narrowed to a small screen shows what fits). After a save, the rights panel says for a few seconds where the
+// record went; a standing note (scores left unsaved by other windows)
+// takes the rights text's place. Each panel's accessible name is its
+// caption and its text, so a screen reader reads what it says.
 
 #include <QObject>
 #include <QString>
@@ -25,14 +27,22 @@ public:
     void SetClockText(const QString& text);
     // "已保存到 NAME" in place of the rights text, for a few seconds.
     void ShowSavedTo(const QString& fileName);
-    // The rights text again: a failed save must not leave an earlier
-    // save's "已保存到" standing, as if this one had gone there too.
+    // Any passing message, in the same place for as long.
+    void ShowMessage(const QString& text);
+    // The rights text (or the note) again: a failed save must not leave an
+    // earlier save's "已保存到" standing, as if this one had gone there too.
     void ClearSavedTo();
+    // A note that stands in place of the rights text; empty: none.
+    void SetNote(const QString& note);
 
     static constexpr int kSavedToMilliseconds = 6000;
 
 private:
+    void SetPanel(std::size_t panel, const QString& text);
+
     std::array<QLabel*, 3> panels_{};
+    std::array<QString, 3> captions_;
+    QString note_;
     QTimer* savedTo_ = nullptr;
 };
 

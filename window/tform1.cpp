@@ -2,6 +2,7 @@
 
 #include "base/build_settings.h"
 #include "base/errors.h"
+#include "sheet/paste.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
 #include "window/application.h"
@@ -10,19 +11,27 @@
 #include "window/status_bar.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 
 using namespace tallimer;
 
@@ -36,8 +45,10 @@ QSettings Settings()
     return QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer"));
 }
 
-// A question with Yes (the default, Enter) and No (Esc); closing the box
-// otherwise is Cancel.
+// A question with Yes (the default, Enter) and No; the close box and Esc
+// answer neither and give Cancel, "not now". Qt would take No for them
+// (the box's only button of its role), so a hidden button of the reject
+// role takes them instead.
 Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                 const QString& objectName)
 {
@@ -45,8 +56,11 @@ Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, c
     box.setObjectName(objectName);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* notNow = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    notNow->setObjectName(QStringLiteral("NotNow"));
+    notNow->hide();
     box.setDefaultButton(yes);
-    box.setEscapeButton(no);
+    box.setEscapeButton(notNow);
     box.exec();
     if (box.clickedButton() == yes)
         return Answer::Yes;
@@ -145,8 +159,10 @@ void TForm1::SetUpAccessibility()
             c.control->setToolTip(QString::fromUtf8(c.tip));
     }
     const ResultCaptions captions = CaptionsFor(kHundredMarkBands);
-    for (std::size_t i = 0; i < kResultCount; ++i)
-        resultLabels_[i]->setAccessibleName(QString::fromStdString(captions.accessible[i]));
+    for (std::size_t i = 0; i < kResultCount; ++i) {
+        accessibleCaptions_[i] = QString::fromStdString(captions.accessible[i]);
+        resultLabels_[i]->setAccessibleName(accessibleCaptions_[i]);
+    }
 }
 
 void TForm1::SetUpConnections()
@@ -162,6 +178,19 @@ void TForm1::SetUpConnections()
     connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
         RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
+    });
+    // The unit named, the scores come next.
+    connect(ui_->Edit2, &QLineEdit::returnPressed, this, [this] { FocusOn(ui_->Edit1); });
+    // The context menu's paste reads the paste as every other paste does.
+    ui_->Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->Edit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowEditMenu(at); });
+    // A control the focus moves to is scrolled into sight, however the
+    // focus got there; Tab is seen to by the scroll area itself, and the
+    // commands that move the focus by FocusOn, which works even while the
+    // window is not active (no focus change is announced then).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (scrollArea_ && now && ui_->client->isAncestorOf(now))
+            scrollArea_->ensureWidgetVisible(now);
     });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3})
@@ -184,6 +213,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_->Edit1 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
         RunHandler([this] { PasteScores(QClipboard::Selection); });
+        return true;
+    }
+    if (watched == ui_->Edit1 && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (drop->mimeData()->hasText()) {
+            const QString text = drop->mimeData()->text();
+            drop->acceptProposedAction();
+            RunHandler([&] { PasteText(text); });
+        }
         return true;
     }
     if (watched == ui_->ListBox1 && key) {
@@ -218,16 +256,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 bool TForm1::Edit1KeyPress(QKeyEvent* event)
 {
     // Keys without a character (arrows, Delete, Home) edit as usual, and Tab
-    // moves the focus: neither is a typed character.
+    // moves the focus: neither is a typed character. Nor are the control
+    // characters of the editing shortcuts (Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+Z):
+    // only printable characters are filtered.
     const QString text = event->text();
     if (text.isEmpty() || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         return false;
+    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (chord == Qt::ControlModifier)
+        return false; // a shortcut, whatever character the platform gives it
     if (text.size() != 1)
-        return true;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
     const char32_t key = text[0].unicode();
     const char32_t becomes = FilterKey(key, sheet_.decimalMark);
     if (becomes == 0)
-        return true;
+        return text[0].isPrint();
     if (becomes == 13) {
         std::string entry = ui_->Edit1->text().toStdString();
         try {
@@ -253,27 +296,45 @@ void TForm1::PasteScores(QClipboard::Mode mode)
     const QClipboard* clipboard = QApplication::clipboard();
     if (mode == QClipboard::Selection && !clipboard->supportsSelection())
         return;
-    const std::string text = clipboard->text(mode).toStdString();
-    const std::vector<PastedCell> cells = SplitPastedText(text);
-    if (cells.size() == 1) {
-        QString typed;
-        for (const QChar c : QString::fromStdString(cells.front().text)) {
-            const char32_t becomes = FilterKey(c.unicode(), sheet_.decimalMark);
-            if (becomes != 0 && becomes != 8 && becomes != 13)
-                typed += QChar(static_cast<char16_t>(becomes));
-        }
-        ui_->Edit1->insert(typed);
-        ui_->Edit1->setFocus();
-        return;
+    PasteText(clipboard->text(mode));
+}
+
+void TForm1::PasteText(const QString& text)
+{
+    const PasteReading reading = ReadPaste(text.toStdString(), sheet_.decimalMark);
+    switch (reading.kind) {
+    case PasteReading::Kind::Nothing:
+        break;
+    case PasteReading::Kind::Entry:
+        ui_->Edit1->insert(QString::fromStdString(reading.entry));
+        FocusOn(ui_->Edit1);
+        break;
+    case PasteReading::Kind::Scores:
+        RunListCommand([&] { return Paste(sheet_, reading.scores); });
+        if (reading.headerSkipped)
+            statusBar_->ShowMessage(QStringLiteral("已跳过标题行 ") + QString::fromStdString(reading.skippedHeader));
+        break;
     }
-    if (!cells.empty())
-        RunListCommand([&] { return Paste(sheet_, cells); });
+}
+
+void TForm1::ShowEditMenu(const QPoint& at)
+{
+    std::unique_ptr<QMenu> menu(ui_->Edit1->createStandardContextMenu());
+    // The paste command is the action connected to the box's paste (Qt
+    // names none of them); it is connected by name in some Qt versions.
+    for (QAction* action : menu->actions())
+        if (QObject::disconnect(action, &QAction::triggered, ui_->Edit1, &QLineEdit::paste) ||
+            QObject::disconnect(action, SIGNAL(triggered()), ui_->Edit1, SLOT(paste())))
+            connect(action, &QAction::triggered, this,
+                    [this] { RunHandler([this] { PasteScores(QClipboard::Clipboard); }); });
+    menu->setObjectName(QStringLiteral("Edit1Menu"));
+    menu->exec(ui_->Edit1->mapToGlobal(at));
 }
 
 void TForm1::Button2Click()
 {
     RunListCommand([this] { return TakeBack(sheet_); });
-    ui_->Edit1->setFocus();
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::ListBox1DblClick()
@@ -283,21 +344,32 @@ void TForm1::ListBox1DblClick()
 
 void TForm1::DeleteSelected()
 {
-    const int selected = ui_->ListBox1->selectedItems().isEmpty() ? -1 : ui_->ListBox1->currentRow();
-    RunListCommand([&] { return Delete(sheet_, selected); });
-    ui_->Edit1->setFocus();
+    // The current item, selected or not: Tab into the list makes the first
+    // item current without selecting it, and shows it with the focus frame.
+    const int current = ui_->ListBox1->currentRow();
+    RunListCommand([&] { return Delete(sheet_, current); });
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::Button1Click()
 {
-    RunListCommand([this] {
-        return Clear(sheet_, [this] { return AskSaveFirst(); },
-                     [this] {
+    Answer answer = Answer::No;
+    bool saved = true;
+    RunListCommand([&] {
+        return Clear(sheet_, [&] { return answer = AskSaveFirst(); },
+                     [&] {
                          Button3Click();
-                         return sheet_.dataSaved;
+                         return saved = sheet_.dataSaved;
                      });
     });
-    ui_->Edit1->setFocus();
+    if (answer == Answer::Cancel || !saved) {
+        FocusOn(ui_->Edit1);
+        return;
+    }
+    // The next class comes next: its unit name first, the old one selected
+    // so that typing replaces it.
+    FocusOn(ui_->Edit2);
+    ui_->Edit2->selectAll();
 }
 
 void TForm1::Button3Click()
@@ -317,13 +389,14 @@ void TForm1::Button3Click()
     ShowRecord();
     if (outcome != SaveOutcome::Saved)
         return;
-    sheet_.dataSaved = true;
+    MarkSaved(sheet_);
     const QString path = QString::fromStdString(record_.recordFileName);
     statusBar_->ShowSavedTo(QFileInfo(path).fileName());
     ui_->Button3->setToolTip(QStringLiteral("保存数据：追加到 ") + QDir::toNativeSeparators(path));
     Settings().setValue(kLastRecordFileKey, path);
     KeepJournal({});
-    ui_->Edit2->setFocus();
+    // The next scores are typed where the last ones were.
+    FocusOn(ui_->Edit1);
 }
 
 void TForm1::Label27Click()
@@ -348,7 +421,8 @@ bool TForm1::OfferRestore()
     if (journalFolder_.isEmpty())
         return false;
     std::vector<std::filesystem::path> setAside;
-    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString(), &setAside);
+    std::size_t others = 0;
+    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString(), &setAside, &others);
     if (!setAside.empty()) {
         // Said once, for all of them: what was typed is kept, not offered.
         QStringList names;
@@ -359,15 +433,29 @@ bool TForm1::OfferRestore()
     if (!orphan)
         return false;
     const JournalSheet& kept = orphan->sheet();
-    if (AskYesNo(this, QMessageBox::Question, windowTitle(),
-                 QStringLiteral("上次有 %1 个成绩未保存，是否恢复？").arg(kept.items.size()),
-                 QStringLiteral("RestoreQuestion")) == Answer::Yes) {
+    QString when = QDateTime::fromSecsSinceEpoch(orphan->modified()).toString(QStringLiteral("M月d日 HH:mm"));
+    if (!kept.unit.empty())
+        when += QStringLiteral("，") + QString::fromStdString(kept.unit);
+    const QString question =
+        kept.savedBefore ? QStringLiteral("上次（%1）的 %2 个成绩在保存后又有改动，尚未保存，是否恢复？")
+                         : QStringLiteral("上次（%1）有 %2 个成绩未保存，是否恢复？");
+    const Answer answer = AskYesNo(this, QMessageBox::Question, windowTitle(), question.arg(when).arg(kept.items.size()),
+                                   QStringLiteral("RestoreQuestion"));
+    if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
-            RunListCommand([&] { return Restore(sheet_, kept.items); }, {ListChange::Kind::Replaced, 0});
+            RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
+                           {ListChange::Kind::Replaced, 0});
         });
     }
-    orphan->Discard();
+    if (answer == Answer::Cancel) {
+        orphan->Keep();
+        ++others;
+    } else {
+        orphan->Discard();
+    }
+    if (others > 0)
+        statusBar_->SetNote(QStringLiteral("另有 %1 份未保存的成绩").arg(others));
     return true;
 }
 
@@ -468,6 +556,10 @@ void TForm1::ShowResults()
         if (resultLabels_[i]->text() != text) {
             resultLabels_[i]->setText(text);
             resultLabels_[i]->adjustSize();
+            // Its name is what a screen reader says of it: the caption
+            // alone would never tell the figure.
+            resultLabels_[i]->setAccessibleName(text.isEmpty() ? accessibleCaptions_[i]
+                                                               : accessibleCaptions_[i] + u' ' + text);
         }
     }
     bandBars_->SetCounts(sheet_.figures.bands, sheet_.figures.n);
@@ -486,14 +578,81 @@ void TForm1::showEvent(QShowEvent* event)
     if (!shownBefore_) {
         shownBefore_ = true;
         RunHandler([this] { Timer1Timer(); });
+        FitScreen();
         if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->geometry();
+            const QRect area = scrollArea_ ? screen->availableGeometry() : screen->geometry();
             const QSize frame = frameGeometry().size();
             move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
                  area.y() + std::max(0, (area.height() - frame.height()) / 2));
         }
+        // The frame is known only once the window manager has put it
+        // round the window: then the window is fitted again, and whenever
+        // it moves to another screen.
+        QTimer::singleShot(0, this, [this] {
+            FitScreen();
+            if (QWindow* window = windowHandle())
+                connect(window, &QWindow::screenChanged, this, [this] { FitScreen(); });
+        });
     }
     QWidget::showEvent(event);
+}
+
+void TForm1::FocusOn(QWidget* control)
+{
+    control->setFocus();
+    if (scrollArea_)
+        scrollArea_->ensureWidgetVisible(control);
+}
+
+void TForm1::FitScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    // Before the window manager has framed the window, a title bar is
+    // reckoned with.
+    QSize frame = frameGeometry().size() - size();
+    const bool shown = windowHandle() && windowHandle()->isExposed();
+    if (frame.isEmpty() && !shown)
+        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    FitScreenArea(screen->availableGeometry(), frame);
+}
+
+void TForm1::FitScreenArea(const QRect& available, const QSize& frame)
+{
+    QWidget* client = ui_->client;
+    QStatusBar* bar = ui_->StatusBar1;
+    const QSize form(client->width(), client->height() + bar->height());
+    const QSize room = available.size() - frame;
+    if (!scrollArea_ && form.width() <= room.width() && form.height() <= room.height())
+        return;
+    if (!scrollArea_) {
+        // The form's upper part scrolls; the status bar stays at the
+        // window's foot.
+        QWidget* focused = focusWidget();
+        scrollArea_ = new QScrollArea(this);
+        scrollArea_->setObjectName(QStringLiteral("FormScrollArea"));
+        scrollArea_->setFrameShape(QFrame::NoFrame);
+        scrollArea_->setFocusPolicy(Qt::NoFocus);
+        scrollArea_->setWidget(client);
+        scrollArea_->show();
+        if (focused)
+            focused->setFocus();
+    }
+    // Each scroll bar takes room from the other direction.
+    const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    const int clientRoom = room.height() - bar->height();
+    bool vertical = client->height() > clientRoom;
+    const bool horizontal = client->width() + (vertical ? barExtent : 0) > room.width();
+    vertical = vertical || client->height() + (horizontal ? barExtent : 0) > clientRoom;
+    const int width = std::max(1, std::min(client->width() + (vertical ? barExtent : 0), room.width()));
+    const int height =
+        std::max(bar->height() + 1, std::min(form.height() + (horizontal ? barExtent : 0), room.height()));
+    setFixedSize(width, height);
+    scrollArea_->setGeometry(0, 0, width, height - bar->height());
+    bar->setGeometry(0, height - bar->height(), std::max(width, client->width()), bar->height());
+    if (QWidget* focused = focusWidget(); focused && client->isAncestorOf(focused))
+        scrollArea_->ensureWidgetVisible(focused);
 }
 
 void TForm1::changeEvent(QEvent* event)

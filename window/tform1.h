@@ -31,6 +31,7 @@
 class QFileDialog;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 class QTimer;
 
 namespace Ui {
@@ -60,8 +61,19 @@ public:
     const tallimer::Record& record() const { return record_; }
 
     // At start: when a window that is no longer running left scores
-    // unsaved, asks whether to bring them back. Returns whether it asked.
+    // unsaved, asks whether to bring them back (the newest first, saying
+    // when they were typed, for which unit, and whether part of them was
+    // saved). Yes restores them, No discards them; closing the question
+    // unanswered keeps them for the next start. The status bar tells of
+    // any others left for later starts. Returns whether it asked.
     bool OfferRestore();
+
+    // Fits the window into a screen's available area, given the size its
+    // frame adds: a form larger than that goes into a scroll area in a
+    // window of the area's size, so every control can still be reached.
+    // A form that fits stays as it is.
+    void FitScreenArea(const QRect& available, const QSize& frame);
+    bool scrolls() const { return scrollArea_ != nullptr; }
 
 public slots:
     bool Edit1KeyPress(QKeyEvent* event);
@@ -71,10 +83,12 @@ public slots:
     void ListBox1DblClick();
     void Label27Click();
     void Timer1Timer();
-    // Ctrl+V, Shift+Insert or the middle button: a column, a row or a
-    // block of scores goes into the list at once; a single cell goes into
-    // the entry box as typed text would.
+    // Ctrl+V, Shift+Insert, the middle button, the context menu's paste or
+    // a drop: a column, a row or a block of scores goes into the list at
+    // once; a single score goes into the entry box as it is (see
+    // sheet/paste.h for how a paste is read).
     void PasteScores(QClipboard::Mode mode);
+    void PasteText(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +110,9 @@ private:
     void KeepJournal(const tallimer::ListChange& change);
     void KeepJournal(const tallimer::ListChange& change, const std::string& unit, bool unitChanged);
     void DeleteSelected();
+    void ShowEditMenu(const QPoint& at);
+    void FocusOn(QWidget* control);
+    void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
     tallimer::Answer AskSaveFirst();
 
@@ -105,6 +122,8 @@ private:
     QTimer* timer1_ = nullptr;
     QFileDialog* saveDialog1_ = nullptr; // made at the first save
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
+    std::array<QString, tallimer::kResultCount> accessibleCaptions_;
+    QScrollArea* scrollArea_ = nullptr; // only when the form does not fit the screen
 
     tallimer::Sheet sheet_;
     tallimer::Record record_;
