@@ -1,6 +1,7 @@
 #include "cli/input.h"
 
 #include "base/gbk.h"
+#include "base/utf8.h"
 #include "record/record_file.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "cli/input.h"
 #include "cli/table.h"
 #include "base/gbk.h"
+#include "base/utf8.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"

@@ -4,6 +4,7 @@
 #include "cli/score_log.h"
 
 #include "base/gbk.h"
+#include "base/utf8.h"
 #include "base/errors.h"
 #include "sheet/sheet.h"
 
