@@ -4,11 +4,22 @@
 #include "cli/shown_text.h"
 
 namespace tallimer::cli {
+namespace {
+
+std::string Quoted(std::string_view raw)
+{
+    std::string text = "'";
+    text += ShownItem(raw);
+    text += '\'';
+    return text;
+}
+
+} // namespace
 
 std::optional<std::string> BadText(std::string_view raw, bool gbk)
 {
     if (std::memchr(raw.data(), '\0', raw.size()))
-        return "'" + ShownItem(raw) + "' holds a NUL byte";
+        return Quoted(raw) + " holds a NUL byte";
     bool valid = true;
     if (gbk) {
         for (std::size_t i = 0; i < raw.size() && valid; ++i) {
@@ -27,7 +38,7 @@ std::optional<std::string> BadText(std::string_view raw, bool gbk)
     }
     if (valid)
         return std::nullopt;
-    return "'" + ShownItem(raw) + (gbk ? "' is not GBK, the table's encoding" : "' is not UTF-8, the table's encoding");
+    return Quoted(raw) + (gbk ? " is not GBK, the table's encoding" : " is not UTF-8, the table's encoding");
 }
 
 } // namespace tallimer::cli
