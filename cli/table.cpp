@@ -222,6 +222,17 @@ private:
     std::string At(std::uint64_t line) const { return input_->name() + ":" + std::to_string(line) + ": "; }
     std::string Text(std::string_view raw) const { return gbk_ ? DecodeGbk(raw) : std::string(raw); }
 
+    // A cell's text that the table's encoding does not hold stops the run,
+    // named by its row's line and its column.
+    void CheckCell(std::string_view raw, std::uint64_t line, const std::string& column) const
+    {
+        try {
+            CheckCellText(raw, gbk_);
+        } catch (const CellTextError& e) {
+            throw LineError(At(line) + "column " + column + ": " + e.what());
+        }
+    }
+
     // This reader's side of TakeRow: a fault stops the run, named by the
     // row's line and column.
     struct RowsHere {
@@ -253,8 +264,7 @@ private:
     {
         if (headerPending_) [[unlikely]] {
             for (std::size_t i = 0; i < cells.size(); ++i) {
-                if (const std::optional<std::string> bad = BadText(cells[i], gbk_))
-                    throw LineError(At(line) + "column " + std::to_string(i + 1) + ": " + *bad);
+                CheckCell(cells[i], line, std::to_string(i + 1));
                 header_.push_back(Trimmed(Text(cells[i])));
             }
             headerPending_ = false;
@@ -306,8 +316,7 @@ private:
         RawGroups& known = rawToGroup_[inputIndex_];
         if (const std::size_t found = known.Find(raw); found != RawGroups::kNone)
             return found;
-        if (const std::optional<std::string> bad = BadText(raw, gbk_))
-            throw LineError(At(line) + "column " + group_->name + ": " + *bad);
+        CheckCell(raw, line, group_->name);
         const std::string unit = Trimmed(Text(raw));
         const auto existing = unitToGroup_.find(unit);
         // Named as a row's error is, and ending the run as one does.

@@ -16,10 +16,10 @@ std::string Quoted(std::string_view raw)
 
 } // namespace
 
-std::optional<std::string> BadText(std::string_view raw, bool gbk)
+void CheckCellText(std::string_view raw, bool gbk)
 {
     if (std::memchr(raw.data(), '\0', raw.size()))
-        return Quoted(raw) + " holds a NUL byte";
+        throw CellTextError(Quoted(raw) + " holds a NUL byte");
     bool valid = true;
     if (gbk) {
         for (std::size_t i = 0; i < raw.size() && valid; ++i) {
@@ -36,9 +36,8 @@ std::optional<std::string> BadText(std::string_view raw, bool gbk)
     } else {
         valid = IsUtf8(raw);
     }
-    if (valid)
-        return std::nullopt;
-    return Quoted(raw) + (gbk ? " is not GBK, the table's encoding" : " is not UTF-8, the table's encoding");
+    if (!valid)
+        throw CellTextError(Quoted(raw) + (gbk ? " is not GBK, the table's encoding" : " is not UTF-8, the table's encoding"));
 }
 
 } // namespace tallimer::cli

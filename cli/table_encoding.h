@@ -2,11 +2,11 @@
 // A table's encoding, UTF-8 or GBK: how it is decided from the table's
 // start, and which cell texts it holds.
 
+#include "base/errors.h"
 #include "base/utf8.h"
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,10 +63,19 @@ private:
     Encoding encoding_ = Encoding::Undecided;
 };
 
-// What is wrong with a cell's text in the table's encoding, as a message's
-// end, or nothing: every byte of a header name or a group value is one the
-// tool shows or saves, so a byte the encoding does not hold, or a NUL, is
-// an error rather than a wrong character.
-std::optional<std::string> BadText(std::string_view raw, bool gbk);
+// A cell's text that is no text in the table's encoding. Every byte of a
+// header name or a group value is one the tool shows or saves, so a byte
+// the encoding does not hold, or a NUL, is an error rather than a wrong
+// character. The message names the text and what is wrong with it; the
+// reader of the table says where it stands.
+class CellTextError : public Error {
+public:
+    explicit CellTextError(const std::string& message) : Error(message, ExitStatus::BadInput) {}
+    const char* kind() const noexcept override { return "CellTextError"; }
+};
+
+// Throws CellTextError for a cell's text that the table's encoding does
+// not hold.
+void CheckCellText(std::string_view raw, bool gbk);
 
 } // namespace tallimer::cli

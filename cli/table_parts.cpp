@@ -51,8 +51,7 @@ struct PartReading {
         {
             std::size_t group = part.raws.Find(raw);
             if (group == RawGroups::kNone) {
-                if (BadText(raw, gbk))
-                    throw Unusable{};
+                CheckCellText(raw, gbk); // a CellTextError makes the part unusable
                 group = part.rawCells.size();
                 part.raws.Insert(raw, group);
                 part.rawCells.emplace_back(raw);
@@ -89,7 +88,7 @@ struct PartReading {
         } catch (const Unusable&) {
             usable = false;
         } catch (const Error&) {
-            usable = false; // a read error, which the plain reading meets itself
+            usable = false; // a cell's text or a read error, which the plain reading meets itself
         } catch (const std::bad_alloc&) {
             usable = false;
         }
