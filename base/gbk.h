@@ -10,14 +10,13 @@ namespace tallimer {
 // of a malformed UTF-8 sequence, becomes "?".
 std::string EncodeGbk(std::string_view utf8);
 
-// The UTF-8 sequence that starts at text[at]: its length and code point,
-// or length 0 when no well-formed sequence starts there (overlong forms,
-// surrogates and code points past U+10FFFF are not well-formed).
-struct Utf8Sequence {
-    std::size_t length = 0;
-    char32_t code = 0;
-};
-Utf8Sequence ReadUtf8(std::string_view text, std::size_t at);
+// Whether lead and trail make one two-byte GBK character: a lead from 0x81
+// to 0xFE and a trail from 0x40 to 0xFE but 0x7F (whether GBK assigns the
+// pair a character or not).
+constexpr bool IsGbkPair(unsigned char lead, unsigned char trail)
+{
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
 
 // GBK bytes to UTF-8 text; each byte that starts no GBK character becomes
 // U+FFFD.

@@ -2,6 +2,7 @@
 // lists of typical class and school sizes.
 
 #include "cli/input.h"
+#include "cli/score_lines.h"
 #include "sheet/number_text.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"

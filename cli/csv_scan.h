@@ -20,6 +20,8 @@
 // delimiter is found inside one; quotes and line breaks are below 0x40 and
 // cannot be.
 
+#include "base/gbk.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -289,8 +291,8 @@ private:
         return pos;
     }
 
-    // CellEnd for GBK text: a byte from 0x81 to 0xFE followed by one from
-    // 0x40 to 0xFE but 0x7F is one character, whatever its second byte.
+    // CellEnd for GBK text: a GBK pair is one character, whatever its
+    // second byte.
     std::size_t GbkCellEnd(std::string_view text, std::size_t pos) const
     {
         const std::size_t n = text.size();
@@ -298,8 +300,8 @@ private:
             const auto b = static_cast<unsigned char>(text[pos]);
             if (special_[b])
                 return pos;
-            const auto next = pos + 1 < n ? static_cast<unsigned char>(text[pos + 1]) : 0;
-            pos += b >= 0x81 && b <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F ? 2 : 1;
+            const auto next = static_cast<unsigned char>(pos + 1 < n ? text[pos + 1] : '\0');
+            pos += IsGbkPair(b, next) ? 2 : 1;
         }
         return n;
     }

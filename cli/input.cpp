@@ -1,11 +1,6 @@
 #include "cli/input.h"
 
-#include "base/gbk.h"
-#include "record/record_file.h"
-
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -37,10 +32,10 @@ Input::Input(std::string name) : name_(std::move(name))
     if (name_ == "-") {
         fd_ = STDIN_FILENO;
     } else {
-        fd_ = open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
+        owned_.reset(open(name_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!owned_)
             Fail(errno);
-        ownsFd_ = true;
+        fd_ = owned_.get();
     }
     struct stat info {};
     if (fstat(fd_, &info) != 0)
@@ -51,12 +46,6 @@ Input::Input(std::string name) : name_(std::move(name))
     openedSize_ = static_cast<std::uint64_t>(info.st_size);
     device_ = info.st_dev;
     inode_ = info.st_ino;
-}
-
-Input::~Input()
-{
-    if (ownsFd_)
-        close(fd_);
 }
 
 void Input::Fail(int error) const
@@ -103,20 +92,13 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
 
 std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) const
 {
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = rereadable_
-            ? pread(fd_, into + got, want - got, start_ + static_cast<off_t>(offset + got))
-            : read(fd_, into + got, want - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            Fail(errno);
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
+    try {
+        return ReadAll(fd_, std::span<char>(into, want),
+                       rereadable_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(start_) + offset)
+                                   : std::nullopt);
+    } catch (const SystemError& e) {
+        Fail(e.error());
     }
-    return got;
 }
 
 void Input::FinishPass(std::uint64_t offset)
@@ -128,74 +110,6 @@ void Input::FinishPass(std::uint64_t offset)
     // The next "-" reads on from here, as `cat - -` does.
     if (rereadable_ && fd_ == STDIN_FILENO)
         lseek(fd_, start_ + static_cast<off_t>(size_), SEEK_SET);
-}
-
-namespace {
-
-std::string Shown(std::string_view item, std::size_t shownCharacters)
-{
-    std::string shown;
-    std::size_t characters = 0;
-    std::size_t i = 0;
-    const auto escape = [&](const char* text) { shown += text; };
-    while (i < item.size()) {
-        if (characters == shownCharacters) {
-            shown += "…";
-            break;
-        }
-        ++characters;
-        const auto c = static_cast<unsigned char>(item[i]);
-        if (c < 0x20 || c == 0x7f) {
-            switch (c) {
-            case '\r': escape("\\r"); break;
-            case '\n': escape("\\n"); break;
-            case '\t': escape("\\t"); break;
-            case '\0': escape("\\0"); break;
-            default: {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                shown += hex;
-            }
-            }
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            shown += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence is shown as it is, but for a byte-order mark and
-        // the C1 controls; a byte that starts no valid sequence is escaped.
-        const Utf8Sequence sequence = ReadUtf8(item, i);
-        if (sequence.length == 0) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            shown += hex;
-            ++i;
-        } else if (sequence.code == 0xfeff || sequence.code <= 0x9f) {
-            char escaped[12];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
-            shown += escaped;
-            i += sequence.length;
-        } else {
-            shown.append(item.substr(i, sequence.length));
-            i += sequence.length;
-        }
-    }
-    return shown;
-}
-
-} // namespace
-
-std::string ShownItem(std::string_view item)
-{
-    return Shown(item, 80);
-}
-
-std::string ShownText(std::string_view text)
-{
-    return Shown(text, SIZE_MAX);
 }
 
 } // namespace tallimer::cli

@@ -5,19 +5,22 @@
 // that cannot be written leaves the record file untouched, and the exit
 // status always says what was done.
 
+#include "base/errors.h"
+#include "base/file_io.h"
+#include "base/utf8.h"
+#include "cli/errors.h"
 #include "cli/input.h"
+#include "cli/score_lines.h"
+#include "cli/shown_text.h"
 #include "cli/table.h"
-#include "base/gbk.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"
 #include "record/timestamp.h"
-#include "base/errors.h"
 #include "sheet/results.h"
 #include "sheet/statistics.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -29,16 +32,11 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <variant>
 #include <vector>
 
 namespace {
 
 using namespace tallimer;
-
-constexpr int kScoreError = 1;
-constexpr int kFileError = 2;
-constexpr int kUsageError = 64;
 
 const char kHelp[] = R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--record FILE] [FILE ...]
   or:  tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C]
@@ -113,30 +111,32 @@ Example: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
 )";
 
-// Every message of the tool goes through here, as one line.
-void Say(const std::string& message)
+// Every message of the tool goes through here, as one line (and a hint
+// for a mistake of the command line). A bad score or row names its place
+// first, FILE:LINE:, as a compiler's messages do, so that editors and
+// scripts can go there; any other message starts with the tool's name.
+void Say(const Error& error)
 {
-    std::fprintf(stderr, "tallimer-report: %s\n", message.c_str());
-}
-
-int Usage(const std::string& problem)
-{
-    Say(problem + "\nTry 'tallimer-report --help'.");
-    return kUsageError;
-}
-
-// Writes all of text to standard output; the system's error, or 0.
-int WriteOut(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t put = write(STDOUT_FILENO, text.data(), text.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put < 0 ? errno : EIO;
-        text.remove_prefix(static_cast<std::size_t>(put));
+    switch (error.status()) {
+    case ExitStatus::BadInput:
+        std::fprintf(stderr, "%s\n", error.what());
+        break;
+    case ExitStatus::Usage:
+        std::fprintf(stderr, "tallimer-report: %s\nTry 'tallimer-report --help'.\n", error.what());
+        break;
+    default:
+        std::fprintf(stderr, "tallimer-report: %s\n", error.what());
     }
-    return 0;
+}
+
+// Writes all of text to standard output.
+void WriteOut(std::string_view text)
+{
+    try {
+        WriteAll(STDOUT_FILENO, text);
+    } catch (const SystemError& e) {
+        throw EWriteError("standard output: " + std::string(e.what()));
+    }
 }
 
 // A JSON string that a terminal shows as text: every control character,
@@ -207,9 +207,9 @@ struct Options {
     std::vector<std::string> names;
 };
 
-// The options, or the exit status when the run ends here (help, or a
-// mistake already reported).
-std::variant<Options, int> ParseArguments(int argc, char** argv)
+// The options, or nothing when the run ends here (help). Throws
+// UsageError.
+std::optional<Options> ParseArguments(int argc, char** argv)
 {
     Options options;
     bool optionsDone = false;
@@ -224,10 +224,8 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
             continue;
         }
         if (arg == "--help") {
-            const int error = WriteOut(kHelp);
-            if (error)
-                Say("standard output: " + SystemReason(error));
-            return error ? kFileError : 0;
+            WriteOut(kHelp);
+            return std::nullopt;
         }
         if (arg == "--json" || arg == "--csv" || arg == "--header" || arg == "--tab") {
             bool& flag = arg == "--json" ? options.json : arg == "--csv" ? options.csv
@@ -246,7 +244,7 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
             return arg == v.name || (arg.rfind(v.name, 0) == 0 && arg.size() > v.name.size() && arg[v.name.size()] == '=');
         });
         if (which == std::end(valued))
-            return Usage("unknown option " + std::string(arg));
+            throw cli::UsageError("unknown option " + std::string(arg));
         const std::string_view option = which->name;
         std::string value;
         if (arg.size() > option.size()) {
@@ -254,37 +252,37 @@ std::variant<Options, int> ParseArguments(int argc, char** argv)
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            return Usage(std::string(option) + " needs a value");
+            throw cli::UsageError(std::string(option) + " needs a value");
         }
         if (*which->slot)
-            return Usage(std::string(option) + " is given twice");
+            throw cli::UsageError(std::string(option) + " is given twice");
         if (option == "--record" && value.empty())
-            return Usage("--record needs a file name");
+            throw cli::UsageError("--record needs a file name");
         if ((option == "--column" || option == "--group") && value.empty())
-            return Usage(std::string(option) + " needs a column name or number");
+            throw cli::UsageError(std::string(option) + " needs a column name or number");
         // A byte from 0x80 up is part of a character in UTF-8 and GBK alike.
         if (option == "--delimiter" && (value.size() != 1 || static_cast<unsigned char>(value[0]) >= 0x80))
-            return Usage("--delimiter needs one character");
+            throw cli::UsageError("--delimiter needs one character");
         *which->slot = std::move(value);
     }
     const bool table = options.column.has_value();
     if (!table && (options.group || options.header || options.tab || options.delimiter))
-        return Usage("--group, --header, --tab and --delimiter read tables: they need --column");
+        throw cli::UsageError("--group, --header, --tab and --delimiter read tables: they need --column");
     if (options.group && options.unit)
-        return Usage("--unit and --group do not go together: each group's unit is its value");
+        throw cli::UsageError("--unit and --group do not go together: each group's unit is its value");
     if (options.tab && options.delimiter)
-        return Usage("--tab and --delimiter do not go together");
+        throw cli::UsageError("--tab and --delimiter do not go together");
     if (options.json && options.csv)
-        return Usage("--json and --csv do not go together");
+        throw cli::UsageError("--json and --csv do not go together");
     if (options.delimiter && (*options.delimiter == "\"" || *options.delimiter == "\n" || *options.delimiter == "\r"))
-        return Usage("--delimiter cannot be a quote or a line break");
+        throw cli::UsageError("--delimiter cannot be a quote or a line break");
     if (options.fullMarkText) {
         const std::string& text = *options.fullMarkText;
         const bool digits = !text.empty() && text.size() <= 4 &&
                             std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || !BandRule::IsValidFullMark(std::stoi(text)))
-            return Usage("--full-mark needs a whole number from " + std::to_string(BandRule::kMinFullMark) +
-                         " to " + std::to_string(BandRule::kMaxFullMark));
+            throw cli::UsageError("--full-mark needs a whole number from " + std::to_string(BandRule::kMinFullMark) +
+                                  " to " + std::to_string(BandRule::kMaxFullMark));
         options.fullMark = std::stoi(text);
     }
     if (options.names.empty())
@@ -324,7 +322,8 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
     return out;
 }
 
-int Run(const Options& options)
+// A whole run; throws the Error that ends it.
+void Run(const Options& options)
 {
     const RegionalSettings settings = ReadRegionalSettings();
     std::deque<cli::Input> inputs;
@@ -339,46 +338,27 @@ int Run(const Options& options)
         recordPath = std::filesystem::absolute(*options.record).lexically_normal();
         for (const std::string& name : options.names)
             if (name != "-" && std::filesystem::absolute(name).lexically_normal() == *recordPath)
-                return Usage("--record " + *options.record + " is also an input");
+                throw cli::UsageError("--record " + *options.record + " is also an input");
     }
-    try {
-        for (const std::string& name : options.names)
-            inputs.emplace_back(name);
-        struct stat record {};
-        if (recordPath && stat(recordPath->c_str(), &record) == 0)
-            for (const cli::Input& input : inputs)
-                if (input.device() == record.st_dev && input.inode() == record.st_ino)
-                    return Usage("--record " + *options.record + " is also an input (" + input.name() + ")");
-        if (options.column) {
-            cli::TableOptions table;
-            table.column = *options.column;
-            table.group = options.group;
-            table.header = options.header;
-            table.delimiter = options.tab ? '\t' : options.delimiter ? (*options.delimiter)[0] : ',';
-            table.bands = rule;
-            try {
-                for (cli::GroupFigures& group : cli::ComputeTable(inputs, table, settings.decimalMark))
-                    report(options.group ? group.unit : options.unit.value_or(""), group.figures);
-            } catch (const cli::ColumnError& e) {
-                return Usage(e.what());
-            } catch (const cli::TableError& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                return kScoreError;
-            }
-        } else {
-            cli::Scores scores(inputs, settings.decimalMark);
-            try {
-                report(options.unit.value_or(""), ComputeFigures(scores, rule));
-            } catch (const Error& e) {
-                const cli::Position& at = scores.position();
-                std::fprintf(stderr, "%s:%llu: %s\n", at.input->name().c_str(),
-                             static_cast<unsigned long long>(at.line), ErrorBoxText(e.what()).c_str());
-                return kScoreError;
-            }
-        }
-    } catch (const cli::InputError& e) {
-        Say(e.what());
-        return kFileError;
+    for (const std::string& name : options.names)
+        inputs.emplace_back(name);
+    struct stat record {};
+    if (recordPath && stat(recordPath->c_str(), &record) == 0)
+        for (const cli::Input& input : inputs)
+            if (input.device() == record.st_dev && input.inode() == record.st_ino)
+                throw cli::UsageError("--record " + *options.record + " is also an input (" + input.name() + ")");
+    if (options.column) {
+        cli::TableOptions table;
+        table.column = *options.column;
+        table.group = options.group;
+        table.header = options.header;
+        table.delimiter = options.tab ? '\t' : options.delimiter ? (*options.delimiter)[0] : ',';
+        table.bands = rule;
+        for (cli::GroupFigures& group : cli::ComputeTable(inputs, table, settings.decimalMark))
+            report(options.group ? group.unit : options.unit.value_or(""), group.figures);
+    } else {
+        cli::Scores scores(inputs, settings.decimalMark);
+        report(options.unit.value_or(""), ComputeFigures(scores, rule));
     }
 
     const std::string stamp = FormatTimeStamp(NowLocal(), settings);
@@ -406,10 +386,7 @@ int Run(const Options& options)
             for (const std::string& line : MakeReportBlock(each.texts, cli::ShownText(each.unit), stamp, rule))
                 out += line + '\n';
     }
-    if (const int error = WriteOut(out)) {
-        Say("standard output: " + SystemReason(error));
-        return kFileError;
-    }
+    WriteOut(out);
 
     if (options.record) {
         Record record;
@@ -417,14 +394,11 @@ int Run(const Options& options)
         try {
             SaveResults(record, blocks, [&](const std::string&) { return std::optional<std::string>(path); });
         } catch (const RecordWriteError& e) {
-            Say(std::string(e.what()) + ": \"" + path + "\": " + SystemReason(e.error()) + ".");
-            return kFileError;
+            throw cli::RecordError(std::string(e.what()) + ": \"" + path + "\": " + SystemReason(e.error()) + ".");
         } catch (const Error& e) {
-            Say(ErrorBoxText(e.what()));
-            return kFileError;
+            throw cli::RecordError(ErrorBoxText(e.what()));
         }
     }
-    return 0;
 }
 
 } // namespace
@@ -439,13 +413,18 @@ int main(int argc, char** argv)
     // reasons to die.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every failure ends the run here, as its message and its exit status.
+    const auto fail = [](const Error& error) {
+        Say(error);
+        return static_cast<int>(error.status());
+    };
     try {
-        std::variant<Options, int> parsed = ParseArguments(argc, argv);
-        if (const int* status = std::get_if<int>(&parsed))
-            return *status;
-        return Run(std::get<Options>(parsed));
+        if (const std::optional<Options> options = ParseArguments(argc, argv))
+            Run(*options);
+        return static_cast<int>(ExitStatus::Done);
+    } catch (const Error& error) {
+        return fail(error);
     } catch (const std::bad_alloc&) {
-        Say("out of memory");
-        return kFileError;
+        return fail(EOutOfResources("out of memory"));
     }
 }

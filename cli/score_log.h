@@ -9,7 +9,7 @@
 // marked for huge pages, since faulting in 4 KiB pages one by one costs
 // more here than reading the table again.
 
-#include "sheet/statistics.h"
+#include "sheet/score_scan.h"
 
 #include <bit>
 #include <cstddef>
@@ -38,7 +38,7 @@ public:
         if (!kept_)
             return;
         std::uint32_t tenths = 0;
-        if (group < kGroupLimit && detail::TenthsIndexOf(x, tenths)) [[likely]] {
+        if (group < kGroupLimit && TenthsIndexOf(x, tenths)) [[likely]] {
             if (free_ == 0 && !NewChunk())
                 return;
             *next_++ = static_cast<std::uint32_t>(group) << kTenthsBits | tenths;
@@ -66,7 +66,7 @@ public:
             while (p < end) {
                 const std::uint32_t word = *p;
                 if (word != kLong) [[likely]] {
-                    take(word >> kTenthsBits, detail::TenthsScore(word & kTenthsMask));
+                    take(word >> kTenthsBits, TenthsScore(word & kTenthsMask));
                     ++p;
                 } else {
                     take(p[1], std::bit_cast<double>(std::uint64_t{p[2]} | std::uint64_t{p[3]} << 32));
@@ -78,7 +78,7 @@ public:
 
 private:
     static constexpr unsigned kTenthsBits = 20;
-    static_assert(detail::kTenthsLimit <= (1u << kTenthsBits) - 1);
+    static_assert(kTenthsLimit <= (1u << kTenthsBits) - 1);
     static constexpr std::uint32_t kTenthsMask = (1u << kTenthsBits) - 1;
     static constexpr std::size_t kGroupLimit = std::size_t{1} << (32 - kTenthsBits);
     // No short word has it: its tenths part is past the table.

@@ -6,12 +6,12 @@
 // spreadsheet programs on Chinese systems write it. Header names and group
 // values are compared and handed out as UTF-8 text.
 
+#include "cli/errors.h"
 #include "cli/input.h"
 #include "sheet/statistics.h"
 
 #include <deque>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,20 +33,6 @@ struct TableOptions {
     BandRule bands;                   // the paper's full mark
 };
 
-// A column the command line names that a table does not have: a mistake
-// of the command line, which the message explains with the header's names.
-class ColumnError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A row or cell that stops the run, as "FILE:LINE: column NAME: MESSAGE"
-// (LINE is where the row starts).
-class TableError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 struct GroupFigures {
     std::string unit; // the group value; empty without a group column
     Figures figures;
@@ -54,7 +40,8 @@ struct GroupFigures {
 
 // The figures of each group, in the order each group first appears, each
 // over its scores in file order. Without a group column, one set. Throws
-// ColumnError, TableError or InputError.
+// ColumnError, InputError, or LineError for a row or cell that stops the
+// run, as "FILE:LINE: column NAME: MESSAGE" (LINE is where the row starts).
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options,
                                        char decimalMark);
 

@@ -1,12 +1,13 @@
 #include "record/append_intent.h"
 
+#include "base/file_io.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -122,31 +123,14 @@ public:
     }
 
     // Writes bytes [from, to) in as few calls as the kernel allows, so that
-    // a kill cuts them only where the kernel cuts a write; on failure sets
-    // errno (a write that makes no progress without saying why is taken as
-    // an I/O error).
-    bool Write(int fd, std::uint64_t from, std::uint64_t to) const
+    // a kill cuts them only where the kernel cuts a write.
+    void Write(int fd, std::uint64_t from, std::uint64_t to) const
     {
         const std::size_t p = prefix_.size();
-        while (from < to) {
-            iovec parts[2];
-            int count = 0;
-            if (from < p)
-                parts[count++] = {const_cast<char*>(prefix_.data() + from), std::min<std::uint64_t>(to, p) - from};
-            if (to > p) {
-                const std::uint64_t at = std::max<std::uint64_t>(from, p) - p;
-                parts[count++] = {const_cast<char*>(content_.data() + at), to - p - at};
-            }
-            const ssize_t put = writev(fd, parts, count);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put == 0)
-                errno = EIO;
-            if (put <= 0)
-                return false;
-            from += static_cast<std::uint64_t>(put);
-        }
-        return true;
+        const std::string_view prefix = from < p ? prefix_.substr(from, std::min<std::uint64_t>(to, p) - from) : "";
+        const std::uint64_t at = std::max<std::uint64_t>(from, p) - p;
+        const std::string_view content = to > p ? content_.substr(at, to - p - at) : "";
+        WriteAll(fd, prefix, content);
     }
 
 private:
@@ -154,19 +138,15 @@ private:
     std::string_view content_;
 };
 
-// Reads bytes [from, to) of fd, at most a block, into buffer.
+// Reads bytes [from, to) of fd, at most a block, into buffer; false when
+// the file ends before them or cannot be read.
 bool ReadBlock(int fd, std::uint64_t from, std::uint64_t to, char (&buffer)[kBlock])
 {
-    std::size_t got = 0;
-    while (got < to - from) {
-        const ssize_t n = pread(fd, buffer + got, to - from - got, static_cast<off_t>(from + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += static_cast<std::size_t>(n);
+    try {
+        return ReadAll(fd, std::span<char>(buffer, to - from), from) == to - from;
+    } catch (const SystemError&) {
+        return false;
     }
-    return true;
 }
 
 // Whether the file is this intent's inode, cut inside its append at a
@@ -226,7 +206,7 @@ void UndoTornAppend(int fd)
     DropAppendIntent(fd);
 }
 
-bool AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content)
+void AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content)
 {
     const Planned planned(prefix, content);
     const std::uint64_t length = planned.size();
@@ -266,10 +246,8 @@ bool AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string
             if (guarded && pieceStart == 0)
                 fsync(fd);
         }
-        if (!planned.Write(fd, pieceStart, at))
-            return false;
+        planned.Write(fd, pieceStart, at);
     }
-    return true;
 }
 
 void DropAppendIntent(int fd)

@@ -29,9 +29,9 @@ void UndoTornAppend(int fd);
 
 // Appends `prefix` and then `content` to the end of fd (opened O_APPEND,
 // locked, `start` bytes long), every piece under its intent; the first
-// intent is synced before any byte goes in. False, with errno set, when a
+// intent is synced before any byte goes in. Throws SystemError when a
 // write fails; the caller syncs, truncates and drops the intent.
-bool AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content);
+void AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content);
 
 // Removes the intent, once the append is synced or undone.
 void DropAppendIntent(int fd);

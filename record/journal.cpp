@@ -2,6 +2,7 @@
 
 #include "record/record_file.h"
 #include "base/errors.h"
+#include "base/file_io.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,23 +54,6 @@ std::string Unescaped(std::string_view text)
         }
     }
     return out;
-}
-
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buffer[65536];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        offset += n;
-    }
-    return text;
 }
 
 [[noreturn]] void CannotWrite(const fs::path& path, int error)
@@ -192,24 +176,16 @@ void Journal::Append(const std::string& lines)
     const off_t before = lseek(fd_, 0, SEEK_END);
     if (before < 0)
         CannotWrite(path_, errno);
-    bool written = true;
-    for (std::size_t done = 0; written && done < lines.size();) {
-        const ssize_t n = write(fd_, lines.data() + done, lines.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        written = n > 0;
-        done += written ? static_cast<std::size_t>(n) : 0;
-    }
-    if (!written || fdatasync(fd_) != 0) {
+    try {
+        WriteAll(fd_, lines);
+        SyncData(fd_);
+    } catch (const SystemError& e) {
         // Taken back whole: a line cut short by a full disk would join the
         // next change's line, and replay as a change nobody made.
-        const int error = errno;
         if (ftruncate(fd_, before) == 0)
             fdatasync(fd_);
         behind_ = true;
-        CannotWrite(path_, error);
+        CannotWrite(path_, e.error());
     }
     retired_ = false;
 }
@@ -342,6 +318,8 @@ std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::
                 if (IsReadableJournal(text))
                     sheet = Replay(text, kMaxItems, kMaxMoves);
             } catch (const std::bad_alloc&) {
+                sheet.reset();
+            } catch (const SystemError&) {
                 sheet.reset();
             }
         }

@@ -2,10 +2,10 @@
 
 #include "record/append_intent.h"
 #include "base/errors.h"
+#include "base/file_io.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,18 +13,6 @@
 
 namespace tallimer {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { close(fd_); } // also releases the lock
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The folder that holds path's last name.
 std::string FolderOf(const std::string& path)
@@ -134,23 +122,13 @@ void CannotCreate(const std::string& path, int error)
     throw EFCreateError("Cannot create file \"" + path + "\". " + SystemReason(error));
 }
 
-std::string SystemReason(int error)
-{
-    std::string reason = std::strerror(error);
-    while (!reason.empty() &&
-           (reason.back() == ' ' || reason.back() == '\n' || reason.back() == '\r' ||
-            reason.back() == '.'))
-        reason.pop_back();
-    return reason;
-}
-
 AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appended,
                                  std::string_view ifCreated)
 {
     for (;;) {
         bool created = false;
         bool throughLink = false;
-        const Descriptor file(OpenForAppend(path, created, throughLink));
+        const FileDescriptor file(OpenForAppend(path, created, throughLink)); // closing it releases the lock
 
         struct stat info {};
         if (fstat(file.get(), &info) != 0)
@@ -193,10 +171,10 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
         }
 
         const std::string_view content = created ? ifCreated : appended;
-        const bool written = AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content) &&
-                             fsync(file.get()) == 0;
-        if (!written) {
-            const int error = errno;
+        try {
+            AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content);
+            Sync(file.get());
+        } catch (const SystemError& e) {
             // A file this save made goes again, so a failed save leaves
             // nothing behind; we still hold the lock, and any writer waiting
             // on it finds the path changed and starts over.
@@ -205,7 +183,7 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
             else if (ftruncate(file.get(), before) == 0)
                 fsync(file.get());
             DropAppendIntent(file.get());
-            throw RecordWriteError(error);
+            throw RecordWriteError(e.error());
         }
         DropAppendIntent(file.get());
         return created ? AppendOutcome::Created : AppendOutcome::Appended;

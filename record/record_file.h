@@ -45,10 +45,6 @@ enum class AppendOutcome {
 AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appended,
                                  std::string_view ifCreated);
 
-// The system's description of errno value, without trailing blanks, line
-// breaks and full stops.
-std::string SystemReason(int error);
-
 // Throws EFCreateError "Cannot create file "path". reason".
 [[noreturn]] void CannotCreate(const std::string& path, int error);
 

@@ -2,6 +2,7 @@
 // changes no figure; what an input must still hold at the second pass.
 
 #include "cli/input.h"
+#include "cli/score_lines.h"
 #include "cli/score_log.h"
 #include "cli/table.h"
 #include "folder_test.h"
