@@ -5,6 +5,7 @@
 #include "record/record_file.h"
 #include "base/errors.h"
 #include "tests/folder_test.h"
+#include "tests/sync_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -24,53 +25,7 @@
 namespace tallimer {
 namespace {
 
-// Which files this test binary synced with fdatasync, and an error to fail
-// the next ones with, as a disk that dies under the window does.
-struct DataSyncs {
-    std::vector<std::pair<dev_t, ino_t>> files;
-    int failWith = 0;
-};
-
-DataSyncs& TheDataSyncs()
-{
-    static DataSyncs syncs;
-    return syncs;
-}
-
-} // namespace
-} // namespace tallimer
-
-// Every fdatasync of the test binary, the journal's included, comes here
-// first: a change that never reaches the disk reads back as well as one
-// that does, until the power goes.
-extern "C" int fdatasync(int fd)
-{
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
-    tallimer::DataSyncs& syncs = tallimer::TheDataSyncs();
-    struct stat info {};
-    if (fstat(fd, &info) == 0)
-        syncs.files.emplace_back(info.st_dev, info.st_ino);
-    if (syncs.failWith != 0) {
-        errno = syncs.failWith;
-        return -1;
-    }
-    return real(fd);
-}
-
-namespace tallimer {
-namespace {
-
 namespace fs = std::filesystem;
-
-// How often the file at path was synced.
-std::size_t DataSyncsOf(const fs::path& path)
-{
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return 0;
-    const auto& files = TheDataSyncs().files;
-    return static_cast<std::size_t>(std::count(files.begin(), files.end(), std::pair(info.st_dev, info.st_ino)));
-}
 
 TEST(ReplayJournal, EveryChangeAndACutLastLine)
 {
@@ -211,12 +166,12 @@ TEST_F(JournalTest, EveryChangeIsSyncedAndASyncErrorIsAnError)
         {"UnitChanged", [&] { journal.UnitChanged("一班"); }},
     };
     for (const auto& c : cases) {
-        TheDataSyncs().failWith = 0;
-        const std::size_t before = DataSyncsOf(journal.path());
+        DataSyncs().FailWith(0);
+        const std::size_t before = DataSyncs().Of(journal.path());
         c.change();
-        EXPECT_GT(DataSyncsOf(journal.path()), before) << c.what;
+        EXPECT_GT(DataSyncs().Of(journal.path()), before) << c.what;
 
-        TheDataSyncs().failWith = EIO;
+        DataSyncs().FailWith(EIO);
         const std::string kept = Read(journal.path());
         try {
             c.change();
@@ -228,7 +183,7 @@ TEST_F(JournalTest, EveryChangeIsSyncedAndASyncErrorIsAnError)
         EXPECT_EQ(Read(journal.path()), kept) << c.what;
         EXPECT_TRUE(journal.needsSnapshot()) << c.what;
     }
-    TheDataSyncs().failWith = 0;
+    DataSyncs().FailWith(0);
 }
 
 TEST_F(JournalTest, AUnitNameWithALineBreakComesBackWhole)

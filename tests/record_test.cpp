@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "sheet/sheet.h"
 #include "tests/folder_test.h"
+#include "tests/sync_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -32,78 +33,23 @@
 namespace tallimer {
 namespace {
 
-// Which files this test binary synced, and an error to fail the next syncs
-// with, as a disk that dies under the save does.
-struct Syncs {
-    std::mutex mutex;
-    std::vector<std::pair<dev_t, ino_t>> files;
-    int failWith = 0;
-};
-
-Syncs& TheSyncs()
-{
-    static Syncs syncs;
-    return syncs;
-}
-
-} // namespace
-} // namespace tallimer
-
-// Every fsync of the test binary, the record file's included, comes here
-// first: a save whose bytes never reach the disk cannot be told from one
-// whose bytes do by reading the file back.
-extern "C" int fsync(int fd)
-{
-    static const auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
-    tallimer::Syncs& syncs = tallimer::TheSyncs();
-    const std::lock_guard<std::mutex> hold(syncs.mutex);
-    struct stat info {};
-    if (fstat(fd, &info) == 0)
-        syncs.files.emplace_back(info.st_dev, info.st_ino);
-    if (syncs.failWith != 0) {
-        errno = syncs.failWith;
-        return -1;
-    }
-    return real(fd);
-}
-
-namespace tallimer {
-namespace {
-
-// How often the file at path, as it stands now, was synced.
 std::size_t SyncsOf(const std::string& path)
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return 0;
-    Syncs& syncs = TheSyncs();
-    const std::lock_guard<std::mutex> hold(syncs.mutex);
-    return static_cast<std::size_t>(
-        std::count(syncs.files.begin(), syncs.files.end(), std::pair(info.st_dev, info.st_ino)));
+    return Fsyncs().Of(path);
 }
 
-// Syncs of earlier tests' files are forgotten: a file of theirs, since
-// removed, may have left its inode number to ours.
 void ForgetSyncs()
 {
-    const std::lock_guard<std::mutex> hold(TheSyncs().mutex);
-    TheSyncs().files.clear();
+    Fsyncs().Forget();
 }
 
 // Every fsync fails with EIO for the scope.
 class FailingSyncs {
 public:
-    FailingSyncs() { Set(EIO); }
-    ~FailingSyncs() { Set(0); }
+    FailingSyncs() { Fsyncs().FailWith(EIO); }
+    ~FailingSyncs() { Fsyncs().FailWith(0); }
     FailingSyncs(const FailingSyncs&) = delete;
     FailingSyncs& operator=(const FailingSyncs&) = delete;
-
-private:
-    static void Set(int error)
-    {
-        const std::lock_guard<std::mutex> hold(TheSyncs().mutex);
-        TheSyncs().failWith = error;
-    }
 };
 
 namespace fs = std::filesystem;
