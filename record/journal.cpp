@@ -93,12 +93,22 @@ std::optional<JournalSheet> Replay(const std::string& text, std::size_t maxItems
         } else if (line == "C") {
             sheet.items.clear();
             sheet.savedBefore = false;
+            sheet.fullMark = JournalSheet{}.fullMark;
         } else if (line == "S") {
             // Written after "C" by a window whose list had been saved in
             // part; readers before it pass the line over.
             sheet.savedBefore = true;
         } else if (line.size() >= 2 && line[0] == 'U' && line[1] == ' ') {
             sheet.unit = Unescaped(line.substr(2));
+        } else if (line.size() >= 2 && line[0] == 'M' && line[1] == ' ') {
+            // The full mark, when it is not 100; readers before it pass the
+            // line over and restore the list at 100. A value no window
+            // writes is passed over likewise.
+            const std::string digits(line.substr(2));
+            char* end = nullptr;
+            const long long mark = std::strtoll(digits.c_str(), &end, 10);
+            if (!digits.empty() && *end == '\0' && mark >= 10 && mark <= 1000)
+                sheet.fullMark = static_cast<int>(mark);
         }
     }
     return sheet;
@@ -198,12 +208,15 @@ void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChan
             Retire();
         return;
     }
-    if (change.kind == ListChange::Kind::None && !unitChanged)
+    const bool fullMarkChanged = sheet.fullMark != fullMark_;
+    if (change.kind == ListChange::Kind::None && !unitChanged && !fullMarkChanged)
         return;
     if (needsSnapshot() || change.kind == ListChange::Kind::Replaced) {
-        Snapshot({sheet.items, unit, sheet.savedBefore});
+        Snapshot({sheet.items, unit, sheet.savedBefore, sheet.fullMark});
         return;
     }
+    if (fullMarkChanged)
+        FullMarkChanged(sheet.fullMark);
     switch (change.kind) {
     case ListChange::Kind::Added:
         Added(sheet.items, change.index);
@@ -212,7 +225,8 @@ void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChan
         Removed(change.index);
         break;
     case ListChange::Kind::None:
-        UnitChanged(unit);
+        if (unitChanged)
+            UnitChanged(unit);
         break;
     case ListChange::Kind::Replaced:
         break;
@@ -238,12 +252,19 @@ void Journal::UnitChanged(const std::string& unit)
     Append("U " + Escaped(unit) + "\n");
 }
 
+void Journal::FullMarkChanged(int fullMark)
+{
+    Append("M " + std::to_string(fullMark) + "\n");
+    fullMark_ = fullMark;
+}
+
 void Journal::Retire()
 {
     if (ftruncate(fd_, static_cast<off_t>(kHeader.size())) != 0 || fdatasync(fd_) != 0)
         CannotWrite(path_, errno);
     retired_ = true;
     behind_ = false;
+    fullMark_ = JournalSheet{}.fullMark;
 }
 
 void Journal::Snapshot(const JournalSheet& sheet)
@@ -254,10 +275,13 @@ void Journal::Snapshot(const JournalSheet& sheet)
     if (sheet.savedBefore)
         lines += "S\n";
     lines += "U " + Escaped(sheet.unit) + "\n";
+    if (sheet.fullMark != JournalSheet{}.fullMark)
+        lines += "M " + std::to_string(sheet.fullMark) + "\n";
     for (const std::string& item : sheet.items)
         lines += "+ " + Escaped(item) + "\n";
     Append(lines);
     behind_ = false;
+    fullMark_ = sheet.fullMark;
 }
 
 Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet, std::int64_t modified)

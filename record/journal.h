@@ -22,12 +22,14 @@
 
 namespace tallimer {
 
-// What a journal restores: the list, the unit name, and whether part of
-// the list had been saved before it changed again (Sheet::savedBefore).
+// What a journal restores: the list, the unit name, whether part of the
+// list had been saved before it changed again (Sheet::savedBefore), and the
+// full mark its figures were taken at.
 struct JournalSheet {
     std::vector<std::string> items;
     std::string unit;
     bool savedBefore = false;
+    int fullMark = 100;
     bool operator==(const JournalSheet&) const = default;
 };
 
@@ -56,8 +58,10 @@ public:
     void Added(const std::vector<std::string>& items, std::size_t from); // items[from..] were appended
     void Removed(std::size_t index);
     void UnitChanged(const std::string& unit);
+    void FullMarkChanged(int fullMark);
     // Brings the journal level with the sheet after a list command's change,
-    // or (with ListChange::None and unitChanged) a new unit name: a sheet
+    // or (with ListChange::None and unitChanged) a new unit name, and with
+    // the sheet's full mark whenever it differs from the journal's: a sheet
     // with nothing unsaved retires the journal, one that must catch up is
     // written whole, any other gets just the change.
     void Follow(const Sheet& sheet, const std::string& unit, const ListChange& change, bool unitChanged = false);
@@ -126,6 +130,7 @@ private:
     int fd_ = -1;
     bool retired_ = true; // nothing written since the start or the last save
     bool behind_ = false; // a change was refused since the last Snapshot
+    int fullMark_ = 100;  // as a replay of the file would give it
 };
 
 } // namespace tallimer

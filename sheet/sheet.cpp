@@ -14,10 +14,13 @@ void Recalculate(Sheet& sheet)
         sheet.figures = Figures{};
         return;
     }
-    const Figures figures = ComputeFigures([&](auto&& take) {
-        for (const std::string& item : sheet.items)
-            take(ScoreOf(item, sheet.decimalMark));
-    });
+    const BandRule rule(sheet.fullMark);
+    const Figures figures = ComputeFigures(
+        [&](auto&& take) {
+            for (const std::string& item : sheet.items)
+                take(ScoreOf(item, sheet.decimalMark));
+        },
+        rule);
     ResultTexts texts = FormatFigures(figures, sheet.decimalMark);
     sheet.dataSaved = false;
     sheet.results = std::move(texts);
@@ -127,6 +130,59 @@ std::size_t PasteCells(Sheet& sheet, const std::vector<PastedCell>& cells)
     sheet.cleared.clear();
     Recalculate(sheet);
     return cells.size();
+}
+
+std::vector<OutOfRangeScore> ScoresOutOfRange(const std::vector<PastedCell>& cells, int fullMark,
+                                              char decimalMark)
+{
+    std::vector<OutOfRangeScore> found;
+    for (const PastedCell& cell : cells) {
+        double score = 0;
+        try {
+            score = ScoreOf(cell.text, decimalMark);
+        } catch (const Error&) {
+            continue;
+        }
+        if (score < 0 || score > fullMark)
+            found.push_back({std::string(TrimBlanks(cell.text)), cell.line, score < 0});
+    }
+    return found;
+}
+
+std::string OutOfRangeQuestion(const std::vector<OutOfRangeScore>& scores, int fullMark, bool pasted)
+{
+    if (scores.empty())
+        return {};
+    const std::string mark = std::to_string(fullMark);
+    const auto what = [&](const OutOfRangeScore& score) {
+        return score.text + (score.below ? " 低于 0" : " 超过满分 " + mark);
+    };
+    if (!pasted)
+        return what(scores.front()) + "，仍然加入吗？";
+    constexpr std::size_t kNamed = 5;
+    std::string question = std::to_string(scores.size()) + " 个成绩超过满分 " + mark + " 或低于 0：\n";
+    for (std::size_t i = 0; i < std::min(kNamed, scores.size()); ++i)
+        question += "第 " + std::to_string(scores[i].line) + " 行：" + scores[i].text + "\n";
+    if (scores.size() > kNamed)
+        question += "……\n";
+    return question + "仍然全部加入吗？";
+}
+
+void SetFullMark(Sheet& sheet, int fullMark)
+{
+    if (!BandRule::IsValidFullMark(fullMark))
+        throw EConvertError("满分应为 " + std::to_string(BandRule::kMinFullMark) + " 到 " +
+                          std::to_string(BandRule::kMaxFullMark) + " 之间的整数");
+    if (sheet.fullMark == fullMark)
+        return;
+    const int before = sheet.fullMark;
+    sheet.fullMark = fullMark;
+    try {
+        Recalculate(sheet);
+    } catch (...) {
+        sheet.fullMark = before;
+        throw;
+    }
 }
 
 void MarkSaved(Sheet& sheet)

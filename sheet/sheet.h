@@ -25,6 +25,9 @@ struct Sheet {
     // unsaved, however it has changed since.
     bool savedBefore = false;
     char decimalMark = '.';         // from the regional settings
+    // What the paper is marked out of: the bands and the pass line follow
+    // it (BandRule), and scores above it are asked about before they join.
+    int fullMark = BandRule::kDefaultFullMark;
     std::size_t capacity = INT_MAX; // how many items the list accepts
 
     // What the last clear emptied, and whether it was saved, for as long as
@@ -89,6 +92,30 @@ std::vector<PastedCell> SplitPastedText(std::string_view text);
 // has more than one column). Otherwise all are added in order with one
 // recalculation. Returns how many were added.
 std::size_t PasteCells(Sheet& sheet, const std::vector<PastedCell>& cells);
+
+// A score outside 0 to the full mark: most often a typo ("888" for 88),
+// which would spoil every figure, so the window asks before adding it.
+struct OutOfRangeScore {
+    std::string text;     // the cell or entry, trimmed
+    std::size_t line = 0; // the paste's line, from 1 (1 for an entry)
+    bool below = false;   // below 0; otherwise above the full mark
+    bool operator==(const OutOfRangeScore&) const = default;
+};
+
+// The cells whose score is below 0 or above fullMark, in order. A cell that
+// is no score is not listed: its own error comes when it is added.
+std::vector<OutOfRangeScore> ScoresOutOfRange(const std::vector<PastedCell>& cells, int fullMark,
+                                              char decimalMark);
+
+// What the window asks before adding them: for one typed score
+// "888 超过满分 150，仍然加入吗？" (or "-5 低于 0，仍然加入吗？"); for a paste,
+// one question for all that names up to five by line. Empty: nothing to ask.
+std::string OutOfRangeQuestion(const std::vector<OutOfRangeScore>& scores, int fullMark, bool pasted);
+
+// Sets the full mark (a whole number that BandRule::IsValidFullMark takes;
+// any other throws EConvertError and changes nothing) and recalculates: the
+// figures of a list change with it, so a save of it is out of date.
+void SetFullMark(Sheet& sheet, int fullMark);
 
 // Take back the last score; nothing is deleted on an empty list. On an
 // empty list right after a clear, the cleared list comes back instead.

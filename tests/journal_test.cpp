@@ -41,6 +41,13 @@ TEST(ReplayJournal, EveryChangeAndACutLastLine)
         {header + "U a\\\\b\\nc\n", {{}, "a\\b\nc"}},   // escapes
         {header + "C\nS\nU 一班\n+ 85\n+ 60\n", {{"85", "60"}, "一班", true}}, // saved in part
         {header + "C\nS\n+ 85\nC\nU 二班\n+ 60\n", {{"60"}, "二班", false}}, // then cleared
+        // The full mark: kept until a clear, which goes back to 100; a
+        // value no window writes is passed over.
+        {header + "U 一班\nM 150\n+ 140\n", {{"140"}, "一班", false, 150}},
+        {header + "M 150\n+ 140\nM 120\n", {{"140"}, "", false, 120}},
+        {header + "M 150\n+ 140\nC\n+ 60\n", {{"60"}, "", false, 100}},
+        {header + "M 9\nM 1001\nM 15x\nM \n+ 60\n", {{"60"}, "", false, 100}},
+        {header + "M 10\nX what a later window may write\n+ 6\n", {{"6"}, "", false, 10}},
         {"something else\n+ 85\n", {{}, ""}},
         {"", {{}, ""}},
     };
@@ -243,6 +250,57 @@ TEST_F(JournalTest, AListSavedInPartSaysSo)
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.unit < b.unit; });
     EXPECT_EQ(found, (std::vector<JournalSheet>{{{"85", "90"}, "一班", true}, {{"60"}, "二班", false}}));
+}
+
+// A list marked out of 150 comes back out of 150, whether the full mark
+// changed before the scores, between them or on a list that was saved; the
+// journal of a list at 100 holds no full-mark line, as before.
+TEST_F(JournalTest, TheFullMarkComesBackWithTheList)
+{
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        Sheet sheet;
+        std::string entry = "140";
+        SetFullMark(sheet, 150); // an empty list: nothing to keep yet
+        journal.Follow(sheet, "一班", {});
+        journal.Follow(sheet, "一班", Commit(sheet, entry));
+        SetFullMark(sheet, 120);
+        journal.Follow(sheet, "一班", {});
+        entry = "110";
+        journal.Follow(sheet, "一班", Commit(sheet, entry));
+    });
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        Sheet sheet;
+        std::string entry = "90";
+        journal.Follow(sheet, "二班", Commit(sheet, entry));
+        MarkSaved(sheet);
+        journal.Follow(sheet, "二班", {}); // retired: the next change is a snapshot
+        SetFullMark(sheet, 150);
+        journal.Follow(sheet, "二班", {});
+    });
+    InAChildThatIsKilled([&] {
+        Journal journal(dir_);
+        Sheet sheet;
+        std::string entry = "90";
+        SetFullMark(sheet, 150);
+        SetFullMark(sheet, 100);
+        journal.Follow(sheet, "三班", Commit(sheet, entry));
+        std::ifstream file(journal.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        EXPECT_EQ(text.str(), "tallimer journal 1\nC\nU 三班\n+ 90\n");
+    });
+    std::vector<JournalSheet> found;
+    while (std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_)) {
+        found.push_back(orphan->sheet());
+        orphan->Discard();
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.unit < b.unit; });
+    // By the units' bytes: 一, 三, 二.
+    EXPECT_EQ(found, (std::vector<JournalSheet>{{{"140", "110"}, "一班", false, 120},
+                                                {{"90"}, "三班", false, 100},
+                                                {{"90"}, "二班", true, 150}}));
 }
 
 // Each start offers one orphan and says how many stay for later starts;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -362,6 +364,92 @@ TEST(Paste, AFullListTakesNoneOfThePaste)
     EXPECT_EQ(sheet.items, std::vector<std::string>{"50"});
     EXPECT_EQ(PasteCells(sheet, SplitPastedText("60\n70\n")), 2u);
     EXPECT_EQ(sheet.items.size(), 3u);
+}
+
+// Which typed or pasted scores the window asks about before adding them:
+// those below 0 or above the full mark, the full mark itself being fine.
+TEST(OutOfRange, ListsScoresBelowZeroOrAboveTheFullMark)
+{
+    struct Case {
+        const char* text;
+        int fullMark;
+        char mark;
+        int expected; // 0: in range, 1: above, -1: below
+    };
+    const Case cases[] = {
+        {"100", 100, '.', 0},  {"100.0", 100, '.', 0}, {"100.1", 100, '.', 1}, {"101", 100, '.', 1},
+        {"0", 100, '.', 0},    {"-0", 100, '.', 0},    {"-0.1", 100, '.', -1}, {"-5", 150, '.', -1},
+        {"150", 150, '.', 0},  {"888", 150, '.', 1},   {"149.9", 150, '.', 0}, {"150,5", 150, ',', 1},
+        {"120", 100, '.', 1},  {"120", 120, '.', 0},   {"10", 10, '.', 0},     {"10.01", 10, '.', 1},
+        {" 888 ", 1000, '.', 0}, {"1000.5", 1000, '.', 1},
+        {"abc", 100, '.', 0},  // no score: its own error comes later
+        {"1.2.3", 100, '.', 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<OutOfRangeScore> found = ScoresOutOfRange({{c.text, 4, 1}}, c.fullMark, c.mark);
+        SCOPED_TRACE(std::string(c.text) + " out of " + std::to_string(c.fullMark));
+        if (c.expected == 0) {
+            EXPECT_TRUE(found.empty());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].text, std::string(TrimBlanks(c.text)));
+        EXPECT_EQ(found[0].line, 4u);
+        EXPECT_EQ(found[0].below, c.expected < 0);
+    }
+}
+
+TEST(OutOfRange, TheQuestionNamesUpToFiveByLine)
+{
+    EXPECT_EQ(OutOfRangeQuestion({}, 150, true), "");
+    EXPECT_EQ(OutOfRangeQuestion({{"888", 1, false}}, 150, false), "888 超过满分 150，仍然加入吗？");
+    EXPECT_EQ(OutOfRangeQuestion({{"-5", 1, true}}, 150, false), "-5 低于 0，仍然加入吗？");
+
+    std::vector<PastedCell> cells;
+    const char* texts[] = {"90", "888", "95", "1055", "-3", "151", "200", "300", "140"};
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        cells.push_back({texts[i], i + 1, 1});
+    const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, 150, '.');
+    ASSERT_EQ(found.size(), 6u);
+    EXPECT_EQ(OutOfRangeQuestion(found, 150, true), "6 个成绩超过满分 150 或低于 0：\n"
+                                                    "第 2 行：888\n"
+                                                    "第 4 行：1055\n"
+                                                    "第 5 行：-3\n"
+                                                    "第 6 行：151\n"
+                                                    "第 7 行：200\n"
+                                                    "……\n"
+                                                    "仍然全部加入吗？");
+    const std::vector<OutOfRangeScore> two(found.begin(), found.begin() + 2);
+    EXPECT_EQ(OutOfRangeQuestion(two, 150, true),
+              "2 个成绩超过满分 150 或低于 0：\n第 2 行：888\n第 4 行：1055\n仍然全部加入吗？");
+}
+
+// The bands and the pass line follow the sheet's full mark; a new full
+// mark recalculates at once and makes a save of the list out of date.
+TEST(FullMark, TheFiguresFollowIt)
+{
+    Sheet sheet;
+    sheet.items = {"150", "135", "134.9", "90", "89.9", "60"};
+    Recalculate(sheet);
+    EXPECT_EQ(sheet.figures.bands, (std::array<std::int64_t, 6>{3, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(ResultText(sheet.results, Result::jgl), "100");
+    MarkSaved(sheet);
+
+    SetFullMark(sheet, 150);
+    EXPECT_EQ(sheet.fullMark, 150);
+    EXPECT_EQ(sheet.figures.bands, (std::array<std::int64_t, 6>{1, 1, 1, 0, 1, 2}));
+    EXPECT_EQ(ResultText(sheet.results, Result::jgl), "66.6666666666667");
+    EXPECT_FALSE(sheet.dataSaved);
+
+    for (int refused : {9, 1001, 0, -150}) {
+        EXPECT_THROW(SetFullMark(sheet, refused), EConvertError);
+        EXPECT_EQ(sheet.fullMark, 150);
+    }
+    SetFullMark(sheet, 100);
+    Sheet hundred;
+    hundred.items = sheet.items;
+    Recalculate(hundred);
+    EXPECT_EQ(sheet.results, hundred.results);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // events as a teacher drives it.
 
 #include "base/build_settings.h"
+#include "base/gbk.h"
+#include "sheet/results.h"
 #include "record/record.h"
 #include "window/application.h"
 #include "window/band_bars.h"
@@ -18,6 +20,7 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +146,34 @@ std::shared_ptr<SeenBox> PressInNextBox(const QString& buttonText)
     return seen;
 }
 
+// Chooses the entry named choice in the next popup menu, with the keys a
+// user presses: the arrows to it, then Enter.
+void ChooseInNextMenu(const QString& choice)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    expectedModals.push_back({poll, [](const QWidget*) { return false; }});
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, choice] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        std::erase_if(expectedModals, [poll](const ExpectedModal& expected) { return expected.poll == poll; });
+        const QList<QAction*> actions = menu->actions();
+        QTest::keyClick(menu, Qt::Key_Down);
+        for (int i = 0; i < actions.size() && menu->activeAction() && menu->activeAction()->text() != choice; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        if (!menu->activeAction() || menu->activeAction()->text() != choice) {
+            menu->close();
+            QTest::qFail(qPrintable(QStringLiteral("the menu has no ") + choice), __FILE__, __LINE__);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll->start();
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -172,6 +205,7 @@ private:
     QLabel* ckrs() const { return Find<QLabel>("ckrs"); }
     QLabel* pjf() const { return Find<QLabel>("pjf"); }
     QLabel* zf() const { return Find<QLabel>("zf"); }
+    QPushButton* FullMarkField() const { return Find<QPushButton>("FullMarkField"); }
     QLabel* StatusPanel(int i) const { return Find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i))); }
 
     void Type(const QString& keys) { QTest::keyClicks(Edit1(), keys); }
@@ -195,9 +229,10 @@ private:
             texts << form_->findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))->text();
         return texts;
     }
-    static QStringList ResultsOf(std::vector<std::string> items)
+    static QStringList ResultsOf(std::vector<std::string> items, int fullMark = BandRule::kDefaultFullMark)
     {
         Sheet sheet;
+        sheet.fullMark = fullMark;
         sheet.items = std::move(items);
         Recalculate(sheet);
         QStringList texts;
@@ -230,6 +265,34 @@ private:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         QTest::mouseClick(Button3(), Qt::LeftButton);
+    }
+
+    // The captions beside the fourteen figures, in the results' order.
+    QStringList Captions() const
+    {
+        QStringList texts;
+        for (const char* name : {"Label1", "Label2", "Label3", "Label6", "Label4", "Label5", "Label12", "Label13",
+                                 "Label17", "Label7", "Label8", "Label9", "Label10", "Label11"})
+            texts << Find<QLabel>(name)->text();
+        return texts;
+    }
+    // What the form shows, and what a screen reader is told, for a full
+    // mark: the captions, and each figure's name beginning with its caption.
+    void ShowsTheFullMark(int fullMark)
+    {
+        const ResultCaptions expected = CaptionsFor(BandRule(fullMark));
+        QStringList captions;
+        for (const std::string& caption : expected.form)
+            captions << QString::fromStdString(caption);
+        QCOMPARE(Captions(), captions);
+        for (std::size_t i = 0; i < kResultCount; ++i) {
+            const std::string_view name = kResultNames[i];
+            const auto* figure =
+                form_->findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+            QVERIFY(figure->accessibleName().startsWith(QString::fromStdString(expected.accessible[i])));
+        }
+        QCOMPARE(FullMarkField()->text(), QStringLiteral("满分：%1").arg(fullMark));
+        QCOMPARE(form_->sheet().fullMark, fullMark);
     }
 
     // Starts a window in a process of its own, lets it take steps (see
@@ -1252,6 +1315,232 @@ private slots:
         QCOMPARE(Edit2()->text(), QStringLiteral("三班"));
     }
 
+    // The full-mark field: the mouse, Enter on the field and Alt+M all
+    // offer the choices; each choice recalculates at once, sets the
+    // captions and the bars, and is there again in the next window.
+    void theFullMarkIsChosenInTheStatusBar()
+    {
+        ShowsTheFullMark(100);
+        QVERIFY(!(FullMarkField()->focusPolicy() & Qt::TabFocus)); // the Tab chain stays the form's
+        PressInNextBox(QStringLiteral("是")); // above 100, for now
+        Commit(QStringLiteral("140"));
+        Commit(QStringLiteral("95"));
+        Commit(QStringLiteral("60"));
+        QCOMPARE(Results(), ResultsOf({"140", "95", "60"}));
+
+        ChooseInNextMenu(QStringLiteral("150"));
+        QTest::mouseClick(FullMarkField(), Qt::LeftButton);
+        ShowsTheFullMark(150);
+        QCOMPARE(Find<QLabel>("Label17")->text(), QStringLiteral("150分及以上："));
+        QCOMPARE(Find<QLabel>("Label7")->text(), QStringLiteral("135-150分："));
+        QCOMPARE(Find<QLabel>("Label11")->text(), QStringLiteral("90分以下："));
+        QCOMPARE(Results(), ResultsOf({"140", "95", "60"}, 150));
+        QCOMPARE(Find<QLabel>("jgl")->text(), QStringLiteral("66.6666666666667"));
+        // A caption longer than the form's keeps its colon in the column.
+        QCOMPARE(Find<QLabel>("Label7")->geometry().right(), 29 + 75 - 1);
+        QVERIFY(Find<QLabel>("Label7")->width() >= Find<QLabel>("Label7")->sizeHint().width());
+        // 140 is in 135-150, 95 in 90-105, 60 below 90: the bars follow.
+        const std::array<int, 6> bars = form_->findChild<BandBars*>()->lengths();
+        QVERIFY(bars[0] == 0 && bars[1] > 0 && bars[2] == 0 && bars[3] == 0 && bars[4] > 0 && bars[5] > 0);
+        QCOMPARE(form_->focusWidget(), Edit1()); // the scores come next
+
+        // Enter on the focused field; another whole number.
+        WhenModalOpens<QInputDialog>([](QInputDialog* input) {
+            QCOMPARE(input->intMinimum(), 10);
+            QCOMPARE(input->intMaximum(), 1000);
+            auto* edit = input->findChild<QLineEdit*>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("75"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        ChooseInNextMenu(QStringLiteral("其他…"));
+        FullMarkField()->setFocus();
+        QTest::keyClick(FullMarkField(), Qt::Key_Return);
+        ShowsTheFullMark(75);
+        QCOMPARE(Results(), ResultsOf({"140", "95", "60"}, 75));
+
+        // Alt+M from the entry box; remembered for the next window.
+        ChooseInNextMenu(QStringLiteral("120"));
+        QApplication::setActiveWindow(form_.get()); // offscreen, no window manager gives it back
+        QCOMPARE(QApplication::focusWidget(), Edit1());
+        QTest::keyClick(form_->windowHandle(), Qt::Key_M, Qt::AltModifier); // through the window's shortcuts
+        ShowsTheFullMark(120);
+        NewForm();
+        ShowsTheFullMark(120);
+        Commit(QStringLiteral("110"));
+        QCOMPARE(Results(), ResultsOf({"110"}, 120));
+
+        // Back at 100, the form is the form it always was.
+        ChooseInNextMenu(QStringLiteral("100"));
+        QTest::mouseClick(FullMarkField(), Qt::LeftButton);
+        ShowsTheFullMark(100);
+        QCOMPARE(Find<QLabel>("Label7")->geometry(), QRect(29, 336, 75, Find<QLabel>("Label7")->height()));
+        QCOMPARE(Results(), ResultsOf({"110"}));
+    }
+
+    // A saved block carries the captions of the full mark it was taken at.
+    void aSavedBlockHasTheFullMarksCaptions()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        form_->SetFullMark(150);
+        Commit(QStringLiteral("140"));
+        Commit(QStringLiteral("80"));
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QFile file(folder.filePath(QStringLiteral("record.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromStdString(DecodeGbk(file.readAll().toStdString())).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4 + 22 + 1);
+        const ResultCaptions captions = CaptionsFor(BandRule(150));
+        for (std::size_t i = 0; i < kBandCount; ++i) {
+            const std::size_t result = static_cast<std::size_t>(kFirstBand) + i;
+            const QString line = QString::fromStdString(captions.record[result] + form_->sheet().results[result]);
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        }
+        QVERIFY(lines.contains(QStringLiteral("135--150分 ：1")));
+        QVERIFY(lines.filter(QStringLiteral("100分及以上")).isEmpty());
+    }
+
+    // A typed score out of range is asked about, 否 the default: 否 keeps
+    // it in the box, selected to be typed over; 是 adds it.
+    void aTypedScoreOutOfRangeIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("fullMark");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("answer"); // empty: Enter, the default
+        QTest::addColumn<QString>("question");
+        QTest::newRow("above, Enter") << 150 << "888" << "" << "888 超过满分 150，仍然加入吗？";
+        QTest::newRow("above, 否") << 150 << "888" << "否" << "888 超过满分 150，仍然加入吗？";
+        QTest::newRow("above, 是") << 150 << "888" << "是" << "888 超过满分 150，仍然加入吗？";
+        QTest::newRow("just above") << 100 << "100.5" << "否" << "100.5 超过满分 100，仍然加入吗？";
+        QTest::newRow("below 0") << 100 << "-5" << "是" << "-5 低于 0，仍然加入吗？";
+        QTest::newRow("the full mark") << 150 << "150" << "" << "";
+        QTest::newRow("in range at 1000") << 1000 << "888" << "" << "";
+    }
+
+    void aTypedScoreOutOfRangeIsAskedAbout()
+    {
+        QFETCH(int, fullMark);
+        QFETCH(QString, entry);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        form_->SetFullMark(fullMark);
+        Commit(QStringLiteral("60"));
+        const QStringList before = Results();
+        auto seen = std::make_shared<SeenBox>();
+        if (!question.isEmpty())
+            WhenModalOpens<QMessageBox>([seen, answer](QMessageBox* box) {
+                seen->seen = true;
+                seen->text = box->text();
+                QCOMPARE(box->defaultButton()->text(), QStringLiteral("否"));
+                for (QAbstractButton* button : box->buttons())
+                    if (!answer.isEmpty() && button->text() == answer)
+                        QTest::mouseClick(button, Qt::LeftButton);
+                if (answer.isEmpty())
+                    QTest::keyClick(box, Qt::Key_Return);
+            });
+        Edit1()->setText(entry); // "-" passes no key filter: as a paste into the box gives it
+        Enter();
+        QCOMPARE(seen->seen, !question.isEmpty());
+        QCOMPARE(seen->text, question);
+        const bool added = question.isEmpty() || answer == QStringLiteral("是");
+        QCOMPARE(ListItems(), added ? (QStringList{"60", entry}) : QStringList{"60"});
+        QCOMPARE(Results(), added ? ResultsOf({"60", entry.toStdString()}, fullMark) : before);
+        QCOMPARE(Edit1()->text(), added ? QString() : entry);
+        QCOMPARE(Edit1()->selectedText(), added ? QString() : entry);
+        QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
+    // A paste with scores out of range asks once, naming up to five by
+    // line, and adds all or none.
+    void aPasteOutOfRangeIsAskedAboutOnce()
+    {
+        form_->SetFullMark(150);
+        const QString paste = QStringLiteral("姓名\t语文\n张三\t140\n李四\t888\n王五\t95\n赵六\t1055\n"
+                                             "孙七\t-3\n周八\t151\n吴九\t200\n郑十\t300\n");
+        std::shared_ptr<SeenBox> seen = PressInNextBox(QStringLiteral("否"));
+        Paste(paste);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("6 个成绩超过满分 150 或低于 0：\n第 3 行：888\n第 5 行：1055\n"
+                                            "第 6 行：-3\n第 7 行：151\n第 8 行：200\n……\n仍然全部加入吗？"));
+        QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(ckrs()->text(), QString());
+
+        seen = PressInNextBox(QStringLiteral("是"));
+        Paste(paste);
+        QVERIFY(seen->seen);
+        QCOMPARE(ListItems(), (QStringList{"140", "888", "95", "1055", "-3", "151", "200", "300"}));
+
+        // Nothing out of range: nothing is asked.
+        Paste(QStringLiteral("120\n150\n0\n"));
+        QCOMPARE(ListBox1()->count(), 11);
+    }
+
+    // The narrow list shows a long score cut short: its item tells it
+    // whole.
+    void aLongScoreIsToldWholeInTheList()
+    {
+        // A list long enough for its scroll bar, which narrows it further.
+        QStringList column;
+        for (int i = 0; i < 40; ++i)
+            column << QString::number(60 + i % 40);
+        Paste(column.join(u'\n'));
+        form_->SetFullMark(1000);
+        PressInNextBox(QStringLiteral("是"));
+        Commit(QStringLiteral("888888"));
+        Commit(QStringLiteral("85"));
+        Paste(QStringLiteral("90\n123.4567\n"));
+        QCOMPARE(ListItems().mid(40), (QStringList{"888888", "85", "90", "123.4567"}));
+        QVERIFY(ListBox1()->verticalScrollBar()->isVisible());
+        // What the list's items have room for: the view's width less the
+        // margins its style draws the text within.
+        const int margin = ListBox1()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListBox1()) + 1;
+        const int room = ListBox1()->viewport()->width() - 2 * margin;
+        const QFontMetrics metrics(ListBox1()->font());
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("888888")) > room); // shown cut short
+        for (int row = 0; row < ListBox1()->count(); ++row) {
+            const QListWidgetItem* item = ListBox1()->item(row);
+            if (metrics.horizontalAdvance(item->text()) > room)
+                QCOMPARE(item->toolTip(), item->text());
+        }
+        QCOMPARE(ListBox1()->item(40)->toolTip(), QStringLiteral("888888"));
+        QCOMPARE(ListBox1()->item(41)->toolTip(), QString());
+    }
+
+    // A window killed with a list marked out of 150: the list comes back
+    // out of 150, whichever full mark the new window started with.
+    void aRestoredListComesBackWithItsFullMark_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("fullMark");
+        QTest::newRow("chosen first") << QStringList{"fullmark=150", "140", "95"} << 150;
+        QTest::newRow("chosen between") << QStringList{"95", "fullmark=120", "110"} << 120;
+        QTest::newRow("chosen after a save") << QStringList{"90", "save", "fullmark=150"} << 150;
+        QTest::newRow("another number") << QStringList{"fullmark=75", "70", "45"} << 75;
+        QTest::newRow("back to 100") << QStringList{"fullmark=150", "140", "fullmark=100", "95"} << 100;
+    }
+
+    void aRestoredListComesBackWithItsFullMark()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, fullMark);
+        form_.reset();
+        KillAWindowAfter(steps, QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
+        // The setting the killed window left says nothing of its list.
+        QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer")).setValue(QStringLiteral("fullMark"), 75);
+        NewForm();
+        ShowsTheFullMark(75);
+        PressInNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        std::vector<std::string> items;
+        for (const QString& step : steps)
+            if (step.front().isDigit())
+                items.push_back(step.toStdString());
+        ShowsTheFullMark(fullMark);
+        QCOMPARE(Results(), ResultsOf(items, fullMark));
+    }
+
     void qtsOwnTextsSpeakTheUsersLanguage()
     {
         const QLocale before;
@@ -1295,8 +1584,8 @@ namespace {
 // A window in a process of its own, killed with SIGKILL by the test that
 // started it: window_test --journal-child FOLDER STEP... Each step is a
 // score to type and commit, "unit=NAME" (the unit name), "delete=ROW" (the
-// Delete key on that row of the list) or "save" (through the dialog, into
-// FOLDER). Once done it says "ready" and waits for its end.
+// Delete key on that row of the list), "fullmark=M" (chosen in the status
+// bar) or "save" (through the dialog, into FOLDER). Once done it says "ready" and waits for its end.
 int JournalChild(const QString& folder, const QStringList& steps)
 {
     TForm1 form(FixedTime, PointSettings, folder);
@@ -1312,6 +1601,19 @@ int JournalChild(const QString& folder, const QStringList& steps)
             list->setFocus();
             list->setCurrentRow(step.mid(7).toInt());
             QTest::keyClick(list, Qt::Key_Delete);
+        } else if (step.startsWith(QStringLiteral("fullmark="))) {
+            const QString mark = step.mid(9);
+            auto* field = form.findChild<QPushButton*>(QStringLiteral("FullMarkField"));
+            if (mark == QStringLiteral("100") || mark == QStringLiteral("120") || mark == QStringLiteral("150")) {
+                ChooseInNextMenu(mark);
+            } else {
+                ChooseInNextMenu(QStringLiteral("其他…"));
+                WhenModalOpens<QInputDialog>([mark](QInputDialog* input) {
+                    input->setIntValue(mark.toInt());
+                    input->accept();
+                });
+            }
+            QTest::mouseClick(field, Qt::LeftButton);
         } else if (step == QStringLiteral("save")) {
             WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
                 dialog->setDirectory(folder);

@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolTip>
@@ -37,6 +38,18 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
     for (std::size_t i = 0; i < panels_.size(); ++i)
         SetPanel(i, panels_[i]->text());
 
+    // Out of the Tab chain, which goes round the form's own controls as it
+    // always has; Alt+M (the form's shortcut) and the mouse reach it.
+    fullMark_ = new QPushButton(bar);
+    fullMark_->setObjectName(QStringLiteral("FullMarkField"));
+    fullMark_->setFlat(true);
+    fullMark_->setFocusPolicy(Qt::ClickFocus);
+    fullMark_->setToolTip(QStringLiteral("试卷满分（Alt+M）：分数段和及格线按满分的百分比划分"));
+    constexpr int kFieldWidth = 84;
+    fullMark_->setGeometry(edges[3] - kFieldWidth, 0, kFieldWidth, bar->height());
+    fullMark_->raise();
+    SetFullMark(100);
+
     savedTo_ = new QTimer(this);
     savedTo_->setObjectName(QStringLiteral("SavedToTimer"));
     savedTo_->setSingleShot(true);
@@ -49,6 +62,12 @@ void StatusBar::SetPanel(std::size_t panel, const QString& text)
     panels_[panel]->setText(text);
     const QString shown = text.trimmed();
     panels_[panel]->setAccessibleName(shown.isEmpty() ? captions_[panel] : captions_[panel] + u' ' + shown);
+}
+
+void StatusBar::SetFullMark(int fullMark)
+{
+    fullMark_->setText(QStringLiteral("满分：%1").arg(fullMark));
+    fullMark_->setAccessibleName(fullMark_->text());
 }
 
 void StatusBar::SetClockText(const QString& text)

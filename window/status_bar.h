@@ -4,7 +4,9 @@
 // narrowed to a small screen shows what fits). After a save, the rights panel says for a few seconds where the
 // record went; a standing note (scores left unsaved by other windows)
 // takes the rights text's place. Each panel's accessible name is its
-// caption and its text, so a screen reader reads what it says.
+// caption and its text, so a screen reader reads what it says. At the right
+// end, over the contact panel's free room, sits the full-mark field
+// ("满分：100"), a flat button that the form answers with its choices.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <array>
 
 class QLabel;
+class QPushButton;
 class QStatusBar;
 class QTimer;
 
@@ -35,6 +38,11 @@ public:
     // A note that stands in place of the rights text; empty: none.
     void SetNote(const QString& note);
 
+    // The full-mark field: what it shows, and the button itself for the
+    // form to connect.
+    void SetFullMark(int fullMark);
+    QPushButton* fullMarkField() const { return fullMark_; }
+
     static constexpr int kSavedToMilliseconds = 6000;
 
 private:
@@ -44,6 +52,7 @@ private:
     std::array<QString, 3> captions_;
     QString note_;
     QTimer* savedTo_ = nullptr;
+    QPushButton* fullMark_ = nullptr;
 };
 
 } // namespace tallimer

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QWindow>
 #include <QSettings>
@@ -39,6 +41,9 @@ namespace {
 
 // The remembered record file, across runs.
 const QString kLastRecordFileKey = QStringLiteral("lastRecordFile");
+// The full mark last chosen, across runs: a teacher marks the same paper
+// for class after class.
+const QString kFullMarkKey = QStringLiteral("fullMark");
 
 QSettings Settings()
 {
@@ -89,15 +94,18 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
 
     settings_ = readSettings_();
     sheet_.decimalMark = settings_.decimalMark;
+    bool remembered = false;
+    const int fullMark = Settings().value(kFullMarkKey).toInt(&remembered);
+    if (remembered && BandRule::IsValidFullMark(fullMark))
+        sheet_.fullMark = fullMark;
 
     resultLabels_ = {ui_->ckrs, ui_->zf, ui_->pjf, ui_->jgl, ui_->zgf, ui_->zdf, ui_->fangcha, ui_->pingjuncha,
                      ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
-    const std::array<QLabel*, kResultCount> captions = {
-        ui_->Label1, ui_->Label2, ui_->Label3,  ui_->Label6, ui_->Label4, ui_->Label5, ui_->Label12,
-        ui_->Label13, ui_->Label17, ui_->Label7, ui_->Label8, ui_->Label9, ui_->Label10, ui_->Label11};
-    const ResultCaptions texts = CaptionsFor(kHundredMarkBands);
+    captionLabels_ = {ui_->Label1,  ui_->Label2, ui_->Label3, ui_->Label6, ui_->Label4,
+                      ui_->Label5,  ui_->Label12, ui_->Label13, ui_->Label17, ui_->Label7,
+                      ui_->Label8,  ui_->Label9, ui_->Label10, ui_->Label11};
     for (std::size_t i = 0; i < kResultCount; ++i)
-        captions[i]->setText(QString::fromStdString(texts.form[i]));
+        captionPlaces_[i] = captionLabels_[i]->geometry();
     statusBar_ = new StatusBar(ui_->StatusBar1);
     const QLabel* counts[6] = {ui_->Labela, ui_->Labelb, ui_->Labelc, ui_->Labeld, ui_->Labele, ui_->Labelf};
     std::array<int, 6> rows{};
@@ -158,11 +166,27 @@ void TForm1::SetUpAccessibility()
         if (c.tip)
             c.control->setToolTip(QString::fromUtf8(c.tip));
     }
-    const ResultCaptions captions = CaptionsFor(kHundredMarkBands);
+    ShowFullMark();
+}
+
+void TForm1::ShowFullMark()
+{
+    const ResultCaptions captions = CaptionsFor(BandRule(sheet_.fullMark));
     for (std::size_t i = 0; i < kResultCount; ++i) {
+        QLabel* caption = captionLabels_[i];
+        caption->setText(QString::fromStdString(captions.form[i]));
+        const QRect& place = captionPlaces_[i];
+        const int width = sheet_.fullMark == BandRule::kDefaultFullMark
+                              ? place.width()
+                              : std::max(place.width(), caption->sizeHint().width());
+        caption->setGeometry(place.right() + 1 - width, place.y(), width, place.height());
+
         accessibleCaptions_[i] = QString::fromStdString(captions.accessible[i]);
-        resultLabels_[i]->setAccessibleName(accessibleCaptions_[i]);
+        const QString figure = resultLabels_[i]->text();
+        resultLabels_[i]->setAccessibleName(figure.isEmpty() ? accessibleCaptions_[i]
+                                                             : accessibleCaptions_[i] + u' ' + figure);
     }
+    statusBar_->SetFullMark(sheet_.fullMark);
 }
 
 void TForm1::SetUpConnections()
@@ -176,6 +200,13 @@ void TForm1::SetUpConnections()
     connect(ui_->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { RunHandler([this] { Button2Click(); }); });
     connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
+    QPushButton* fullMark = statusBar_->fullMarkField();
+    connect(fullMark, &QPushButton::clicked, this, [this] { RunHandler([this] { ChooseFullMark(); }); });
+    auto* fullMarkKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
+    connect(fullMarkKey, &QShortcut::activated, this, [this, fullMark] {
+        fullMark->setFocus();
+        RunHandler([this] { ChooseFullMark(); });
+    });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
         RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
     });
@@ -193,7 +224,8 @@ void TForm1::SetUpConnections()
             scrollArea_->ensureWidgetVisible(now);
     });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
-                                                           ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3})
+                                                           ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3,
+                                                           fullMark})
         watched->installEventFilter(this);
     ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false); // composed text would skip the filter
 }
@@ -273,6 +305,13 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         return text[0].isPrint();
     if (becomes == 13) {
         std::string entry = ui_->Edit1->text().toStdString();
+        if (!IsBlankItem(entry) && !AskToAddOutOfRange({{std::string(TrimBlanks(entry)), 1, 1}}, false)) {
+            // Most often a typo: the text stays to be mended, selected so
+            // the next key replaces it.
+            FocusOn(ui_->Edit1);
+            ui_->Edit1->selectAll();
+            return true;
+        }
         try {
             RunListCommand([&] { return Commit(sheet_, entry); });
         } catch (const Error&) {
@@ -310,11 +349,71 @@ void TForm1::PasteText(const QString& text)
         FocusOn(ui_->Edit1);
         break;
     case PasteReading::Kind::Scores:
+        if (!AskToAddOutOfRange(reading.scores, true))
+            break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
         if (reading.headerSkipped)
             statusBar_->ShowMessage(QStringLiteral("已跳过标题行 ") + QString::fromStdString(reading.skippedHeader));
         break;
     }
+}
+
+bool TForm1::AskToAddOutOfRange(const std::vector<PastedCell>& cells, bool pasted)
+{
+    const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, sheet_.fullMark, sheet_.decimalMark);
+    if (found.empty())
+        return true;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QString::fromStdString(OutOfRangeQuestion(found, sheet_.fullMark, pasted)), QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("OutOfRangeQuestion"));
+    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    // A typo is likelier than a score out of range: Enter keeps it out.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void TForm1::ChooseFullMark()
+{
+    QPushButton* field = statusBar_->fullMarkField();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("FullMarkMenu"));
+    for (const int mark : {100, 120, 150}) {
+        QAction* choice = menu.addAction(QString::number(mark));
+        choice->setCheckable(true);
+        choice->setChecked(mark == sheet_.fullMark);
+        choice->setData(mark);
+    }
+    QAction* other = menu.addAction(QStringLiteral("其他…"));
+    other->setData(0);
+    const QAction* chosen = menu.exec(field->mapToGlobal(QPoint(0, -menu.sizeHint().height())));
+    int mark = chosen ? chosen->data().toInt() : sheet_.fullMark;
+    if (chosen == other) {
+        QInputDialog input(this);
+        input.setObjectName(QStringLiteral("FullMarkInput"));
+        input.setWindowTitle(windowTitle());
+        input.setInputMode(QInputDialog::IntInput);
+        input.setLabelText(QStringLiteral("满分（%1 到 %2 的整数）：").arg(BandRule::kMinFullMark).arg(BandRule::kMaxFullMark));
+        input.setIntRange(BandRule::kMinFullMark, BandRule::kMaxFullMark);
+        input.setIntValue(sheet_.fullMark);
+        mark = input.exec() == QDialog::Accepted ? input.intValue() : sheet_.fullMark;
+    }
+    SetFullMark(mark);
+    // The scores come next.
+    FocusOn(ui_->Edit1);
+}
+
+void TForm1::SetFullMark(int fullMark)
+{
+    RunListCommand([&] {
+        tallimer::SetFullMark(sheet_, fullMark);
+        return ListChange{};
+    });
+    ShowFullMark();
+    Settings().setValue(kFullMarkKey, sheet_.fullMark);
 }
 
 void TForm1::ShowEditMenu(const QPoint& at)
@@ -376,7 +475,7 @@ void TForm1::Button3Click()
 {
     // The time stamp is taken first, before any dialog.
     const ReportBlock block = MakeReportBlock(sheet_.results, ui_->Edit2->text().toStdString(),
-                                              FormatTimeStamp(clock_(), settings_));
+                                              FormatTimeStamp(clock_(), settings_), BandRule(sheet_.fullMark));
     SaveOutcome outcome = SaveOutcome::Cancelled;
     try {
         outcome = SaveResults(record_, {&block, 1},
@@ -444,6 +543,12 @@ bool TForm1::OfferRestore()
     if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
+            // The list comes back with the full mark it was typed at.
+            if (BandRule::IsValidFullMark(kept.fullMark)) {
+                sheet_.fullMark = kept.fullMark;
+                ShowFullMark();
+                Settings().setValue(kFullMarkKey, sheet_.fullMark);
+            }
             RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
                            {ListChange::Kind::Replaced, 0});
         });
@@ -480,6 +585,7 @@ void TForm1::ShowListChange(const ListChange& change)
         for (std::size_t i = from; i < items.size(); ++i)
             added << QString::fromStdString(items[i]);
         list->addItems(added);
+        ShowToolTipsFrom(from);
         list->scrollToBottom(); // the newest score in sight
     };
     switch (change.kind) {
@@ -498,6 +604,26 @@ void TForm1::ShowListChange(const ListChange& change)
     }
     ShowResults();
     KeepJournal(change);
+}
+
+// The list is narrow: a score too long for it ("888888") would show cut
+// short, so its item tells it whole as a tooltip.
+void TForm1::ShowToolTipsFrom(std::size_t from)
+{
+    QListWidget* list = ui_->ListBox1;
+    const QFontMetrics metrics(list->font());
+    // The room beside a vertical scroll bar, less the item's margins.
+    const int room = list->width() - 2 * list->frameWidth() -
+                     list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list) - 8;
+    // Only a text that could be wider than the room is measured: a long
+    // list of short scores costs nothing.
+    const int widest = metrics.maxWidth();
+    for (int row = static_cast<int>(from); row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        const QString text = item->text();
+        if (text.size() * widest > room && metrics.horizontalAdvance(text) > room)
+            item->setToolTip(text);
+    }
 }
 
 void TForm1::KeepJournal(const ListChange& change)

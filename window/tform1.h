@@ -89,6 +89,11 @@ public slots:
     // sheet/paste.h for how a paste is read).
     void PasteScores(QClipboard::Mode mode);
     void PasteText(const QString& text);
+    // The full-mark field (click, Enter on it, or Alt+M): 100, 120, 150 or
+    // another whole number from 10 to 1000. The choice recalculates at once
+    // and is remembered for the next run.
+    void ChooseFullMark();
+    void SetFullMark(int fullMark);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,6 +104,13 @@ private:
     void SetUpFonts();
     void SetUpAccessibility();
     void SetUpConnections();
+    // The band captions, the result labels' accessible names and the
+    // full-mark field, for the sheet's full mark.
+    void ShowFullMark();
+    // Asks before scores below 0 or above the full mark join the list;
+    // false: they do not.
+    bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
+    void ShowToolTipsFrom(std::size_t from);
 
     // Runs a list command, then shows its change in the list box, the
     // results and the journal; a command that fails has changed nothing
@@ -123,6 +135,10 @@ private:
     QFileDialog* saveDialog1_ = nullptr; // made at the first save
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
     std::array<QString, tallimer::kResultCount> accessibleCaptions_;
+    std::array<QLabel*, tallimer::kResultCount> captionLabels_{};
+    // Where the form places each caption: a longer one (135-150分：) keeps
+    // its right edge, so the colons stay in their column.
+    std::array<QRect, tallimer::kResultCount> captionPlaces_{};
     QScrollArea* scrollArea_ = nullptr; // only when the form does not fit the screen
 
     tallimer::Sheet sheet_;
