@@ -10,14 +10,32 @@
 # Usage: smoke_test.sh BUILD
 set -euo pipefail
 
+# Runs a command under an X server of its own. The server picks a free
+# display itself (-displayfd), so servers started at the same moment by
+# other tests never race for one, as xvfb-run -a's guess can.
+with_xvfb() { # screen, command...
+    local screen=$1 fifo server display status=0
+    shift
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" 2>/dev/null &
+    server=$!
+    read -r display <"$fifo"
+    rm -f "$fifo"
+    DISPLAY=:$display "$@" || status=$?
+    kill "$server"
+    wait "$server" 2>/dev/null || true
+    return "$status"
+}
+
 if [ "${1:-}" != --inside ] && [ "${1:-}" != --inside-scaled ]; then
     build=$(cd "$1" && pwd)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     mkdir -p "$build/artifacts"
-    xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$work" "$build/artifacts"
-    xvfb-run -a -s "-screen 0 1366x768x24" "$0" --inside-scaled "$work" "$build/artifacts"
+    with_xvfb 1024x768x24 "$0" --inside "$work" "$build/artifacts"
+    with_xvfb 1366x768x24 "$0" --inside-scaled "$work" "$build/artifacts"
     exit
 fi
 
