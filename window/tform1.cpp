@@ -14,7 +14,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -639,34 +638,7 @@ void TForm1::KeepJournal(const ListChange& change, const std::string& unit, bool
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 {
-    // Made at the first save: a file dialog is costly to build, and most
-    // runs save once or never.
-    if (!saveDialog1_) {
-        saveDialog1_ = new QFileDialog(this);
-        saveDialog1_->setObjectName("SaveDialog1");
-        saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-        saveDialog1_->setFileMode(QFileDialog::AnyFile);
-        saveDialog1_->setNameFilter(QStringLiteral("记录文件(*.txt)"));
-        saveDialog1_->setDefaultSuffix(QStringLiteral("txt"));
-        saveDialog1_->setOption(QFileDialog::DontConfirmOverwrite); // an existing file keeps its content
-        // The last record file of an earlier run, or the documents folder.
-        const QString last = Settings().value(kLastRecordFileKey).toString();
-        if (!last.isEmpty() && QFileInfo(last).dir().exists()) {
-            saveDialog1_->setDirectory(QFileInfo(last).absolutePath());
-            saveDialog1_->selectFile(QFileInfo(last).fileName());
-        } else {
-            saveDialog1_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        }
-    }
-    if (!startFrom.empty())
-        saveDialog1_->selectFile(QString::fromStdString(startFrom));
-    if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty())
-        return std::nullopt;
-    QString path = QFileInfo(saveDialog1_->selectedFiles().constFirst()).absoluteFilePath();
-    // Not every dialog adds the default suffix to a typed name without one.
-    if (QFileInfo(path).suffix().isEmpty() && !path.endsWith(u'/'))
-        path += u'.' + saveDialog1_->defaultSuffix();
-    return path.toStdString();
+    return saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
 }
 
 Answer TForm1::AskSaveFirst()

@@ -19,6 +19,7 @@
 #include "record/timestamp.h"
 #include "sheet/session.h"
 #include "sheet/sheet.h"
+#include "window/record_file_dialog.h"
 
 #include <QClipboard>
 #include <QWidget>
@@ -28,7 +29,6 @@
 #include <memory>
 #include <optional>
 
-class QFileDialog;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
@@ -132,7 +132,7 @@ private:
     tallimer::StatusBar* statusBar_ = nullptr;
     tallimer::BandBars* bandBars_ = nullptr;
     QTimer* timer1_ = nullptr;
-    QFileDialog* saveDialog1_ = nullptr; // made at the first save
+    tallimer::RecordFileDialog saveDialog1_{this};
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
     std::array<QString, tallimer::kResultCount> accessibleCaptions_;
     std::array<QLabel*, tallimer::kResultCount> captionLabels_{};
