@@ -4,9 +4,61 @@
 
 #include "base/errors.h"
 
+#include <initializer_list>
+#include <libintl.h>
 #include <string>
+#include <string_view>
 
 namespace tallimer::cli {
+
+// The tool's message catalogue. Its keys are the English texts, so that a
+// user without a catalogue for their language (and C, which scripts run
+// under) reads exactly those.
+inline constexpr char kTextDomain[] = "tallimer-report";
+
+// english in the language of LC_MESSAGES (once main has set the locale).
+inline const char* Tr(const char* english)
+{
+    return dgettext(kTextDomain, english);
+}
+
+// english in the user's language with %1, %2 ... replaced by args, in
+// whatever order the translation puts them.
+inline std::string Tr(const char* english, std::initializer_list<std::string_view> args)
+{
+    const std::string_view pattern = Tr(english);
+    std::string text;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::size_t n = i + 1 < pattern.size() ? static_cast<std::size_t>(pattern[i + 1] - '1') : args.size();
+        if (pattern[i] == '%' && n < args.size()) {
+            text += args.begin()[n];
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
+// A message made below the tool (the score and record errors the window
+// shares, whose English is fixed) in the user's language, once ErrorBoxText
+// has ended it.
+inline std::string TrShared(std::string_view message)
+{
+    constexpr std::string_view kNotNumber = "' is not a valid floating point value.";
+    constexpr std::string_view kCannotCreate = "Cannot create file \"";
+    if (message.size() > kNotNumber.size() && message.front() == '\'' && message.ends_with(kNotNumber))
+        return Tr("'%1' is not a valid floating point value.",
+                  {message.substr(1, message.size() - kNotNumber.size() - 1)});
+    if (message.starts_with(kCannotCreate) && message.ends_with('.')) {
+        const std::size_t end = message.rfind("\". ");
+        if (end != std::string_view::npos && end >= kCannotCreate.size())
+            return Tr("Cannot create file \"%1\". %2.",
+                      {message.substr(kCannotCreate.size(), end - kCannotCreate.size()),
+                       message.substr(end + 3, message.size() - end - 4)});
+    }
+    return Tr(std::string(message).c_str());
+}
 
 // A command line the tool does not understand, or that asks for what
 // cannot be done.

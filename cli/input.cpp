@@ -81,7 +81,7 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     // pieces kept in memory waste no room.
     const std::size_t got = ReadAt(into, offset, want);
     if (firstDone_ && got < want)
-        throw InputError(name_, "changed while it was read");
+        throw InputError(name_, Tr("changed while it was read"));
     if (!rereadable_) {
         kept_.back().size = got;
         if (got == 0)

@@ -5,6 +5,7 @@
 // that cannot be written leaves the record file untouched, and the exit
 // status always says what was done.
 
+#include "base/build_settings.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
@@ -24,8 +25,10 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <clocale>
 #include <fcntl.h>
 #include <filesystem>
+#include <getopt.h>
 #include <new>
 #include <optional>
 #include <string>
@@ -37,10 +40,15 @@
 namespace {
 
 using namespace tallimer;
+using cli::Tr;
 
-const char kHelp[] = R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C]
-                       [--json | --csv] [--record FILE] [FILE ...]
+// The --help text, which help2man makes the manual pages of: each form of
+// the command stays on one line, as help2man takes only such lines into
+// the synopsis.
+const char* HelpText()
+{
+    return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C] [--json | --csv] [--full-mark M] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -90,7 +98,8 @@ Output (UTF-8):
                  nothing in it is rewritten, other writers of FILE wait
                  their turn, and a failed save leaves FILE byte for byte as
                  it was
-  --help         this text
+  -h, --help     this text, then exit
+  --version      the version and the licence, then exit
 
 Exit status:
   0   done
@@ -109,7 +118,8 @@ Exit status:
 
 Example: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
-)";
+)");
+}
 
 // Every message of the tool goes through here, as one line (and a hint
 // for a mistake of the command line). A bad score or row names its place
@@ -122,11 +132,24 @@ void Say(const Error& error)
         std::fprintf(stderr, "%s\n", error.what());
         break;
     case ExitStatus::Usage:
-        std::fprintf(stderr, "tallimer-report: %s\nTry 'tallimer-report --help'.\n", error.what());
+        std::fprintf(stderr, "tallimer-report: %s\n%s\n", error.what(), Tr("Try 'tallimer-report --help'."));
         break;
     default:
         std::fprintf(stderr, "tallimer-report: %s\n", error.what());
     }
+}
+
+// Finds the message catalogue: share/locale beside the program's folder,
+// else where the package installs it.
+void BindCatalogue()
+{
+    std::error_code error;
+    const std::filesystem::path beside =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "share" / "locale";
+    const bool found = !error && std::filesystem::is_directory(beside, error);
+    bindtextdomain(cli::kTextDomain, found ? beside.c_str() : TALLIMER_LOCALE_DIR);
+    // The tool writes UTF-8 whatever the locale's character set.
+    bind_textdomain_codeset(cli::kTextDomain, "UTF-8");
 }
 
 // Writes all of text to standard output.
@@ -135,7 +158,7 @@ void WriteOut(std::string_view text)
     try {
         WriteAll(STDOUT_FILENO, text);
     } catch (const SystemError& e) {
-        throw EWriteError("standard output: " + std::string(e.what()));
+        throw EWriteError(Tr("standard output: %1", {e.what()}));
     }
 }
 
@@ -207,82 +230,149 @@ struct Options {
     std::vector<std::string> names;
 };
 
-// The options, or nothing when the run ends here (help). Throws
+// The long options, in the order of the help text. The short -h is the
+// only short one: the others are words a user reads back in a script.
+enum OptionId : int {
+    kHelpOption = 'h',
+    kVersionOption = 256,
+    kJsonOption,
+    kCsvOption,
+    kHeaderOption,
+    kTabOption,
+    kUnitOption,
+    kRecordOption,
+    kColumnOption,
+    kGroupOption,
+    kDelimiterOption,
+    kFullMarkOption,
+};
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {"json", no_argument, nullptr, kJsonOption},
+    {"csv", no_argument, nullptr, kCsvOption},
+    {"header", no_argument, nullptr, kHeaderOption},
+    {"tab", no_argument, nullptr, kTabOption},
+    {"unit", required_argument, nullptr, kUnitOption},
+    {"record", required_argument, nullptr, kRecordOption},
+    {"column", required_argument, nullptr, kColumnOption},
+    {"group", required_argument, nullptr, kGroupOption},
+    {"delimiter", required_argument, nullptr, kDelimiterOption},
+    {"full-mark", required_argument, nullptr, kFullMarkOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option's name as the user would write it in full.
+std::string LongName(int id)
+{
+    for (const option* o = kLongOptions; o->name; ++o)
+        if (o->val == id)
+            return std::string("--") + o->name;
+    return "-" + std::string(1, static_cast<char>(id));
+}
+
+// The message for an argument getopt_long did not take: an abbreviation
+// that fits more than one option names them, anything else is unknown.
+std::string RejectedOption(std::string_view arg)
+{
+    if (arg.starts_with("--")) {
+        const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos
+                                                                                            : arg.find('=') - 2);
+        std::string fits;
+        int count = 0;
+        for (const option* o = kLongOptions; o->name; ++o)
+            if (!name.empty() && std::string_view(o->name).starts_with(name)) {
+                fits += (count++ ? ", --" : "--") + std::string(o->name);
+                if (name == o->name)
+                    count = 1;
+            }
+        if (count > 1)
+            return Tr("option --%1 is ambiguous: it could be %2", {name, fits});
+    }
+    return Tr("unknown option %1", {arg});
+}
+
+// What --version says: the program, its version, its rights and licence.
+std::string VersionText()
+{
+    return std::string("tallimer-report (Tallimer) ") + build::kVersion + '\n' + build::kRightsText + '\n' +
+           build::kLicenseText + '\n';
+}
+
+// The options, or nothing when the run ends here (help, version). Throws
 // UsageError.
 std::optional<Options> ParseArguments(int argc, char** argv)
 {
     Options options;
-    bool optionsDone = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsDone || arg == "-" || arg.substr(0, 1) != "-") {
-            options.names.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsDone = true;
-            continue;
-        }
-        if (arg == "--help") {
-            WriteOut(kHelp);
+    // The tool says its own mistakes, in the words and the exit status its
+    // help gives; a leading ':' tells a missing value from an unknown option.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":h", kLongOptions, nullptr);
+        if (id == -1)
+            break;
+        switch (id) {
+        case kHelpOption:
+            WriteOut(HelpText());
             return std::nullopt;
+        case kVersionOption:
+            WriteOut(VersionText());
+            return std::nullopt;
+        case kJsonOption: options.json = true; continue;
+        case kCsvOption: options.csv = true; continue;
+        case kHeaderOption: options.header = true; continue;
+        case kTabOption: options.tab = true; continue;
+        case ':':
+            throw cli::UsageError(Tr("%1 needs a value", {LongName(optopt)}));
+        case '?':
+            // A short option's letter is in optopt; a long one's word (or
+            // its value where it takes none) is the argument just passed.
+            if (optopt > 0 && optopt < 256)
+                throw cli::UsageError(Tr("unknown option %1", {"-" + std::string(1, static_cast<char>(optopt))}));
+            throw cli::UsageError(RejectedOption(argv[optind - 1]));
+        default:
+            break;
         }
-        if (arg == "--json" || arg == "--csv" || arg == "--header" || arg == "--tab") {
-            bool& flag = arg == "--json" ? options.json : arg == "--csv" ? options.csv
-                                                       : arg == "--header" ? options.header : options.tab;
-            flag = true;
-            continue;
-        }
-        const struct {
-            std::string_view name;
-            std::optional<std::string>* slot;
-        } valued[] = {{"--unit", &options.unit},       {"--record", &options.record},
-                      {"--column", &options.column},   {"--group", &options.group},
-                      {"--delimiter", &options.delimiter},
-                      {"--full-mark", &options.fullMarkText}};
-        const auto* which = std::find_if(std::begin(valued), std::end(valued), [&](const auto& v) {
-            return arg == v.name || (arg.rfind(v.name, 0) == 0 && arg.size() > v.name.size() && arg[v.name.size()] == '=');
-        });
-        if (which == std::end(valued))
-            throw cli::UsageError("unknown option " + std::string(arg));
-        const std::string_view option = which->name;
-        std::string value;
-        if (arg.size() > option.size()) {
-            value = arg.substr(option.size() + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            throw cli::UsageError(std::string(option) + " needs a value");
-        }
-        if (*which->slot)
-            throw cli::UsageError(std::string(option) + " is given twice");
-        if (option == "--record" && value.empty())
-            throw cli::UsageError("--record needs a file name");
-        if ((option == "--column" || option == "--group") && value.empty())
-            throw cli::UsageError(std::string(option) + " needs a column name or number");
+        const std::string option = LongName(id);
+        std::string value = optarg;
+        std::optional<std::string>* slot = id == kUnitOption        ? &options.unit
+                                           : id == kRecordOption    ? &options.record
+                                           : id == kColumnOption    ? &options.column
+                                           : id == kGroupOption     ? &options.group
+                                           : id == kDelimiterOption ? &options.delimiter
+                                                                    : &options.fullMarkText;
+        if (*slot)
+            throw cli::UsageError(Tr("%1 is given twice", {option}));
+        if (id == kRecordOption && value.empty())
+            throw cli::UsageError(Tr("--record needs a file name"));
+        if ((id == kColumnOption || id == kGroupOption) && value.empty())
+            throw cli::UsageError(Tr("%1 needs a column name or number", {option}));
         // A byte from 0x80 up is part of a character in UTF-8 and GBK alike.
-        if (option == "--delimiter" && (value.size() != 1 || static_cast<unsigned char>(value[0]) >= 0x80))
-            throw cli::UsageError("--delimiter needs one character");
-        *which->slot = std::move(value);
+        if (id == kDelimiterOption && (value.size() != 1 || static_cast<unsigned char>(value[0]) >= 0x80))
+            throw cli::UsageError(Tr("--delimiter needs one character"));
+        *slot = std::move(value);
     }
+    for (int i = optind; i < argc; ++i)
+        options.names.emplace_back(argv[i]);
     const bool table = options.column.has_value();
     if (!table && (options.group || options.header || options.tab || options.delimiter))
-        throw cli::UsageError("--group, --header, --tab and --delimiter read tables: they need --column");
+        throw cli::UsageError(Tr("--group, --header, --tab and --delimiter read tables: they need --column"));
     if (options.group && options.unit)
-        throw cli::UsageError("--unit and --group do not go together: each group's unit is its value");
+        throw cli::UsageError(Tr("--unit and --group do not go together: each group's unit is its value"));
     if (options.tab && options.delimiter)
-        throw cli::UsageError("--tab and --delimiter do not go together");
+        throw cli::UsageError(Tr("--tab and --delimiter do not go together"));
     if (options.json && options.csv)
-        throw cli::UsageError("--json and --csv do not go together");
+        throw cli::UsageError(Tr("--json and --csv do not go together"));
     if (options.delimiter && (*options.delimiter == "\"" || *options.delimiter == "\n" || *options.delimiter == "\r"))
-        throw cli::UsageError("--delimiter cannot be a quote or a line break");
+        throw cli::UsageError(Tr("--delimiter cannot be a quote or a line break"));
     if (options.fullMarkText) {
         const std::string& text = *options.fullMarkText;
         const bool digits = !text.empty() && text.size() <= 4 &&
                             std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits || !BandRule::IsValidFullMark(std::stoi(text)))
-            throw cli::UsageError("--full-mark needs a whole number from " + std::to_string(BandRule::kMinFullMark) +
-                                  " to " + std::to_string(BandRule::kMaxFullMark));
+            throw cli::UsageError(Tr("--full-mark needs a whole number from %1 to %2",
+                                     {std::to_string(BandRule::kMinFullMark), std::to_string(BandRule::kMaxFullMark)}));
         options.fullMark = std::stoi(text);
     }
     if (options.names.empty())
@@ -338,7 +428,7 @@ void Run(const Options& options)
         recordPath = std::filesystem::absolute(*options.record).lexically_normal();
         for (const std::string& name : options.names)
             if (name != "-" && std::filesystem::absolute(name).lexically_normal() == *recordPath)
-                throw cli::UsageError("--record " + *options.record + " is also an input");
+                throw cli::UsageError(Tr("--record %1 is also an input", {*options.record}));
     }
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
@@ -346,7 +436,7 @@ void Run(const Options& options)
     if (recordPath && stat(recordPath->c_str(), &record) == 0)
         for (const cli::Input& input : inputs)
             if (input.device() == record.st_dev && input.inode() == record.st_ino)
-                throw cli::UsageError("--record " + *options.record + " is also an input (" + input.name() + ")");
+                throw cli::UsageError(Tr("--record %1 is also an input (%2)", {*options.record, input.name()}));
     if (options.column) {
         cli::TableOptions table;
         table.column = *options.column;
@@ -394,9 +484,9 @@ void Run(const Options& options)
         try {
             SaveResults(record, blocks, [&](const std::string&) { return std::optional<std::string>(path); });
         } catch (const RecordWriteError& e) {
-            throw cli::RecordError(std::string(e.what()) + ": \"" + path + "\": " + SystemReason(e.error()) + ".");
+            throw cli::RecordError(Tr("%1: \"%2\": %3.", {cli::Tr(e.what()), path, SystemReason(e.error())}));
         } catch (const Error& e) {
-            throw cli::RecordError(ErrorBoxText(e.what()));
+            throw cli::RecordError(cli::TrShared(ErrorBoxText(e.what())));
         }
     }
 }
@@ -413,6 +503,12 @@ int main(int argc, char** argv)
     // reasons to die.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Messages in the user's language: the catalogue beside the program
+    // (share/locale above its folder) when there is one, so that a build
+    // tree or a moved installation speaks as the package does.
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
+    BindCatalogue();
     // Every failure ends the run here, as its message and its exit status.
     const auto fail = [](const Error& error) {
         Say(error);
@@ -425,6 +521,6 @@ int main(int argc, char** argv)
     } catch (const Error& error) {
         return fail(error);
     } catch (const std::bad_alloc&) {
-        return fail(EOutOfResources("out of memory"));
+        return fail(EOutOfResources(Tr("out of memory")));
     }
 }

@@ -65,13 +65,13 @@ public:
             } catch (const Error& e) {
                 if (pass_ == 1)
                     throw LineError(input.name() + ":" + std::to_string(line_) + ": " +
-                                    ErrorBoxText(e.what()));
-                throw InputError(input.name(), "changed while it was read");
+                                    TrShared(ErrorBoxText(e.what())));
+                throw InputError(input.name(), Tr("changed while it was read"));
             }
             if (pass_ == 1)
                 itemCounts_.push_back(items_);
             else if (items_ != itemCounts_[i])
-                throw InputError(input.name(), "changed while it was read");
+                throw InputError(input.name(), Tr("changed while it was read"));
         }
     }
 

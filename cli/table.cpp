@@ -139,7 +139,7 @@ private:
         if (!scanner_->Finish(RowTaker{this}))
             ScanFault();
         if (headerPending_)
-            throw ColumnError(input.name() + ": no header row to find the column in");
+            throw ColumnError(Tr("%1: no header row to find the column in", {input.name()}));
         return true;
     }
 
@@ -164,7 +164,7 @@ private:
             const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
             if (!scanner.Feed(piece.substr(0, at), RowTaker{this}) || !scanner.Settle(RowTaker{this}))
                 ScanFault();
-            throw LineError(At(scanner.line()) + "the row holds a NUL byte, which no text does");
+            throw LineError(At(scanner.line()) + Tr("the row holds a NUL byte, which no text does"));
         }
         if (!scanner.Feed(piece, RowTaker{this}))
             ScanFault();
@@ -175,11 +175,11 @@ private:
         const CsvScanner& scanner = *scanner_;
         switch (scanner.fault()) {
         case CsvScanner::Fault::LongCell:
-            throw LineError(At(scanner.line()) + "a cell is longer than 1 MiB");
+            throw LineError(At(scanner.line()) + Tr("a cell is longer than 1 MiB"));
         case CsvScanner::Fault::LongRow:
-            throw LineError(At(scanner.line()) + "a row is longer than 16 MiB");
+            throw LineError(At(scanner.line()) + Tr("a row is longer than 16 MiB"));
         default:
-            throw LineError(At(scanner.line()) + "a quote is not closed, or stands inside a cell");
+            throw LineError(At(scanner.line()) + Tr("a quote is not closed, or stands inside a cell"));
         }
     }
 
@@ -229,7 +229,7 @@ private:
         try {
             CheckCellText(raw, gbk_);
         } catch (const CellTextError& e) {
-            throw LineError(At(line) + "column " + column + ": " + e.what());
+            throw LineError(At(line) + Tr("column %1: %2", {column, e.what()}));
         }
     }
 
@@ -242,13 +242,14 @@ private:
         void ShortRow(std::size_t cells)
         {
             const Column& missing = reader.score_.index >= cells ? reader.score_ : *reader.group_;
-            throw LineError(reader.At(line) + "column " + missing.name + ": the row has only " +
-                            std::to_string(cells) + (cells == 1 ? " cell" : " cells"));
+            const std::string count = std::to_string(cells);
+            throw LineError(reader.At(line) + (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
+                                                          : Tr("column %1: the row has only %2 cells", {missing.name, count})));
         }
         std::size_t GroupOf(std::string_view raw) { return reader.GroupOfRaw(raw, line); }
         void BadScore(const std::string& message)
         {
-            throw LineError(reader.At(line) + "column " + reader.score_.name + ": " + ErrorBoxText(message));
+            throw LineError(reader.At(line) + Tr("column %1: %2", {reader.score_.name, TrShared(ErrorBoxText(message))}));
         }
         void Take(std::size_t group, double x)
         {
@@ -282,7 +283,7 @@ private:
         if (IsNumber(given)) {
             const std::size_t number = std::stoul(given);
             if (number == 0)
-                throw ColumnError("column numbers count from 1");
+                throw ColumnError(Tr("column numbers count from 1"));
             const bool named = number <= header_.size() && !header_[number - 1].empty();
             return Column{number - 1, named ? header_[number - 1] : given};
         }
@@ -296,8 +297,8 @@ private:
         for (std::size_t i = 0; i < std::min(header_.size(), kNamesShown); ++i)
             names += (i ? ", " : "") + ShownItem(header_[i]);
         if (header_.size() > kNamesShown)
-            names += ", … (" + std::to_string(header_.size()) + " in all)";
-        throw ColumnError("no column '" + ShownItem(given) + "' in " + input_->name() + "; its columns are: " + names);
+            names += Tr(", … (%1 in all)", {std::to_string(header_.size())});
+        throw ColumnError(Tr("no column '%1' in %2; its columns are: %3", {ShownItem(given), input_->name(), names}));
     }
 
     void ResolveColumns()
@@ -321,7 +322,7 @@ private:
         const auto existing = unitToGroup_.find(unit);
         // Named as a row's error is, and ending the run as one does.
         if (existing == unitToGroup_.end() && pass_ == 2)
-            throw LineError(input_->name() + ": changed while it was read");
+            throw LineError(input_->name() + ": " + Tr("changed while it was read"));
         const std::size_t group = existing != unitToGroup_.end() ? existing->second : Group(unit);
         known.Insert(raw, group);
         return group;

@@ -1,6 +1,7 @@
 #include "cli/table_encoding.h"
 
 #include "base/gbk.h"
+#include "cli/errors.h"
 #include "cli/shown_text.h"
 
 namespace tallimer::cli {
@@ -19,7 +20,7 @@ std::string Quoted(std::string_view raw)
 void CheckCellText(std::string_view raw, bool gbk)
 {
     if (std::memchr(raw.data(), '\0', raw.size()))
-        throw CellTextError(Quoted(raw) + " holds a NUL byte");
+        throw CellTextError(Tr("%1 holds a NUL byte", {Quoted(raw)}));
     bool valid = true;
     if (gbk) {
         for (std::size_t i = 0; i < raw.size() && valid; ++i) {
@@ -37,7 +38,8 @@ void CheckCellText(std::string_view raw, bool gbk)
         valid = IsUtf8(raw);
     }
     if (!valid)
-        throw CellTextError(Quoted(raw) + (gbk ? " is not GBK, the table's encoding" : " is not UTF-8, the table's encoding"));
+        throw CellTextError(gbk ? Tr("%1 is not GBK, the table's encoding", {Quoted(raw)})
+                                : Tr("%1 is not UTF-8, the table's encoding", {Quoted(raw)}));
 }
 
 } // namespace tallimer::cli

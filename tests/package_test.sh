@@ -18,8 +18,17 @@ if [ "${1:-}" = "--window" ]; then
         sleep 0.1
     done
     found=$(xdotool search --name '^Tallimer V1.1$' 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] || { kill "$app" 2>/dev/null; echo "the installed window did not appear" >&2; exit 1; }
+    # Task bars match the window to its menu entry by WM_CLASS and show
+    # the icon it carries.
+    props=$(xprop -id "$found" WM_CLASS _NET_WM_ICON 2>&1 | head -n 3 || true)
     kill "$app" 2>/dev/null || true
-    [ -n "$found" ] || { echo "the installed window did not appear" >&2; exit 1; }
+    wmclass=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.example.Tallimer.desktop)
+    grep -q "^WM_CLASS(STRING) = .*\"$wmclass\"\$" <<<"$props" ||
+        { echo "the window's WM_CLASS does not match StartupWMClass=$wmclass: $props" >&2; exit 1; }
+    if [ -n "${TALLIMER_ICONS:-}" ]; then
+        grep -q '^_NET_WM_ICON(CARDINAL)' <<<"$props" || { echo "the window carries no icon: $props" >&2; exit 1; }
+    fi
     exit 0
 fi
 
@@ -61,6 +70,8 @@ for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-
 done
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
+            ./usr/share/locale/zh_CN/LC_MESSAGES/tallimer-report.mo \
+            ./usr/share/man/zh_CN/man1/tallimer-report.1.gz \
             ./usr/share/applications/org.example.Tallimer.desktop \
             ./usr/share/metainfo/org.example.Tallimer.metainfo.xml \
             ./usr/share/icons/hicolor/scalable/apps/tallimer.svg \
@@ -68,6 +79,21 @@ for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
             ./usr/share/doc/tallimer/copyright ./usr/share/doc/tallimer/changelog.gz; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
+# The icon in every size the build drew, each PNG of its size.
+icons=
+if grep -q '^TALLIMER_RSVG_CONVERT:FILEPATH=.*rsvg-convert$' "$build/CMakeCache.txt"; then
+    icons=yes
+    dpkg -x "$deb" "$work/icons"
+    for size in 16 24 32 48 64 128 256; do
+        png=$work/icons/usr/share/icons/hicolor/${size}x$size/apps/tallimer.png
+        [ -f "$png" ] || fail "the package lacks the ${size}px icon"
+        # The PNG header's width and height, big-endian after the signature.
+        [ "$(od -An -tu4 --endian=big -j16 -N8 "$png" | xargs)" = "$size $size" ] ||
+            fail "the ${size}px icon is not $size by $size"
+    done
+else
+    echo "package test: the build made no PNG icons (rsvg-convert from librsvg2-bin is missing): not checked"
+fi
 ! grep -q -E "test|bench" <<<"$(grep -o ' \./usr/bin/.*' <<<"$contents")" || fail "the package carries test programs"
 
 # Debian's own checks: not one tag, pedantic and informational ones included.
@@ -89,6 +115,18 @@ grep -q 'column\\fR 数学 \\fB\\-\\-group\\fR 班级' <<<"$page" || fail "the m
     fail "the manual page's synopsis lacks a form"
 for section in ENVIRONMENT FILES '"SEE ALSO"'; do
     grep -q "^\.SH $section" <<<"$page" || fail "the manual page lacks $section"
+done
+# The Chinese page: the translated --help, its example's Chinese words in
+# Chinese prose, both forms in its synopsis, and its own sections.
+page=$(zcat "$work/unpacked/usr/share/man/zh_CN/man1/tallimer-report.1.gz")
+grep -q '^tallimer-report \\- 成绩表的考试统计$' <<<"$page" || fail "the Chinese manual page has no Chinese name"
+grep -q '^示例：按班级各出一份数学成绩报告' <<<"$page" || fail "the Chinese manual page's example is not in Chinese"
+grep -q 'column\\fR 数学 \\fB\\-\\-group\\fR 班级' <<<"$page" ||
+    fail "the Chinese manual page's example lost its Chinese words"
+[ "$(sed -n '/^\.SH 摘要/,/^\.SH 描述/p' <<<"$page" | grep -c '^\.B tallimer-report')" -eq 2 ] ||
+    fail "the Chinese manual page's synopsis lacks a form"
+for section in 环境 文件 参见; do
+    grep -q "^\.SH $section\$" <<<"$page" || fail "the Chinese manual page lacks $section"
 done
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -115,9 +153,28 @@ got=$(printf '60\n59.9\n' | as_user tallimer-report --json)
 want='{"ckrs":"2","zf":"119.9","pjf":"59.95","jgl":"50","zgf":"60","zdf":"59.9","fangcha":"0.00250000000000007","pingjuncha":"0.0500000000000007","Labela":"0","Labelb":"0","Labelc":"0","Labeld":"0","Labele":"1","Labelf":"1"}'
 [ "$got" = "$want" ] || fail "the installed report tool printed $got"
 
+# On a Chinese desktop the installed tool fails in Chinese, the system's
+# reason included; under C, in the English scripts read.
+mkdir -p "$work/locales"
+if localedef -i zh_CN -f UTF-8 "$work/locales/zh_CN.UTF-8" >/dev/null 2>&1 || [ -f "$work/locales/zh_CN.UTF-8/LC_CTYPE" ]; then
+    chmod -R a+rX "$work/locales"
+    status=0
+    said=$(as_user env LANG=zh_CN.UTF-8 LOCPATH="$work/locales" tallimer-report --column 数学 "$work/无此文件.csv" 2>&1) ||
+        status=$?
+    [ "$status:$said" = "2:tallimer-report: $work/无此文件.csv: 没有那个文件或目录" ] ||
+        fail "the installed report tool did not fail in Chinese: $said"
+    echo "package test: on zh_CN.UTF-8 the installed tool says: $said"
+else
+    echo "package test: localedef could not make zh_CN.UTF-8: the Chinese messages were not run"
+fi
+status=0
+said=$(as_user tallimer-report --colum 数学 "$work/无此文件.csv" 2>&1) || status=$?
+[ "$status:$said" = "2:tallimer-report: $work/无此文件.csv: No such file or directory" ] ||
+    fail "the installed report tool did not fail in English under C: $said"
+
 cp "$0" "$work/window_check.sh"
 chmod 755 "$work/window_check.sh"
-as_user xvfb-run -a -s "-screen 0 1024x768x24" "$work/window_check.sh" --window ||
+as_user env TALLIMER_ICONS="$icons" xvfb-run -a -s "-screen 0 1024x768x24" "$work/window_check.sh" --window ||
     fail "the installed tallimer did not show its window for an ordinary user"
 
 echo "package test: $(basename "$deb") ($(dpkg-deb -f "$deb" Version)) depends on $depends;" \

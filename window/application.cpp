@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -26,6 +27,23 @@ void SetUpApplication(QApplication& application)
     if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTexts);
+    // The desktop entry's id: task bars and docks match the running window
+    // to its menu entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tallimer"));
+    QApplication::setWindowIcon(ApplicationIcon());
+}
+
+QIcon ApplicationIcon()
+{
+    // The installed icon theme's own first (a theme may draw its own); else
+    // the sizes the build made from the program's SVG, carried inside it.
+    QIcon built;
+    for (const int size : kIconSizes) {
+        const QString file = QStringLiteral(":/icons/tallimer-%1.png").arg(size);
+        if (QFileInfo::exists(file))
+            built.addFile(file, QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("tallimer"), built);
 }
 
 QString ApplicationTitle(const QString& programFile)

@@ -2,8 +2,10 @@
 // Application-wide pieces of the window: its title, the error box, and the
 // one place where a handler's error is caught and shown.
 
+#include <QIcon>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QApplication;
@@ -12,8 +14,17 @@ class QWidget;
 namespace tallimer {
 
 // What the whole process needs before the window is made: the Song faces
-// that stand in for SimSun, and Qt's own texts in the user's language.
+// that stand in for SimSun, Qt's own texts in the user's language, the
+// desktop entry's id and the window icon.
 void SetUpApplication(QApplication& application);
+
+// The sizes of the icon, in pixels, that the package installs and the
+// program carries.
+inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
+
+// The application's icon: the icon theme's "tallimer", or the sizes built
+// into the program.
+QIcon ApplicationIcon();
 
 // The title derived from the program file's name: without its folder, cut
 // at its first ".", every character after the first in lower case.

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Every text the report tool says through Tr() has its entry in each
+# catalogue: a message added or reworded without its translation would
+# reach a Chinese user in English.
+# Usage: catalogue_test.sh SOURCE_ROOT
+set -euo pipefail
+root=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$root" && LC_ALL=C.UTF-8 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr:1 --no-location \
+    -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h) 2>"$work/xgettext" ||
+    { cat "$work/xgettext" >&2; exit 1; }
+grep -q '^msgid "unknown option %1"' "$work/tallimer-report.pot" ||
+    { echo "xgettext found none of the tool's messages" >&2; exit 1; }
+failed=0
+for po in "$root"/po/*.po; do
+    msgfmt --check -o /dev/null "$po" || failed=1
+    # msgcmp fails for a message of the sources that the catalogue lacks.
+    msgcmp "$po" "$work/tallimer-report.pot" 2>"$work/msgcmp" || { cat "$work/msgcmp" >&2; failed=1; }
+    untranslated=$(LC_ALL=C.UTF-8 msgattrib --untranslated --no-obsolete "$po")
+    [ -z "$untranslated" ] || { echo "$po: untranslated: $untranslated" >&2; failed=1; }
+done
+[ "$failed" -eq 0 ] && echo "1 passed, 0 failed"
+exit "$failed"
