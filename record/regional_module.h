@@ -16,7 +16,7 @@ inline bool IsCLocaleName(const std::string& name)
 
 // Where the module lies, from the folder of the program that loads it; the
 // build places it the same way as the package does.
-constexpr const char* kLocaleModulePath = "$ORIGIN/" TALLIMER_LOCALE_MODULE;
+constexpr const char* kLocaleModuleFromProgram = TALLIMER_LOCALE_MODULE;
 constexpr const char* kLocaleModuleEntry = "tallimer_regional_settings_from_qt";
 
 // Fills settings with the conventions of the two locales, the defaults
