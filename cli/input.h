@@ -2,7 +2,8 @@
 // The report tool's inputs: score files, tables and standard input, read in
 // pieces of a fixed size. The statistics take two passes; a regular file is
 // simply read twice, while a pipe or a terminal, which cannot be read again,
-// is kept in memory as the pieces it came in.
+// is kept in memory as the pieces it came in, unless its reader keeps what
+// it needs itself (KeepNone).
 
 #include "base/file_io.h"
 #include "cli/errors.h"
