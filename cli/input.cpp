@@ -1,6 +1,7 @@
 #include "cli/input.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -69,7 +70,7 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
         want = static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - offset));
     }
     char* into = nullptr;
-    if (rereadable_) {
+    if (rereadable_ || !keeping_) {
         if (!buffer_)
             buffer_ = NewPiece();
         into = buffer_.get();
@@ -82,12 +83,23 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     const std::size_t got = ReadAt(into, offset, want);
     if (firstDone_ && got < want)
         throw InputError(name_, Tr("changed while it was read"));
-    if (!rereadable_) {
+    if (!rereadable_ && !keeping_)
+        current_ = {into, got};
+    if (!rereadable_ && keeping_) {
         kept_.back().size = got;
         if (got == 0)
             kept_.pop_back();
     }
     return {into, got};
+}
+
+void Input::KeepFromHere()
+{
+    if (keeping_ || rereadable_)
+        return;
+    keeping_ = true;
+    kept_.push_back({NewPiece(), current_.size()});
+    std::memcpy(kept_.back().bytes.get(), current_.data(), current_.size());
 }
 
 std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) const

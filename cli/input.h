@@ -2,7 +2,8 @@
 // The report tool's inputs: score files, tables and standard input, read in
 // pieces of a fixed size. The statistics take two passes; a regular file is
 // simply read twice, while a pipe or a terminal, which cannot be read again,
-// is kept in memory as the pieces it came in.
+// is kept in memory as the pieces it came in, unless its reader keeps what
+// it needs itself (KeepNone).
 
 #include "base/file_io.h"
 #include "cli/errors.h"
@@ -91,6 +92,15 @@ public:
         return offset - from;
     }
 
+    // Before the first reading: the pieces of an input that cannot be read
+    // again pass through one reused buffer instead of being kept, for a
+    // reader that keeps what it needs of them itself. Its later readings
+    // give only what KeepFromHere kept.
+    void KeepNone() { keeping_ = false; }
+    // Within take, at the first reading: the piece take was handed, and
+    // every later one, are kept after all, for the later readings.
+    void KeepFromHere();
+
     // Fills into with up to want bytes from offset of a regular file (the
     // next bytes of a pipe, which stands at offset), fewer only at the
     // end. Throws InputError on a read error.
@@ -136,6 +146,8 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<Piece> kept_; // what cannot be read again
+    bool keeping_ = true;
+    std::string_view current_; // the last piece read into buffer_
     PieceBytes buffer_;
 };
 

@@ -415,7 +415,11 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
 // A whole run; throws the Error that ends it.
 void Run(const Options& options)
 {
-    const RegionalSettings settings = ReadRegionalSettings();
+    // Only a report block carries a time stamp: JSON and CSV written to the
+    // terminal need the decimal mark alone, and the date and time
+    // conventions are not read for them.
+    const bool stamped = options.record || !(options.json || options.csv);
+    const RegionalSettings settings = stamped ? ReadRegionalSettings() : ReadNumberSettings();
     std::deque<cli::Input> inputs;
     const BandRule rule(options.fullMark.value_or(BandRule::kDefaultFullMark));
     std::vector<Report> reports;
@@ -451,10 +455,11 @@ void Run(const Options& options)
         report(options.unit.value_or(""), ComputeFigures(scores, rule));
     }
 
-    const std::string stamp = FormatTimeStamp(NowLocal(), settings);
+    const std::string stamp = stamped ? FormatTimeStamp(NowLocal(), settings) : std::string();
     std::vector<ReportBlock> blocks;
-    for (const Report& each : reports)
-        blocks.push_back(MakeReportBlock(each.texts, each.unit, stamp, rule));
+    if (options.record)
+        for (const Report& each : reports)
+            blocks.push_back(MakeReportBlock(each.texts, each.unit, stamp, rule));
     // A unit shown on the terminal has its control characters escaped, as
     // the tool's messages have; the record file gets it as it is.
     std::string out;

@@ -1,17 +1,15 @@
 #include "record/regional.h"
 
-#include <QLocale>
-#include <QString>
+#include "base/errors.h"
+#include "record/regional_module.h"
 
+#include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace tallimer {
 namespace {
-
-bool IsCLocale(const std::string& name)
-{
-    return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
-}
 
 std::string LocaleFromEnvironment(const char* category)
 {
@@ -23,84 +21,36 @@ std::string LocaleFromEnvironment(const char* category)
     return {};
 }
 
-// Some locales' patterns carry invisible direction marks (U+200E, U+200F,
-// U+061C) around their fields. They mean nothing in a record line, and GBK
-// has no form for them, so they would stand there as "?".
-QString WithoutDirectionMarks(QString text)
+// The module next to the running program. Not dlopen's $ORIGIN: that is
+// the folder of whatever calls dlopen, which is the sanitizers' runtime
+// when they stand in for it.
+std::string LocaleModulePath()
 {
-    text.remove(QChar(0x200e));
-    text.remove(QChar(0x200f));
-    text.remove(QChar(0x061c));
-    return text;
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof program)
+        return std::string("$ORIGIN/") + kLocaleModuleFromProgram;
+    std::string path(program, static_cast<std::size_t>(length));
+    path.erase(path.rfind('/') + 1);
+    return path + kLocaleModuleFromProgram;
 }
 
-// Qt date patterns (d, dd, M, MM, yy, yyyy, quoted text) to ours. The first
-// character that stands between two fields is the date separator.
-void TakeDatePattern(const QString& qtPattern, RegionalSettings& settings)
+// Qt Core and what it loads (ICU, glib, pcre2, zstd, OpenMP, ...) cost a
+// run of the report tool more than its own work does on a class's scores,
+// so they come in only when a locale needs them; once in, they stay.
+LocaleModuleEntry LocaleModule()
 {
-    QString separator;
-    for (qsizetype i = 0; i < qtPattern.size(); ++i) {
-        const QChar c = qtPattern[i];
-        if (c == u'\'') {
-            const qsizetype end = qtPattern.indexOf(u'\'', i + 1);
-            i = end < 0 ? qtPattern.size() : end;
-        } else if (!c.isLetter() && !c.isSpace()) {
-            separator = c;
-            break;
+    static const LocaleModuleEntry entry = [] {
+        void* module = dlopen(LocaleModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* symbol = module ? dlsym(module, kLocaleModuleEntry) : nullptr;
+        if (!symbol) {
+            const char* reason = dlerror();
+            throw EOutOfResources(std::string("the regional settings cannot be read: ") +
+                                  (reason ? reason : kLocaleModuleEntry));
         }
-    }
-    std::string pattern;
-    for (qsizetype i = 0; i < qtPattern.size();) {
-        const QChar c = qtPattern[i];
-        qsizetype run = 1;
-        while (i + run < qtPattern.size() && qtPattern[i + run] == c)
-            ++run;
-        if (c == u'\'') {
-            const qsizetype end = qtPattern.indexOf(u'\'', i + 1);
-            const qsizetype stop = end < 0 ? qtPattern.size() : end;
-            pattern += '"' + qtPattern.mid(i + 1, stop - i - 1).toStdString() + '"';
-            i = stop + 1;
-            continue;
-        }
-        if (c == u'd')
-            pattern += run >= 2 ? "dd" : "d";
-        else if (c == u'M')
-            pattern += run >= 2 ? "mm" : "m"; // month names become numbers
-        else if (c == u'y')
-            pattern += run == 2 ? "yy" : "yyyy";
-        else if (!separator.isEmpty() && c == separator[0])
-            pattern += std::string(static_cast<std::size_t>(run), '/');
-        else if (c.isLetter())
-            ; // weekday names and other fields have no place in a short date
-        else
-            pattern += QString(run, c).toStdString();
-        i += run;
-    }
-    settings.shortDate = pattern;
-    settings.dateSeparator = separator.isEmpty() ? "/" : separator.toStdString();
-}
-
-void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
-{
-    const QString pattern = WithoutDirectionMarks(locale.timeFormat(QLocale::LongFormat));
-    const qsizetype hour = pattern.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
-    const qsizetype ampm = pattern.indexOf(QLatin1Char('a'), 0, Qt::CaseInsensitive);
-    settings.twelveHour = ampm >= 0;
-    settings.amPmBeforeTime = ampm >= 0 && hour >= 0 && ampm < hour;
-    settings.hourLeadingZero = hour >= 0 && hour + 1 < pattern.size() &&
-                               pattern[hour + 1].toLower() == u'h';
-    // One character set by count: GCC 12 at -O3 takes an assignment from a
-    // literal here for an overlapping copy (-Wrestrict, a known false alarm).
-    settings.timeSeparator.assign(1, ':');
-    if (hour >= 0) {
-        qsizetype after = hour;
-        while (after < pattern.size() && pattern[after].toLower() == u'h')
-            ++after;
-        if (after < pattern.size() && !pattern[after].isLetter())
-            settings.timeSeparator = QString(pattern[after]).toStdString();
-    }
-    settings.amText = WithoutDirectionMarks(locale.amText()).toStdString();
-    settings.pmText = WithoutDirectionMarks(locale.pmText()).toStdString();
+        return reinterpret_cast<LocaleModuleEntry>(symbol);
+    }();
+    return entry;
 }
 
 } // namespace
@@ -121,22 +71,9 @@ RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,
                                             const std::string& timeLocale)
 {
     RegionalSettings settings;
-    // A name Qt does not know gives its C locale: no regional information.
-    const auto known = [](const std::string& name) {
-        return !IsCLocale(name) && QLocale(QString::fromStdString(name)).language() != QLocale::C;
-    };
-    if (known(numericLocale)) {
-        const QString mark = QLocale(QString::fromStdString(numericLocale)).decimalPoint();
-        // The number texts hold one byte for the mark; a mark outside ASCII
-        // has no such byte and falls back to the point.
-        if (mark.size() == 1 && mark[0].unicode() > 32 && mark[0].unicode() < 127)
-            settings.decimalMark = static_cast<char>(mark[0].unicode());
-    }
-    if (known(timeLocale)) {
-        const QLocale locale(QString::fromStdString(timeLocale));
-        TakeDatePattern(WithoutDirectionMarks(locale.dateFormat(QLocale::ShortFormat)), settings);
-        TakeTimePattern(locale, settings);
-    }
+    if (IsCLocaleName(numericLocale) && IsCLocaleName(timeLocale))
+        return settings;
+    LocaleModule()(numericLocale, timeLocale, settings);
     return settings;
 }
 
@@ -144,6 +81,11 @@ RegionalSettings ReadRegionalSettings()
 {
     return RegionalSettingsForLocales(LocaleFromEnvironment("LC_NUMERIC"),
                                       LocaleFromEnvironment("LC_TIME"));
+}
+
+RegionalSettings ReadNumberSettings()
+{
+    return RegionalSettingsForLocales(LocaleFromEnvironment("LC_NUMERIC"), "C");
 }
 
 } // namespace tallimer

@@ -38,8 +38,14 @@ RegionalSettings ChinesePrcSettings();
 
 // Reads the settings from the locale environment: LC_ALL, then LC_NUMERIC
 // (for the decimal mark) or LC_TIME (for dates and times), then LANG.
-// Call it again when the system announces a change.
+// Call it again when the system announces a change. Qt's locale data is
+// loaded the first time a name other than a C locale is read; throws
+// EOutOfResources when it cannot be.
 RegionalSettings ReadRegionalSettings();
+
+// The decimal mark as ReadRegionalSettings reads it, and the defaults for
+// dates and times: for a run that makes no time stamp.
+RegionalSettings ReadNumberSettings();
 
 // The settings of a named locale such as "de_DE.UTF-8"; "", "C", "C.*" and
 // "POSIX" give the defaults. Exposed for tests.

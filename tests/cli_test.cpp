@@ -2,6 +2,8 @@
 // standard streams.
 
 #include "record/record.h"
+#include "record/regional.h"
+#include "record/timestamp.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
 #include "tests/folder_test.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -612,6 +615,84 @@ TEST_F(ReportToolTest, TimeStampsCarryNoDirectionMarks)
     const std::size_t stamp = bytes.find("\xa3\xba", bytes.find("\r\n\r\n")); // after 计算时间
     const std::string gbkStamp = bytes.substr(stamp, bytes.find("\r\n", stamp) - stamp);
     EXPECT_EQ(std::count(gbkStamp.begin(), gbkStamp.end(), '?'), arabic) << gbkStamp;
+}
+
+// The tool reads Qt's locale data only when a locale asks for it; what it
+// writes is still what the window, reading its settings in the process,
+// writes for the same locale. Qt holds its own data for every locale, so
+// none needs to be installed on the machine.
+TEST_F(ReportToolTest, TextsAreTheWindowsForEachLocale)
+{
+    const std::vector<std::string> items = {"85", "90.5", "77", "59.9"};
+    for (const std::string locale : {"zh_CN.UTF-8", "en_US.UTF-8", "de_DE.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const RegionalSettings settings = RegionalSettingsForLocales(locale, locale);
+        std::string input;
+        for (std::string item : items) {
+            std::replace(item.begin(), item.end(), '.', settings.decimalMark);
+            input += item + '\n';
+        }
+        const ResultTexts texts = ComputeResults(
+            [&](auto&& take) {
+                std::istringstream lines(input);
+                for (std::string line; std::getline(lines, line);)
+                    take(std::string_view(line));
+            },
+            settings.decimalMark);
+
+        std::string json = "{";
+        for (std::size_t i = 0; i < kResultCount; ++i)
+            json += (i ? ",\"" : "\"") + std::string(kResultNames[i]) + "\":\"" + texts[i] + '"';
+        const Outcome plain = Run({"--json"}, input, locale);
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.out, json + "}\n");
+
+        // The stamp is the tool's clock: any second the run lasted (the
+        // tool runs with TZ=UTC).
+        const std::time_t before = std::time(nullptr);
+        const Outcome block = Run({"--unit", "一班"}, input, locale);
+        const std::time_t after = std::time(nullptr);
+        EXPECT_EQ(block.status, 0) << block.err;
+        std::vector<std::string> expected;
+        for (std::time_t second = before; second <= after; ++second) {
+            std::tm parts{};
+            gmtime_r(&second, &parts);
+            const LocalTime time{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                                 parts.tm_hour,        parts.tm_min,     parts.tm_sec, 1};
+            std::string text;
+            for (const std::string& line : MakeReportBlock(texts, "一班", FormatTimeStamp(time, settings)))
+                text += line + '\n';
+            expected.push_back(text);
+        }
+        EXPECT_NE(std::find(expected.begin(), expected.end(), block.out), expected.end())
+            << block.out << "expected, for the first second:\n" << expected.front();
+    }
+}
+
+TEST_F(ReportToolTest, QtIsLoadedOnlyWhenALocaleAsksForIt)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string lang;
+        bool loaded;
+    } cases[] = {
+        {{"--json"}, "C", false},
+        {{"--csv"}, "C.UTF-8", false},
+        {{}, "POSIX", false},
+        {{"--json"}, "de_DE.UTF-8", true},
+        // The decimal mark alone needs a locale's data too.
+        {{"--csv"}, "zh_CN.UTF-8", true},
+        {{}, "en_US.UTF-8", true},
+    };
+    for (const auto& c : cases) {
+        ProcessOptions options = Options(c.lang);
+        options.input = "85\n";
+        options.env.push_back("LD_DEBUG=files");
+        const Outcome outcome = RunProcess(Tool(c.args), options);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err.find("tallimer-locale.so") != std::string::npos, c.loaded) << c.lang;
+        EXPECT_EQ(outcome.err.find("libQt6Core") != std::string::npos, c.loaded) << c.lang;
+    }
 }
 
 } // namespace

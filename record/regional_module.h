@@ -1,0 +1,30 @@
+#pragma once
+// What the Qt locale module and the code that loads it share: the module's
+// file and its one entry point.
+
+#include "record/regional.h"
+
+#include <string>
+
+namespace tallimer {
+
+// "", "C", "POSIX" and "C.*" give no regional information.
+inline bool IsCLocaleName(const std::string& name)
+{
+    return name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0;
+}
+
+// Where the module lies, from the folder of the program that loads it; the
+// build places it the same way as the package does.
+constexpr const char* kLocaleModuleFromProgram = TALLIMER_LOCALE_MODULE;
+constexpr const char* kLocaleModuleEntry = "tallimer_regional_settings_from_qt";
+
+// Fills settings with the conventions of the two locales, the defaults
+// where a name is a C locale or one Qt does not know.
+using LocaleModuleEntry = void (*)(const std::string& numericLocale, const std::string& timeLocale,
+                                   RegionalSettings& settings);
+
+} // namespace tallimer
+
+extern "C" void tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
+                                                  tallimer::RegionalSettings& settings);
