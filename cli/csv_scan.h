@@ -19,6 +19,10 @@
 // byte of a GBK character, is split a character at a time, so that no
 // delimiter is found inside one; quotes and line breaks are below 0x40 and
 // cannot be.
+//
+// A row's cells past the first wanted are counted, not handed out: rest()
+// gives their text, for a reader that must know whether a row is longer
+// than its table's header.
 
 #include "base/gbk.h"
 
@@ -107,12 +111,20 @@ public:
 
     Fault fault() const { return fault_; }
 
+    // Within row(): how many cells the row has, at least (a row of cells
+    // past the wanted that hold a quote may count more than it has); and
+    // the text of the cells past the wanted, as it stands in the table,
+    // quotes and delimiters included.
+    std::size_t cellCount() const { return cellCount_; }
+    std::string_view rest() const { return rest_; }
+
     std::uint64_t line() const { return line_; }
     // No row is begun and not yet finished: the text so far ends a row.
     bool atRowStart() const { return carry_.empty(); }
     // Lines read elsewhere, between the text so far and the next.
     void AddLines(std::uint64_t lines) { line_ += lines; }
     void Want(std::size_t wanted) { wanted_ = wanted; }
+    char delimiter() const { return delimiter_; }
 
 private:
     // Scans the kept row and what was added to it, from a copy that has
@@ -147,8 +159,13 @@ private:
         std::size_t pos = 0;
         while (pos < n) {
             const std::size_t rowStart = pos;
-            if (text[pos] == '\n' || (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n')) {
-                pos += text[pos] == '\r' ? 2 : 1; // a blank line
+            if (text[pos] == '\n' || (text[pos] == '\r' && pos + 1 < n)) {
+                pos += text[pos] == '\r' && text[pos + 1] == '\n' ? 2 : 1; // a blank line
+                ++line_;
+                continue;
+            }
+            if (text[pos] == '\r' && final) { // a bare CR ends the text
+                ++pos;
                 ++line_;
                 continue;
             }
@@ -157,6 +174,7 @@ private:
                 unquoted_.clear();
             std::uint64_t breaks = 0; // line breaks inside quoted cells
             std::size_t count = 0;    // cells so far, of which the first wanted_ are kept
+            std::size_t restFrom = kNoEnd;
             bool ended = false;
             bool complete = true;
             while (!ended) {
@@ -219,9 +237,12 @@ private:
                     ++pos;
                     if (count == wanted_) {
                         // The rest of the row, if it holds no quote, is
-                        // skipped whole.
-                        const std::size_t end = UnquotedRowEnd(text, pos);
+                        // skipped whole, its cells only counted.
+                        restFrom = pos;
+                        std::size_t delimiters = 0;
+                        const std::size_t end = UnquotedRowEnd(text, pos, delimiters);
                         if (end != kNoEnd) {
+                            count += delimiters + 1;
                             pos = end;
                             ended = true;
                         }
@@ -253,6 +274,8 @@ private:
             }
             if (fromCarry && pos - rowStart > kRowLimit)
                 return Stop(Fault::LongRow);
+            cellCount_ = count;
+            rest_ = restFrom == kNoEnd ? std::string_view() : LineEndCut(text.substr(restFrom, pos - restFrom));
             row(cells_, line_);
             line_ += breaks + 1;
         }
@@ -309,24 +332,40 @@ private:
     // Past the line end of a row whose rest, from pos, holds no quote and
     // no CR but the one of a CR LF; kNoEnd for any other row, or one the
     // text does not end.
-    static std::size_t UnquotedRowEnd(std::string_view text, std::size_t pos)
+    // Counts the delimiters on the way, for the row's cell count: in GBK
+    // text split a character at a time some may be the second bytes of
+    // characters, and the count is then more than the cells.
+    std::size_t UnquotedRowEnd(std::string_view text, std::size_t pos, std::size_t& delimiters) const
     {
         const std::size_t n = text.size();
         std::size_t at = pos;
 #if defined(__SSE2__)
-        for (; at + 16 <= n; at += 16)
+        for (; at + 16 <= n; at += 16) {
+            unsigned ours = Matches(text.data() + at, delimiter_);
             if (const unsigned found = Matches(text.data() + at, '"', '\n', '\r')) {
-                at += static_cast<std::size_t>(__builtin_ctz(found));
+                const auto first = static_cast<unsigned>(__builtin_ctz(found));
+                delimiters += static_cast<std::size_t>(__builtin_popcount(ours & ((1u << first) - 1)));
+                at += first;
                 break;
             }
+            delimiters += static_cast<std::size_t>(__builtin_popcount(ours));
+        }
 #endif
         while (at < n && text[at] != '"' && text[at] != '\n' && text[at] != '\r')
-            ++at;
+            delimiters += text[at++] == delimiter_;
         if (at < n && text[at] == '\n')
             return at + 1;
         if (at + 1 < n && text[at] == '\r' && text[at + 1] == '\n')
             return at + 2;
         return kNoEnd;
+    }
+
+    // A row's text without the line end that ends it.
+    static std::string_view LineEndCut(std::string_view text)
+    {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        return text;
     }
 
     bool Malformed(std::uint64_t breaks)
@@ -353,6 +392,8 @@ private:
     static constexpr std::size_t kShortRow = std::size_t{64} << 10;
     std::uint64_t line_ = 1;
     std::vector<std::string_view> cells_;
+    std::size_t cellCount_ = 0;
+    std::string_view rest_;
     std::deque<std::string> unquoted_; // cells with doubled quotes, undoubled
 };
 

@@ -113,6 +113,22 @@ std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) co
     }
 }
 
+void Input::Hold(std::string_view text)
+{
+    kept_.clear();
+    buffer_.reset();
+    current_ = {};
+    rereadable_ = false;
+    keeping_ = true;
+    for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
+        const std::size_t size = std::min(kPieceSize, text.size() - at);
+        kept_.push_back({NewPiece(), size});
+        std::memcpy(kept_.back().bytes.get(), text.data() + at, size);
+    }
+    firstDone_ = true;
+    size_ = text.size();
+}
+
 void Input::FinishPass(std::uint64_t offset)
 {
     if (firstDone_)

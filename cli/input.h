@@ -115,6 +115,11 @@ public:
         size_ = size;
     }
 
+    // From here on the input's bytes are text, in place of what it holds:
+    // a workbook's sheet, or a table in another encoding, as the table
+    // reader reads it. Not splittable, not read again.
+    void Hold(std::string_view text);
+
     // Large enough that a read costs little per score, small enough to stay
     // far below the tool's memory budget.
     static constexpr std::size_t kPieceSize = 1 << 20;

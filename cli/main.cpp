@@ -19,6 +19,7 @@
 #include "record/regional.h"
 #include "record/timestamp.h"
 #include "sheet/results.h"
+#include "sheet/sheet.h"
 #include "sheet/statistics.h"
 
 #include <algorithm>
@@ -47,8 +48,8 @@ using cli::Tr;
 // the synopsis.
 const char* HelpText()
 {
-    return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--tab | --delimiter C] [--json | --csv] [--full-mark M] [--record FILE] [FILE ...]
+    return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--decimal-mark M] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--json | --csv] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -62,36 +63,62 @@ score.
 
 Tables (spreadsheet exports):
   --column COL   read the scores from column COL of a delimited table: a
-                 header name (the first row is then the header) or a number
-                 from 1; quoting as RFC 4180; an empty cell is an absent
-                 student and is skipped
+                 header name or a number from 1; quoting as RFC 4180. With
+                 names, the header is the first row, within the first 20,
+                 that holds every column named: a title above it is passed
+                 over. A name the header holds twice is to be given by its
+                 number
   --group COL    one report per value of column COL, in the order the
                  values first appear, each over its scores in file order;
                  the value is the report's unit name
   --header       the first row is the header (implied by a column name)
+  --skip N       pass over N rows first (a title above a header of numbered
+                 columns)
   --tab          cells are separated by tabs, as copied from a spreadsheet
-  --delimiter C  cells are separated by C (default ",")
+  --delimiter C  cells are separated by the character C (default ",", and a
+                 tab for UTF-16 text); a full-width "，" will do
+  --absent LIST  the texts of a score cell that mark an absent student,
+                 between commas (default 缺考,缺,缺席,免考; '' for none): such a
+                 cell, like an empty one, is counted as absent and not
+                 scored; full-width digits, "．" and "－" read as ASCII ones
+  --sheet S      of a workbook: the sheet named S, or the S-th from 1
+                 (default the first)
+  --verbose      say on standard error how many rows above the header were
+                 passed over
+  Workbooks (.xlsx, .ods, .xls) are read as they are, not only their CSV
+  exports: each cell as stored, a formula by its last computed value, a
+  cell merged down over several rows (a class over its students) in each
+  of those rows. A date, Boolean or error cell where a score is read is a
+  problem named by its sheet and cell.
   A table's encoding is decided where it starts: a UTF-8 byte-order mark,
-  or first characters past ASCII that are valid UTF-8, make it UTF-8; any
-  other is read as GBK. A header name or group value that is not valid in
-  that encoding, a NUL byte, a cell longer than 1 MiB or a row longer than
-  16 MiB stops the run.
+  or first characters past ASCII that are valid UTF-8, make it UTF-8; a
+  UTF-16 byte-order mark, UTF-16; any other is read as GB18030 (of which
+  GBK is a part). A row of blank cells is passed over. A row with text in
+  more cells than the header has, an empty group cell (a summary row), a
+  score cell that is no score, a header name or group value not valid in
+  the encoding are each a problem of the run: every one is named, up to 20.
+  A NUL byte, a cell longer than 1 MiB or a row longer than 16 MiB stops the
+  run where it stands.
 
 Output (UTF-8):
   by default     the 22-line report block of a save, time-stamped now
   --json         one JSON object on one line: the fourteen result texts
                  keyed ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
                  Labela ... Labelf (empty strings for no scores); with
-                 --group, an array of such objects with "unit" first
+                 --group, an array of such objects with "unit" first; for
+                 a table, "absent" gives the absent students
   --csv          a summary table, one row per report under a header row of
                  the captions, in UTF-8 with a byte-order mark and CR LF, as
-                 spreadsheet programs on Chinese systems read it
+                 spreadsheet programs on Chinese systems read it; for a
+                 table, a last column 缺考人数 gives the absent students
   --unit NAME    the unit name of the block (once; not with --group)
   --full-mark M  the paper is marked out of M, a whole number from 10 to
                  1000 (default 100): the pass line is 60 % of M, the bands
                  start at 60, 70, 80, 90 and 100 % of M and their captions
                  say so; with --json each object also gives "full_mark" and
                  "above_full_mark", the number of scores above M
+  --decimal-mark M  the decimal mark of the scores read and the figures
+                 written, "." or ",", whatever the regional settings say
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does; FILE is created if missing,
@@ -105,8 +132,11 @@ Exit status:
   0   done
   1   a score is not valid; standard error names it as FILE:LINE: MESSAGE
       (- for standard input; in tables FILE:LINE: column NAME: MESSAGE, LINE
-      where the row starts), or a table's row is malformed; nothing is
-      printed or saved
+      where the row starts, every problem of the table on a line of its
+      own, up to 20, then how many more), or a table's row is malformed, or
+      a file is no table (a PDF document, UTF-16 text without its mark, a
+      damaged workbook);
+      nothing is printed or saved
   2   an input cannot be read, memory ran out, or standard output cannot be
       written: standard error says which, with the system's reason, and
       nothing is saved; or the output was written but the record file could
@@ -116,8 +146,10 @@ Exit status:
       have (the message lists its columns), or names as --record a file
       that is also an input; nothing is printed or saved
 
-Example: one report per class of the mathematics column, into the record:
+Examples: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
+and the same from the sheet 期末 of a workbook, as a summary table:
+  tallimer-report --column 数学 --group 班级 --sheet 期末 --csv 成绩.xlsx
 )");
 }
 
@@ -195,6 +227,7 @@ struct Report {
     std::string unit;
     ResultTexts texts;
     std::int64_t aboveFullMark = 0;
+    std::optional<std::uint64_t> absent; // a table's: rows without a score
 };
 
 // The fields of a report's JSON object, without its braces. The full mark
@@ -212,6 +245,10 @@ std::string JsonFields(const Report& report, const std::optional<int>& fullMark)
     if (fullMark)
         out += ",\"full_mark\":" + std::to_string(*fullMark) +
                ",\"above_full_mark\":" + std::to_string(report.aboveFullMark);
+    if (report.absent) {
+        out += ",\"absent\":";
+        out += std::to_string(*report.absent);
+    }
     return out;
 }
 
@@ -225,8 +262,13 @@ struct Options {
     std::optional<std::string> delimiter;
     std::optional<std::string> fullMarkText;
     std::optional<int> fullMark;
+    std::optional<std::string> absent;
+    std::optional<std::string> sheet;
+    std::optional<std::string> skipText;
+    std::optional<std::string> decimalMark;
     bool header = false;
     bool tab = false;
+    bool verbose = false;
     std::vector<std::string> names;
 };
 
@@ -245,6 +287,11 @@ enum OptionId : int {
     kGroupOption,
     kDelimiterOption,
     kFullMarkOption,
+    kAbsentOption,
+    kSheetOption,
+    kSkipOption,
+    kDecimalMarkOption,
+    kVerboseOption,
 };
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
@@ -259,6 +306,11 @@ constexpr option kLongOptions[] = {
     {"group", required_argument, nullptr, kGroupOption},
     {"delimiter", required_argument, nullptr, kDelimiterOption},
     {"full-mark", required_argument, nullptr, kFullMarkOption},
+    {"absent", required_argument, nullptr, kAbsentOption},
+    {"sheet", required_argument, nullptr, kSheetOption},
+    {"skip", required_argument, nullptr, kSkipOption},
+    {"decimal-mark", required_argument, nullptr, kDecimalMarkOption},
+    {"verbose", no_argument, nullptr, kVerboseOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -323,6 +375,7 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         case kCsvOption: options.csv = true; continue;
         case kHeaderOption: options.header = true; continue;
         case kTabOption: options.tab = true; continue;
+        case kVerboseOption: options.verbose = true; continue;
         case ':':
             throw cli::UsageError(Tr("%1 needs a value", {LongName(optopt)}));
         case '?':
@@ -341,23 +394,33 @@ std::optional<Options> ParseArguments(int argc, char** argv)
                                            : id == kColumnOption    ? &options.column
                                            : id == kGroupOption     ? &options.group
                                            : id == kDelimiterOption ? &options.delimiter
-                                                                    : &options.fullMarkText;
+                                           : id == kAbsentOption    ? &options.absent
+                                           : id == kSheetOption     ? &options.sheet
+                                           : id == kSkipOption      ? &options.skipText
+                                           : id == kDecimalMarkOption ? &options.decimalMark
+                                                                      : &options.fullMarkText;
         if (*slot)
             throw cli::UsageError(Tr("%1 is given twice", {option}));
         if (id == kRecordOption && value.empty())
             throw cli::UsageError(Tr("--record needs a file name"));
         if ((id == kColumnOption || id == kGroupOption) && value.empty())
             throw cli::UsageError(Tr("%1 needs a column name or number", {option}));
-        // A byte from 0x80 up is part of a character in UTF-8 and GBK alike.
-        if (id == kDelimiterOption && (value.size() != 1 || static_cast<unsigned char>(value[0]) >= 0x80))
+        // One character of the command line's UTF-8: a full-width comma
+        // is as good a delimiter as an ASCII one.
+        if (id == kDelimiterOption &&
+            (value.empty() || !IsUtf8(value) || ReadUtf8(value, 0).length != value.size()))
             throw cli::UsageError(Tr("--delimiter needs one character"));
+        if (id == kDecimalMarkOption && value != "." && value != ",")
+            throw cli::UsageError(Tr("--decimal-mark needs . or ,"));
         *slot = std::move(value);
     }
     for (int i = optind; i < argc; ++i)
         options.names.emplace_back(argv[i]);
     const bool table = options.column.has_value();
-    if (!table && (options.group || options.header || options.tab || options.delimiter))
-        throw cli::UsageError(Tr("--group, --header, --tab and --delimiter read tables: they need --column"));
+    if (!table && (options.group || options.header || options.tab || options.delimiter || options.absent ||
+                   options.sheet || options.skipText))
+        throw cli::UsageError(
+            Tr("--group, --header, --tab, --delimiter, --absent, --sheet and --skip read tables: they need --column"));
     if (options.group && options.unit)
         throw cli::UsageError(Tr("--unit and --group do not go together: each group's unit is its value"));
     if (options.tab && options.delimiter)
@@ -374,6 +437,12 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             throw cli::UsageError(Tr("--full-mark needs a whole number from %1 to %2",
                                      {std::to_string(BandRule::kMinFullMark), std::to_string(BandRule::kMaxFullMark)}));
         options.fullMark = std::stoi(text);
+    }
+    if (options.skipText) {
+        const std::string& text = *options.skipText;
+        if (text.empty() || text.size() > 9 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw cli::UsageError(Tr("--skip needs a number of rows"));
     }
     if (options.names.empty())
         options.names.emplace_back("-");
@@ -395,11 +464,14 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
             quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         return quoted + '"';
     };
+    const bool absent = !reports.empty() && reports.front().absent;
     std::string out = "\xEF\xBB\xBF单位名称";
     for (const std::string& caption : CaptionsFor(rule).summary) {
         out += ',';
         out += caption;
     }
+    if (absent)
+        out += ",缺考人数";
     out += "\r\n";
     for (const Report& report : reports) {
         out += cell(report.unit);
@@ -407,9 +479,28 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
             out += ',';
             out += cell(text);
         }
+        if (report.absent) {
+            out += ',';
+            out += std::to_string(*report.absent);
+        }
         out += "\r\n";
     }
     return out;
+}
+
+// The absent marks of --absent: texts between commas, blanks trimmed;
+// none for an empty value.
+std::vector<std::string> AbsentMarks(std::string_view text)
+{
+    std::vector<std::string> marks;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view mark = TrimBlanks(text.substr(0, comma));
+        if (!mark.empty())
+            marks.emplace_back(mark);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return marks;
 }
 
 // A whole run; throws the Error that ends it.
@@ -419,12 +510,14 @@ void Run(const Options& options)
     // terminal need the decimal mark alone, and the date and time
     // conventions are not read for them.
     const bool stamped = options.record || !(options.json || options.csv);
-    const RegionalSettings settings = stamped ? ReadRegionalSettings() : ReadNumberSettings();
+    RegionalSettings settings = stamped ? ReadRegionalSettings() : ReadNumberSettings();
+    if (options.decimalMark)
+        settings.decimalMark = (*options.decimalMark)[0];
     std::deque<cli::Input> inputs;
     const BandRule rule(options.fullMark.value_or(BandRule::kDefaultFullMark));
     std::vector<Report> reports;
     const auto report = [&](std::string unit, const Figures& figures) {
-        reports.push_back({std::move(unit), FormatFigures(figures, settings.decimalMark), figures.aboveFullMark});
+        reports.push_back({std::move(unit), FormatFigures(figures, settings.decimalMark), figures.aboveFullMark, std::nullopt});
     };
     // A record file that is also an input would be read while it grows.
     std::optional<std::filesystem::path> recordPath;
@@ -446,10 +539,37 @@ void Run(const Options& options)
         table.column = *options.column;
         table.group = options.group;
         table.header = options.header;
-        table.delimiter = options.tab ? '\t' : options.delimiter ? (*options.delimiter)[0] : ',';
+        if (options.tab)
+            table.delimiter = "\t";
+        else
+            table.delimiter = options.delimiter;
         table.bands = rule;
-        for (cli::GroupFigures& group : cli::ComputeTable(inputs, table, settings.decimalMark))
+        if (options.skipText)
+            table.skip = std::stoull(*options.skipText);
+        if (options.absent)
+            table.absent = AbsentMarks(*options.absent);
+        table.sheet = options.sheet.value_or("");
+        std::vector<std::string> notes;
+        if (options.verbose)
+            table.notes = &notes;
+        // The notes come first, whether the table is read through or not:
+        // a header found lower than meant explains a column's messages.
+        const auto sayNotes = [&] {
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "tallimer-report: %s\n", note.c_str());
+        };
+        std::vector<cli::GroupFigures> groups;
+        try {
+            groups = cli::ComputeTable(inputs, table, settings.decimalMark);
+        } catch (const Error&) {
+            sayNotes();
+            throw;
+        }
+        sayNotes();
+        for (cli::GroupFigures& group : groups) {
             report(options.group ? group.unit : options.unit.value_or(""), group.figures);
+            reports.back().absent = group.absent;
+        }
     } else {
         cli::Scores scores(inputs, settings.decimalMark);
         report(options.unit.value_or(""), ComputeFigures(scores, rule));

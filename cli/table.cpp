@@ -9,6 +9,7 @@
 #include "cli/table_encoding.h"
 #include "cli/table_parts.h"
 #include "cli/table_row.h"
+#include "cli/table_text.h"
 #include "sheet/sheet.h"
 
 #include <algorithm>
@@ -50,27 +51,39 @@ public:
     std::vector<GroupFigures> Compute(std::deque<Input>& inputs)
     {
         rawToGroup_.resize(inputs.size());
+        sources_.resize(inputs.size());
         if (!options_.group)
             Group(""); // one set of figures for the whole table
         // The first pass reads each input as UTF-8 until its encoding is
-        // decided; one found to be GBK is read again, as GBK, from the state
-        // before it.
-        std::vector<bool> gbk(inputs.size(), false);
+        // decided; one found to be GB18030 is read again, as such, from the
+        // state before it, as is one found to be of another kind once it
+        // is converted to a table.
         pass_ = 1;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const std::size_t groups = groups_.size();
-            const std::vector<Accumulator> accumulators = accumulators_;
-            const std::size_t logs = logs_.size();
-            if (!Read(inputs[i], i, false)) {
+            for (;;) {
+                const std::size_t groups = groups_.size();
+                const std::vector<Accumulator> accumulators = accumulators_;
+                const std::vector<std::uint64_t> absent = absent_;
+                const std::size_t logs = logs_.size();
+                const std::size_t problems = problems_.size();
+                const std::uint64_t problemCount = problemCount_;
+                const Outcome outcome = Read(inputs[i], i);
+                if (outcome == Outcome::Done)
+                    break;
                 std::erase_if(unitToGroup_, [&](const auto& unit) { return unit.second >= groups; });
                 groups_.resize(groups);
                 accumulators_ = accumulators;
+                absent_ = absent;
                 logs_.erase(logs_.begin() + static_cast<std::ptrdiff_t>(logs), logs_.end());
+                problems_.resize(problems);
+                problemCount_ = problemCount;
                 rawToGroup_[i] = RawGroups();
-                gbk[i] = true;
-                Read(inputs[i], i, true);
+                if (outcome == Outcome::AsGbk)
+                    sources_[i].gbk = true;
             }
         }
+        if (problemCount_ > 0)
+            throw LineError(Problems());
         for (Accumulator& accumulator : accumulators_)
             if (accumulator.count() > 0)
                 accumulator.EndFirstPass();
@@ -81,17 +94,30 @@ public:
                 kept.Replay([this](std::size_t group, double x) { accumulators_[group].Second(x); });
         } else {
             for (std::size_t i = 0; i < inputs.size(); ++i)
-                Read(inputs[i], i, gbk[i]);
+                Read(inputs[i], i);
         }
         std::vector<GroupFigures> out;
         for (std::size_t g = 0; g < groups_.size(); ++g)
-            out.push_back({groups_[g], accumulators_[g].Finish()});
+            out.push_back({groups_[g], accumulators_[g].Finish(), absent_[g]});
         return out;
     }
 
 private:
     using Encoding = EncodingDecider::Encoding;
     struct ReadAsGbk {};
+    // The input is no table to scan as it stands: it is converted first.
+    struct ConvertFirst {
+        FileKind kind;
+    };
+    enum class Outcome { Done, AsGbk, Converted };
+
+    // What is known of an input across its readings.
+    struct Source {
+        bool gbk = false;
+        bool converted = false; // its bytes are UTF-8 text held in its place
+        char delimiter = ',';
+        bool delimiterSet = false;
+    };
 
     // What the scanner hands each row to.
     struct RowTaker {
@@ -103,27 +129,45 @@ private:
     };
 
     // One pass over one input. The first pass over an input not known to
-    // be GBK decides its encoding from its first bytes past ASCII, each
-    // piece before any row in it is taken; it returns false, having taken
-    // no row past the piece that decided, for GBK. The first error stops
-    // the reading: the rows before it were read in the encoding decided.
-    bool Read(Input& input, std::size_t inputIndex, bool gbk)
+    // be GB18030 decides its encoding from its first bytes past ASCII, each
+    // piece before any row in it is taken; it ends with AsGbk, having taken
+    // no row past the piece that decided, for GB18030, and with Converted
+    // for an input that had to be converted first. A scan fault stops the
+    // reading: the rows before it were read in the encoding decided.
+    Outcome Read(Input& input, std::size_t inputIndex)
     {
+        Source& source = sources_[inputIndex];
+        if (!source.delimiterSet) {
+            source.delimiter = options_.delimiter ? (*options_.delimiter)[0] : ',';
+            source.delimiterSet = true;
+        }
         input_ = &input;
         inputIndex_ = inputIndex;
-        gbk_ = gbk;
+        gbk_ = source.gbk;
+        delimiter_ = source.delimiter;
+        rules_.decimalMark = mark_;
+        rules_.gbk = gbk_;
+        rules_.absent.clear();
+        for (const std::string& mark : options_.absent)
+            rules_.absent.push_back(gbk_ ? EncodeGbk(mark) : mark);
         headerPending_ = options_.header || !IsNumber(options_.column) ||
                          (options_.group && !IsNumber(*options_.group));
         header_.clear();
+        firstRow_.reset();
+        searched_ = 0;
+        skipLeft_ = options_.skip;
+        passedOver_ = 0;
         if (!headerPending_)
-            ResolveColumns();
+            ResolveColumns(SIZE_MAX);
         newLog_ = true;
         atStart_ = true;
 
         decider_ = EncodingDecider();
-        if (gbk || pass_ == 2)
+        if (source.converted)
+            decider_.Mark();
+        else if (gbk_ || pass_ == 2)
             decider_.Finish(); // known: the decider is not asked
-        scanner_.emplace(options_.delimiter, headerPending_ ? SIZE_MAX : columns_.wanted, gbk);
+        scanner_.emplace(delimiter_, headerPending_ || skipLeft_ > 0 ? SIZE_MAX : columns_.wanted, gbk_);
         try {
             if (const std::vector<std::uint64_t> starts =
                     pass_ == 1 ? PartStarts(input, options_.partBytes) : std::vector<std::uint64_t>{};
@@ -132,15 +176,89 @@ private:
             else
                 input.ForEachPiece([this](std::string_view piece) { Feed(piece); });
         } catch (const ReadAsGbk&) {
-            return false;
+            return Outcome::AsGbk;
+        } catch (const ConvertFirst& convert) {
+            ConvertInput(input, source, convert.kind);
+            return Outcome::Converted;
         }
         if (decider_.encoding() == Encoding::Undecided && decider_.Finish() == Encoding::Gbk)
-            return false;
+            return Outcome::AsGbk;
         if (!scanner_->Finish(RowTaker{this}))
             ScanFault();
+        if (headerPending_ && firstRow_)
+            throw NoColumn(*firstRow_);
         if (headerPending_)
             throw ColumnError(Tr("%1: no header row to find the column in", {input.name()}));
-        return true;
+        return Outcome::Done;
+    }
+
+    // Reads the whole of an input, for a conversion.
+    static std::string Whole(Input& input)
+    {
+        // Past this a table is no export of a spreadsheet's; a converted
+        // one is held in memory.
+        constexpr std::uint64_t kMaxConverted = std::uint64_t{1} << 30;
+        std::string all;
+        input.ForEachPiece([&](std::string_view piece) {
+            if (all.size() + piece.size() > kMaxConverted)
+                throw LineError(input.name() + ": " + Tr("too large to convert: save it as UTF-8 CSV"));
+            all.append(piece);
+        });
+        return all;
+    }
+
+    // Puts in the input's place the UTF-8 table the reader reads of it, or
+    // throws what the input is when it is no table.
+    void ConvertInput(Input& input, Source& source, FileKind kind)
+    {
+        const std::string& name = input.name();
+        std::string text;
+        switch (kind) {
+        case FileKind::Pdf:
+            throw LineError(name + ": " + Tr("a PDF document, not a table: export the scores from the program "
+                                              "that made it as CSV or a workbook, and give that"));
+        case FileKind::Utf16NoMark:
+            throw LineError(name + ": " + Tr("UTF-16 text without a byte-order mark: save it as UTF-8 "
+                                              "(or as UTF-16 with its mark) and give it again"));
+        case FileKind::Xlsx:
+        case FileKind::Ods:
+        case FileKind::Xls:
+            throw LineError(name + ": " + Tr("a workbook, which this build cannot read: save the sheet as CSV"));
+        case FileKind::Utf16Le:
+        case FileKind::Utf16Be: {
+            const std::string all = Whole(input);
+            std::uint64_t bad = 0;
+            std::optional<std::string> utf8 =
+                Utf16ToUtf8(std::string_view(all).substr(2), kind == FileKind::Utf16Be, bad);
+            if (!utf8)
+                throw LineError(name + ": " + Tr("not valid UTF-16 at byte %1: save it again as UTF-8 CSV",
+                                                  {std::to_string(bad + 2)}));
+            text = std::move(*utf8);
+            if (!options_.delimiter)
+                source.delimiter = '\t'; // as spreadsheet programs export it
+            break;
+        }
+        case FileKind::Text: {
+            // A delimiter of more than one byte.
+            text = Whole(input);
+            if (std::string_view(text).starts_with(kByteOrderMark))
+                text.erase(0, kByteOrderMark.size());
+            if (!IsUtf8(text)) {
+                std::optional<std::string> utf8 = Gb18030ToUtf8(text);
+                if (!utf8)
+                    throw LineError(name + ": " + Tr("neither UTF-8 nor GB18030 text: save it as UTF-8 CSV"));
+                text = std::move(*utf8);
+            }
+            break;
+        }
+        }
+        if (options_.delimiter && options_.delimiter->size() > 1) {
+            text = ResplitTable(text, *options_.delimiter);
+            source.delimiter = ',';
+        }
+        input.Hold(text);
+        source.converted = true;
+        source.gbk = false;
     }
 
     // The next piece of the input, in order from its start: a UTF-8
@@ -148,6 +266,11 @@ private:
     void Feed(std::string_view piece) override
     {
         static_assert(Input::kSlack >= CsvScanner::kReadable);
+        if (atStart_ && pass_ == 1 && !sources_[inputIndex_].converted) {
+            if (const FileKind kind = SniffFile(piece);
+                kind != FileKind::Text || (options_.delimiter && options_.delimiter->size() > 1))
+                throw ConvertFirst{kind};
+        }
         if (atStart_ && piece.starts_with(kByteOrderMark)) {
             piece.remove_prefix(kByteOrderMark.size());
             decider_.Mark();
@@ -164,31 +287,31 @@ private:
             const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
             if (!scanner.Feed(piece.substr(0, at), RowTaker{this}) || !scanner.Settle(RowTaker{this}))
                 ScanFault();
-            throw LineError(At(scanner.line()) + Tr("the row holds a NUL byte, which no text does"));
+            throw LineError(Problems(At(scanner.line()) + Tr("the row holds a NUL byte, which no text does")));
         }
         if (!scanner.Feed(piece, RowTaker{this}))
             ScanFault();
     }
 
-    [[noreturn]] void ScanFault() const
+    [[noreturn]] void ScanFault()
     {
         const CsvScanner& scanner = *scanner_;
         switch (scanner.fault()) {
         case CsvScanner::Fault::LongCell:
-            throw LineError(At(scanner.line()) + Tr("a cell is longer than 1 MiB"));
+            throw LineError(Problems(At(scanner.line()) + Tr("a cell is longer than 1 MiB")));
         case CsvScanner::Fault::LongRow:
-            throw LineError(At(scanner.line()) + Tr("a row is longer than 16 MiB"));
+            throw LineError(Problems(At(scanner.line()) + Tr("a row is longer than 16 MiB")));
         default:
-            throw LineError(At(scanner.line()) + Tr("a quote is not closed, or stands inside a cell"));
+            throw LineError(Problems(At(scanner.line()) + Tr("a quote is not closed, or stands inside a cell")));
         }
     }
 
     // The reader's side of reading in parts.
     std::optional<PartRows> Rows() const override
     {
-        if (headerPending_)
+        if (headerPending_ || skipLeft_ > 0)
             return std::nullopt;
-        return PartRows{options_.delimiter, columns_, mark_, decider_.encoding()};
+        return PartRows{delimiter_, columns_, rules_, decider_.encoding()};
     }
 
     bool SettleAtRowStart() override
@@ -200,13 +323,16 @@ private:
 
     void SkipLines(std::uint64_t lines) override { scanner_->AddLines(lines); }
 
-    void TakePart(ScoreLog log, const std::vector<std::string>& rawCells) override
+    void TakePart(ScoreLog log, const std::vector<std::string>& rawCells,
+                  const std::vector<std::uint64_t>& absent) override
     {
         KeptScores kept{std::move(log), {}};
         for (const std::string& raw : rawCells)
             kept.groups.push_back(GroupOfRaw(raw, 0));
         if (!group_)
             kept.groups.push_back(0); // every row's number, the one group's
+        for (std::size_t i = 0; i < absent.size(); ++i)
+            absent_[kept.groups[i]] += absent[i];
         kept.Replay([this](std::size_t group, double x) { accumulators_[group].First(x); });
         logs_.push_back(std::move(kept));
     }
@@ -219,8 +345,46 @@ private:
         newLog_ = false;
         return logs_.back().log;
     }
-    std::string At(std::uint64_t line) const { return input_->name() + ":" + std::to_string(line) + ": "; }
-    std::string Text(std::string_view raw) const { return gbk_ ? DecodeGbk(raw) : std::string(raw); }
+    std::string At(std::uint64_t line) const
+    {
+        std::string at = input_->name();
+        at += ':';
+        at += std::to_string(line);
+        at += ": ";
+        return at;
+    }
+    std::string Text(std::string_view raw) const
+    {
+        if (!gbk_)
+            return std::string(raw);
+        std::optional<std::string> text = Gb18030ToUtf8(raw);
+        return text ? std::move(*text) : DecodeGbk(raw);
+    }
+
+    // A bad row or cell: the run goes on to find the others, and ends at
+    // the end of its first pass with all of them.
+    void Problem(std::string message)
+    {
+        if (problems_.size() < kProblemsShown)
+            problems_.push_back(std::move(message));
+        ++problemCount_;
+    }
+
+    // The problems found, one a line, and a last one that stops the run.
+    std::string Problems(std::string last = {})
+    {
+        if (!last.empty())
+            Problem(std::move(last));
+        std::string text;
+        for (const std::string& problem : problems_) {
+            if (!text.empty())
+                text += '\n';
+            text += problem;
+        }
+        if (problemCount_ > problems_.size())
+            text += '\n' + Tr("… and %1 more", {std::to_string(problemCount_ - problems_.size())});
+        return text;
+    }
 
     // A cell's text that the table's encoding does not hold stops the run,
     // named by its row's line and its column.
@@ -233,23 +397,39 @@ private:
         }
     }
 
-    // This reader's side of TakeRow: a fault stops the run, named by the
-    // row's line and column.
+    // This reader's side of TakeRow: a fault is a problem of the run,
+    // named by the row's line and column, and the row is passed over.
     struct RowsHere {
         TableReader& reader;
         std::uint64_t line;
 
+        void LongRow(std::size_t cells)
+        {
+            reader.Problem(reader.At(line) + Tr("the row has %1 cells, the header %2",
+                                                {std::to_string(cells), std::to_string(reader.columns_.limit)}));
+        }
         void ShortRow(std::size_t cells)
         {
             const Column& missing = reader.score_.index >= cells ? reader.score_ : *reader.group_;
             const std::string count = std::to_string(cells);
-            throw LineError(reader.At(line) + (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
-                                                          : Tr("column %1: the row has only %2 cells", {missing.name, count})));
+            reader.Problem(reader.At(line) +
+                           (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
+                                       : Tr("column %1: the row has only %2 cells", {missing.name, count})));
+        }
+        void EmptyGroup()
+        {
+            reader.Problem(reader.At(line) + Tr("column %1 is empty: a summary row?", {reader.group_->name}));
         }
         std::size_t GroupOf(std::string_view raw) { return reader.GroupOfRaw(raw, line); }
-        void BadScore(const std::string& message)
+        void Absent(std::size_t group)
         {
-            throw LineError(reader.At(line) + Tr("column %1: %2", {reader.score_.name, TrShared(ErrorBoxText(message))}));
+            if (reader.pass_ == 1)
+                ++reader.absent_[group];
+        }
+        void BadScore(std::string_view score, const std::string& message)
+        {
+            reader.Problem(reader.At(line) + Tr("column %1: %2", {reader.score_.name, TrShared(ErrorBoxText(message))}) +
+                           DecimalCommaHint(score, reader.mark_));
         }
         void Take(std::size_t group, double x)
         {
@@ -261,20 +441,76 @@ private:
         }
     };
 
+    // The header's names, as the user gives them.
+    std::vector<std::string> Names(const std::vector<std::string_view>& cells, std::uint64_t line) const
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            CheckCell(cells[i], line, std::to_string(i + 1));
+            names.push_back(Trimmed(Text(cells[i])));
+        }
+        return names;
+    }
+
+    // Whether a row holds every column the command line names.
+    bool HoldsNamedColumns(const std::vector<std::string>& names) const
+    {
+        const auto holds = [&](const std::string& given) {
+            return IsNumber(given) || std::find(names.begin(), names.end(), Trimmed(given)) != names.end();
+        };
+        return holds(options_.column) && (!options_.group || holds(*options_.group));
+    }
+
     void Row(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
+        if (skipLeft_ > 0) [[unlikely]] {
+            --skipLeft_;
+            ++passedOver_;
+            if (skipLeft_ == 0 && !headerPending_)
+                scanner_->Want(columns_.wanted);
+            return;
+        }
         if (headerPending_) [[unlikely]] {
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                CheckCell(cells[i], line, std::to_string(i + 1));
-                header_.push_back(Trimmed(Text(cells[i])));
+            std::vector<std::string> names = Names(cells, line);
+            // The header is the first row that holds every column named,
+            // within the first few: a title, a date or a blank row may stand
+            // above it.
+            if (!HoldsNamedColumns(names)) {
+                if (!firstRow_)
+                    firstRow_ = names;
+                if (++searched_ < kHeaderSearchRows) {
+                    ++passedOver_;
+                    return;
+                }
+                throw NoColumn(*firstRow_);
             }
+            header_ = std::move(names);
             headerPending_ = false;
-            ResolveColumns();
+            std::size_t named = header_.size();
+            while (named > 0 && header_[named - 1].empty())
+                --named;
+            ResolveColumns(named);
             scanner_->Want(columns_.wanted);
+            if (passedOver_ > 0 && pass_ == 1 && options_.notes)
+                options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
+                                             {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
             return;
         }
         RowsHere here{*this, line};
-        TakeRow(cells, columns_, mark_, here);
+        TakeRow(cells, RowRest{scanner_->cellCount(), scanner_->rest(), delimiter_}, columns_, rules_, here);
+    }
+
+    // The message for a named column no row holds: the columns of the
+    // first row are listed.
+    ColumnError NoColumn(const std::vector<std::string>& firstRow)
+    {
+        header_ = firstRow;
+        try {
+            ResolveColumns(SIZE_MAX);
+        } catch (const ColumnError& e) {
+            return e;
+        }
+        return ColumnError(Tr("%1: no header row to find the column in", {input_->name()}));
     }
 
     // The column a command-line name or number picks in this table.
@@ -288,9 +524,20 @@ private:
             return Column{number - 1, named ? header_[number - 1] : given};
         }
         const std::string wanted = Trimmed(given);
-        for (std::size_t i = 0; i < header_.size(); ++i)
-            if (header_[i] == wanted)
-                return Column{i, wanted};
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            if (header_[i] != wanted)
+                continue;
+            // Two columns of one name: which one is meant is for the user
+            // to say, by number.
+            if (found)
+                throw ColumnError(Tr("column '%1' is in %2 twice, as columns %3 and %4: give its number instead",
+                                     {ShownItem(given), input_->name(), std::to_string(*found + 1),
+                                      std::to_string(i + 1)}));
+            found = i;
+        }
+        if (found)
+            return Column{*found, wanted};
         // A header of a million columns is named by its first few.
         constexpr std::size_t kNamesShown = 20;
         std::string names;
@@ -301,13 +548,15 @@ private:
         throw ColumnError(Tr("no column '%1' in %2; its columns are: %3", {ShownItem(given), input_->name(), names}));
     }
 
-    void ResolveColumns()
+    // limit: the cells a row may hold text in, the header's.
+    void ResolveColumns(std::size_t limit)
     {
         score_ = Find(options_.column);
         group_.reset();
         if (options_.group)
             group_ = Find(*options_.group);
-        columns_ = RowColumns::Of(score_.index, group_ ? std::optional<std::size_t>(group_->index) : std::nullopt);
+        columns_ = RowColumns::Of(score_.index, group_ ? std::optional<std::size_t>(group_->index) : std::nullopt,
+                                  limit);
     }
 
     // The group of a raw group cell on the given line; a value not in the
@@ -333,12 +582,19 @@ private:
         unitToGroup_.emplace(unit, groups_.size());
         groups_.push_back(unit);
         accumulators_.emplace_back(options_.bands);
+        absent_.push_back(0);
         return groups_.size() - 1;
     }
+
+    // The rows a header is looked for in.
+    static constexpr std::uint64_t kHeaderSearchRows = 20;
 
     const TableOptions& options_;
     char mark_;
     int pass_ = 1;
+    std::vector<Source> sources_; // per input
+    std::vector<std::string> problems_; // the first kProblemsShown
+    std::uint64_t problemCount_ = 0;
 
     // The input being read.
     Input* input_ = nullptr;
@@ -347,7 +603,13 @@ private:
     bool atStart_ = true; // no piece of it read yet
     std::size_t inputIndex_ = 0;
     bool gbk_ = false;
+    char delimiter_ = ',';
+    CellRules rules_;
     bool headerPending_ = false;
+    std::uint64_t skipLeft_ = 0;   // rows still to pass over before the rest
+    std::uint64_t searched_ = 0;   // rows looked at for the header
+    std::uint64_t passedOver_ = 0; // rows above the header
+    std::optional<std::vector<std::string>> firstRow_; // the first looked at
     std::vector<std::string> header_;
     Column score_;
     std::optional<Column> group_;
@@ -358,6 +620,7 @@ private:
     std::unordered_map<std::string, std::size_t> unitToGroup_;
     std::vector<std::string> groups_;
     std::vector<Accumulator> accumulators_;
+    std::vector<std::uint64_t> absent_; // per group, from the first pass
 
     // The scores of the first pass, in file order, for the second: the
     // rows this reader read, and the parts read on other threads, whose
@@ -379,6 +642,11 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> DefaultAbsentMarks()
+{
+    return {"缺考", "缺", "缺席", "免考"};
+}
 
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)
 {

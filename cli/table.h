@@ -10,6 +10,7 @@
 #include "cli/input.h"
 #include "sheet/statistics.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -17,11 +18,26 @@
 
 namespace tallimer::cli {
 
+// 缺考, 缺, 缺席, 免考.
+std::vector<std::string> DefaultAbsentMarks();
+
 struct TableOptions {
     std::string column;               // a header name, or a number from 1
     std::optional<std::string> group; // likewise
     bool header = false;              // the first row names the columns
-    char delimiter = ',';
+    // One character, UTF-8; none: ',' or, for UTF-16 text, a tab, as
+    // spreadsheet programs export it.
+    std::optional<std::string> delimiter;
+    // Rows passed over before the header (or the first data row).
+    std::uint64_t skip = 0;
+    // Texts of a score cell that mark an absent student, as an empty cell
+    // does (UTF-8).
+    std::vector<std::string> absent = DefaultAbsentMarks();
+    // A workbook's sheet: its name or number from 1; empty, the first.
+    std::string sheet;
+    // Where notes for the user go (rows passed over above the header);
+    // none, they are not made.
+    std::vector<std::string>* notes = nullptr;
     // The bytes the first pass may keep of the scores, so that the second
     // need not read the tables again; past it, they are read twice. By
     // default 64 MiB beyond the size of the files read, which the page
@@ -36,12 +52,17 @@ struct TableOptions {
 struct GroupFigures {
     std::string unit; // the group value; empty without a group column
     Figures figures;
+    std::uint64_t absent = 0; // rows with an empty score cell or an absent mark
 };
+
+// How many of a run's problems (bad cells and rows) its message lists.
+inline constexpr std::size_t kProblemsShown = 20;
 
 // The figures of each group, in the order each group first appears, each
 // over its scores in file order. Without a group column, one set. Throws
-// ColumnError, InputError, or LineError for a row or cell that stops the
-// run, as "FILE:LINE: column NAME: MESSAGE" (LINE is where the row starts).
+// ColumnError, InputError, or LineError for the rows and cells that stop
+// the run, each as "FILE:LINE: column NAME: MESSAGE" (LINE is where the
+// row starts) on a line of its own: all of them, up to kProblemsShown.
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options,
                                        char decimalMark);
 

@@ -33,6 +33,7 @@ struct PartReading {
     ScoreLog log;
     RawGroups raws;
     std::vector<std::string> rawCells; // by number
+    std::vector<std::uint64_t> absent; // by number
     std::uint64_t bytes = 0;
     std::uint64_t lines = 0; // the line ends it holds
     bool usable = true;
@@ -46,7 +47,15 @@ struct PartReading {
         PartReading& part;
         bool gbk;
 
+        void LongRow(std::size_t) { throw Unusable{}; }
         void ShortRow(std::size_t) { throw Unusable{}; }
+        void EmptyGroup() { throw Unusable{}; }
+        void Absent(std::size_t group)
+        {
+            if (group >= part.absent.size())
+                part.absent.resize(group + 1);
+            ++part.absent[group];
+        }
         std::size_t GroupOf(std::string_view raw)
         {
             std::size_t group = part.raws.Find(raw);
@@ -58,7 +67,7 @@ struct PartReading {
             }
             return group;
         }
-        void BadScore(const std::string&) { throw Unusable{}; }
+        void BadScore(std::string_view, const std::string&) { throw Unusable{}; }
         void Take(std::size_t group, double x)
         {
             part.log.Add(group, x);
@@ -73,7 +82,7 @@ struct PartReading {
             Rows rows{*this, how.encoding == Encoding::Gbk};
             CsvScanner scanner(how.delimiter, how.columns.wanted, rows.gbk);
             const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
-                TakeRow(cells, how.columns, how.decimalMark, rows);
+                TakeRow(cells, RowRest{scanner.cellCount(), scanner.rest(), how.delimiter}, how.columns, how.rules, rows);
             };
             bytes = input.ForEachPieceIn(from, to, [&](std::string_view piece) {
                 if (stop.load(std::memory_order_relaxed) || std::memchr(piece.data(), '\0', piece.size()) ||
@@ -172,7 +181,7 @@ void ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, std::op
     if (rows && bytes == starts.front() && atRowStart) {
         for (; taken < parts.size() && parts[taken].usable; ++taken) {
             PartReading& part = parts[taken];
-            reader.TakePart(std::move(part.log), part.rawCells);
+            reader.TakePart(std::move(part.log), part.rawCells, part.absent);
             bytes = part.from + part.bytes;
             lines += part.lines;
         }

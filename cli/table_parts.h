@@ -29,7 +29,7 @@ std::vector<std::uint64_t> PartStarts(const Input& input, std::uint64_t partByte
 struct PartRows {
     char delimiter = ',';
     RowColumns columns;
-    char decimalMark = '.';
+    CellRules rules;
     // Undecided: a part with a byte past ASCII cannot be read, as its
     // encoding is decided by the reader of the file's start.
     EncodingDecider::Encoding encoding = EncodingDecider::Encoding::Undecided;
@@ -50,8 +50,10 @@ public:
     // The lines of the parts taken, before the next piece.
     virtual void SkipLines(std::uint64_t lines) = 0;
     // A part's scores, next in file order; their groups are numbered in
-    // order of first appearance in the part, as rawCells names them.
-    virtual void TakePart(ScoreLog log, const std::vector<std::string>& rawCells) = 0;
+    // order of first appearance in the part, as rawCells names them, and
+    // absent counts the absent students of each.
+    virtual void TakePart(ScoreLog log, const std::vector<std::string>& rawCells,
+                          const std::vector<std::uint64_t>& absent) = 0;
 
 protected:
     ~FirstPassReader() = default;

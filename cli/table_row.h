@@ -1,7 +1,7 @@
 #pragma once
 // One data row of a table, read the same way by the plain reading and by a
 // part read on another thread: only what each does with a group cell, a
-// score and a fault differs.
+// score, an absent student and a fault differs.
 
 #include "base/errors.h"
 #include "cli/shown_text.h"
@@ -19,44 +19,116 @@
 namespace tallimer::cli {
 
 // Where a row's cells are: the score's column, the group's (none without
-// a group column), and how many cells a row must have.
+// a group column), how many cells a row must have, and how many it may
+// hold text in (the header's, with a header).
 struct RowColumns {
     std::size_t score = 0;
     std::optional<std::size_t> group;
     std::size_t wanted = 1;
+    std::size_t limit = SIZE_MAX;
 
-    static RowColumns Of(std::size_t score, std::optional<std::size_t> group)
+    static RowColumns Of(std::size_t score, std::optional<std::size_t> group, std::size_t limit = SIZE_MAX)
     {
-        return {score, group, std::max(score, group.value_or(0)) + 1};
+        const std::size_t wanted = std::max(score, group.value_or(0)) + 1;
+        return {score, group, wanted, std::max(limit, wanted)};
     }
 };
 
-// Takes one data row: a row without the wanted cells goes to
-// host.ShortRow(cell count); the group cell (with a group column) to
-// host.GroupOf(raw cell), which gives its group; an empty score cell is an
-// absent student, and gives no score; a score cell that is no score goes
-// to host.BadScore(message); a score, as the window would take it, to
-// host.Take(group, x). The host stops the row on a fault by throwing. The
-// cells are followed by readable bytes, as CsvScanner hands them out.
-template <class Host>
-[[gnu::always_inline]] inline void TakeRow(const std::vector<std::string_view>& cells, const RowColumns& columns,
-                                           char decimalMark, Host& host)
+// How a score cell is read: the decimal mark, the texts that mark an
+// absent student (in the table's encoding), and whether the table is GBK,
+// whose full-width digits are other bytes than UTF-8's.
+struct CellRules {
+    char decimalMark = '.';
+    std::vector<std::string> absent;
+    bool gbk = false;
+};
+
+// Whether a cell holds nothing but blanks.
+inline bool IsBlank(std::string_view cell)
 {
-    if (cells.size() < columns.wanted) [[unlikely]]
+    return TrimBlanks(cell).empty();
+}
+
+// The cells of a row's rest (CsvScanner::rest) up to its last that is not
+// blank: 0 for a rest of blank cells. A quoted cell counts as one, though
+// it may hold the delimiter.
+std::size_t FilledCells(std::string_view rest, char delimiter);
+
+// Whether the text of a row's rest holds nothing but delimiters, blanks
+// and quotes.
+bool IsBlankRest(std::string_view rest, char delimiter);
+
+// A score cell's text with full-width digits, full stop and minus made
+// ASCII, as an input method types them; nothing when it holds none.
+std::optional<std::string> FoldFullWidth(std::string_view text, bool gbk);
+
+// What to add to the message of a cell that is no score when it would
+// read as one with a decimal comma: an export of a system whose decimal
+// mark is the comma. Empty for any other.
+std::string DecimalCommaHint(std::string_view score, char decimalMark);
+
+// The shape of a row beyond its wanted cells, as CsvScanner gives it.
+struct RowRest {
+    std::size_t cellCount = 0;
+    std::string_view text;
+    char delimiter = ',';
+};
+
+// Takes one data row: a row of nothing but blank cells is passed over; a
+// row with text in more cells than limit goes to host.LongRow(cells up to
+// its last with text); a row without the wanted cells to
+// host.ShortRow(cell count); an empty group cell to host.EmptyGroup(); the
+// group cell (with a group column) to host.GroupOf(raw cell), which gives
+// its group; an empty score cell or an absent mark is an absent student,
+// host.Absent(group); a score cell that is no score goes to
+// host.BadScore(score text, message); a score, as the window would take
+// it, to host.Take(group, x). The cells are followed by readable bytes, as
+// CsvScanner hands them out.
+template <class Host>
+[[gnu::always_inline]] inline void TakeRow(const std::vector<std::string_view>& cells, const RowRest& rest,
+                                           const RowColumns& columns, const CellRules& rules, Host& host)
+{
+    if (rest.cellCount > columns.limit) [[unlikely]] {
+        const std::size_t filled = cells.size() + FilledCells(rest.text, rest.delimiter);
+        if (filled > columns.limit)
+            return host.LongRow(filled);
+    }
+    const auto emptyRow = [&] {
+        return std::all_of(cells.begin(), cells.end(), IsBlank) && IsBlankRest(rest.text, rest.delimiter);
+    };
+    if (cells.size() < columns.wanted) [[unlikely]] {
+        if (emptyRow())
+            return;
         return host.ShortRow(cells.size());
-    const std::size_t group = columns.group ? host.GroupOf(cells[*columns.group]) : 0;
+    }
     const std::string_view score = TrimBlanks(cells[columns.score]);
-    if (score.empty())
-        return;
+    std::size_t group = 0;
+    if (columns.group) {
+        const std::string_view raw = cells[*columns.group];
+        if (IsBlank(raw)) [[unlikely]] {
+            if (score.empty() && emptyRow())
+                return;
+            return host.EmptyGroup();
+        }
+        group = host.GroupOf(raw);
+    }
+    if (score.empty()) {
+        if (!columns.group && emptyRow())
+            return;
+        return host.Absent(group);
+    }
     // The short forms at once, anything else through the full parse.
     double x = 0;
-    if (!ReadShortItem(score.data(), score.size(), decimalMark, x)) {
+    if (!ReadShortItem(score.data(), score.size(), rules.decimalMark, x)) {
+        if (std::find(rules.absent.begin(), rules.absent.end(), score) != rules.absent.end())
+            return host.Absent(group);
+        const std::optional<std::string> folded = FoldFullWidth(score, rules.gbk);
         try {
-            x = ScoreOf(score, decimalMark);
+            x = ScoreOf(folded ? std::string_view(*folded) : score, rules.decimalMark);
         } catch (const EConvertError&) {
-            return host.BadScore(ConvertErrorMessage(ShownItem(score)));
+            return host.BadScore(score, ConvertErrorMessage(ShownItem(score)));
         } catch (const Error& e) {
-            return host.BadScore(e.what());
+            return host.BadScore(score, e.what());
         }
     }
     host.Take(group, x);

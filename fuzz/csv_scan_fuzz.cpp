@@ -35,8 +35,9 @@ Outcome Reference(std::string_view text, char delimiter)
     std::size_t pos = 0;
     std::uint64_t line = 1;
     while (pos < n) {
-        if (text[pos] == '\n' || (text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n')) {
-            pos += text[pos] == '\r' ? 2 : 1;
+        // A blank line, ended by LF, CR LF or a bare CR.
+        if (text[pos] == '\n' || text[pos] == '\r') {
+            pos += text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n' ? 2 : 1;
             ++line;
             continue;
         }

@@ -332,7 +332,7 @@ with open(path, encoding=encoding, newline='') as f:
     rows = list(csv.reader(f, delimiter=delimiter))
 header = [cell.strip() for cell in rows[0]]
 g, c = header.index(group), header.index(column)
-order, scores = [], {}
+order, scores, absent = [], {}, {}
 for row in rows[1:]:
     if not row:
         continue
@@ -340,13 +340,16 @@ for row in rows[1:]:
     if unit not in scores:
         order.append(unit)
         scores[unit] = []
-    if row[c].strip():
+        absent[unit] = 0
+    if row[c].strip() in ('', '缺考', '缺', '缺席', '免考'):
+        absent[unit] += 1
+    else:
         scores[unit].append(row[c].strip())
 for i, unit in enumerate(order):
     with open('group%d.txt' % i, 'w') as out:
         out.write(''.join(s + '\n' for s in scores[unit]))
 with open('units.txt', 'w', encoding='utf-8') as out:
-    out.write(''.join(u + '\n' for u in order))
+    out.write(''.join('%s\t%d\n' % (u, absent[u]) for u in order))
 )";
 
 // Each group's fourteen texts are those of a plain run over that group's
@@ -402,7 +405,9 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
         for (int i = 0; std::getline(units, unit); ++i) {
             const Outcome plain = Run({"--json", "group" + std::to_string(i) + ".txt"});
             ASSERT_EQ(plain.status, 0) << plain.err;
-            expected += std::string(i ? "," : "") + "{\"unit\":\"" + unit + "\"," + plain.out.substr(1, plain.out.size() - 2);
+            const std::size_t tab = unit.find('\t');
+            expected += std::string(i ? "," : "") + "{\"unit\":\"" + unit.substr(0, tab) + "\"," +
+                        plain.out.substr(1, plain.out.size() - 3) + ",\"absent\":" + unit.substr(tab + 1) + "}";
         }
         expected += "]\n";
         EXPECT_EQ(grouped.out, expected) << c.name;
@@ -474,7 +479,7 @@ TEST_F(ReportToolTest, TablesThatCannotBeRead)
          "tallimer-report: --unit and --group do not go together: each group's unit is its value\n"
          "Try 'tallimer-report --help'.\n"},
         {{"--group", "班级", "t.csv"}, 64,
-         "tallimer-report: --group, --header, --tab and --delimiter read tables: they need --column\n"
+         "tallimer-report: --group, --header, --tab, --delimiter, --absent, --sheet and --skip read tables: they need --column\n"
          "Try 'tallimer-report --help'.\n"},
     };
     for (const auto& c : cases) {
@@ -523,9 +528,9 @@ TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
               "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
-              "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下\r\n"
-              "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0\r\n"
-              "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0\r\n");
+              "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下,缺考人数\r\n"
+              "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0,0\r\n"
+              "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0,0\r\n");
 }
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)

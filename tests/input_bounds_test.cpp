@@ -82,7 +82,7 @@ TEST_F(HostileInputTest, TheEncodingIsDecidedByTheStartAndHeldTo)
         {"late GBK", {"--column", "math", "--group", "class", "late.csv"}, "", 0, "", "二班"},
         {"late GBK from a pipe", {"--column", "math", "--group", "class", "-"}, "late.csv", 0, "", "二班"},
         {"a byte GBK lacks", {"--column", "数学", "--group", "班级", "badgbk.csv"}, "", 1,
-         "badgbk.csv:3: column 班级: '\\x80\\xb0\\xe0' is not GBK, the table's encoding\n", ""},
+         "badgbk.csv:3: column 班级: '\\x80\\xb0\\xe0' is not GB18030, the table's encoding\n", ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -189,13 +189,15 @@ TEST_F(HostileInputTest, EveryReaderStopsAtABoundedSize)
         EXPECT_EQ(outcome.out, "") << c.what;
         EXPECT_FALSE(fs::exists(dir_ / "rec.txt")) << c.what;
     }
-    // Random bytes end at the first thing that is no table.
+    // Random bytes end at the first thing that is no table, with at most
+    // the problems a run lists before it, each of one bounded line.
     ProcessOptions options = Options();
     options.inputFile = "/dev/urandom";
     options.addressSpaceLimit = kAddressSanitizer ? RLIM_INFINITY : rlim_t{512} << 20;
     const Outcome random = Run({"--json", "--column", "1"}, options);
     EXPECT_EQ(random.status, 1) << random.err.substr(0, 200);
-    EXPECT_LT(random.err.size(), 400u);
+    EXPECT_LE(std::count(random.err.begin(), random.err.end(), '\n'), 21);
+    EXPECT_LT(random.err.size(), 21u * 400u);
 }
 
 // The processor time of this thread so far, in seconds.

@@ -171,7 +171,8 @@ TEST_F(MessagesTest, ChineseHelpNamesEveryOption)
     // Every option the tool takes, each named at least once.
     EXPECT_EQ(std::set<std::string>(named.begin(), named.end()),
               (std::set<std::string>{"-h", "--help", "--version", "--json", "--csv", "--unit", "--record", "--column",
-                                     "--group", "--header", "--tab", "--delimiter", "--full-mark"}));
+                                     "--group", "--header", "--tab", "--delimiter", "--full-mark", "--absent",
+                                     "--sheet", "--skip", "--decimal-mark", "--verbose"}));
 }
 
 TEST_F(MessagesTest, HelpAndVersionAnsweredAlone)
@@ -189,8 +190,8 @@ TEST_F(MessagesTest, HelpAndVersionAnsweredAlone)
         {{"--hel"}, help.out},
         {{"--json", "-h", "missing.txt"}, help.out},
         {{"--version"}, version},
-        {{"--v"}, version},
-        {{"missing.txt", "--vers"}, version},
+        {{"--vers"}, version},
+        {{"missing.txt", "--versi"}, version},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -241,6 +242,7 @@ TEST_F(MessagesTest, UsageMistakesExit64)
         std::string message;
     } cases[] = {
         {{"--he"}, "option --he is ambiguous: it could be --help, --header"},
+        {{"--v"}, "option --v is ambiguous: it could be --version, --verbose"},
         {{"--json=yes"}, "unknown option --json=yes"},
         {{"-x"}, "unknown option -x"},
         {{"--unit"}, "--unit needs a value"},

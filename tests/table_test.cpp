@@ -104,7 +104,14 @@ TEST(ScoreLogTest, GivesUpPastItsLimitUnlessAllowedMore)
 }
 
 // What a table gives: each group's unit and texts, or the error's message.
-using Outcome = std::variant<std::vector<std::pair<std::string, ResultTexts>>, std::string>;
+// Each group's unit, its texts and its absent students; or the message.
+struct Group {
+    std::string first; // the unit
+    ResultTexts second;
+    std::uint64_t absent = 0;
+    bool operator==(const Group&) const = default;
+};
+using Outcome = std::variant<std::vector<Group>, std::string>;
 
 class TableTest : public FolderTest {
 protected:
@@ -115,9 +122,9 @@ protected:
         if (options.column.empty())
             options.column = "数学";
         try {
-            std::vector<std::pair<std::string, ResultTexts>> out;
+            std::vector<Group> out;
             for (const GroupFigures& group : ComputeTable(inputs, options, '.'))
-                out.emplace_back(group.unit, FormatFigures(group.figures, '.'));
+                out.push_back({group.unit, FormatFigures(group.figures, '.'), group.absent});
             return out;
         } catch (const std::exception& e) {
             return std::string(e.what());
@@ -155,6 +162,10 @@ std::string MakeTable(int rows, int classes, bool breaks, unsigned seed)
             score = "\"" + std::to_string(-tenths) + ".25\""; // no short form
         else if (random() % 13 == 0)
             score = ""; // absent
+        else if (random() % 17 == 0)
+            score = random() % 2 ? "缺考" : " 免考 "; // absent too
+        else if (random() % 19 == 0)
+            score = "８" + std::to_string(tenths % 10) + "．５"; // full-width
         const std::string name = breaks && row % 7 == 0 ? "\"张\n三\r\n\"" : "李四";
         table += "\"" + std::to_string(random() % static_cast<unsigned>(classes)) + " 班\"," + name + "," + score +
                  ",1\r\n";
@@ -292,6 +303,8 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
         {"short row", "\"1 班\",x\r\n"},
         {"stray quote", "\"1 班\",x\"y,1,1\r\n"},
         {"unclosed quote", "\"1 班\",\"x,1,1\r\n"},
+        {"long row", "\"1 班\",x,1,1,\"x\"\r\n"},
+        {"summary row", ",平均分,1,1\r\n"},
     };
     for (const auto& fault : faults) {
         // Far into the file, and as its last row, without a line end.
@@ -310,6 +323,38 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
                     << fault.name << (last ? " at the end" : "") << " in parts of " << bytes;
         }
     }
+}
+
+// Every bad cell and row of a table is named, in file order, however the
+// file is read: the first twenty, then how many more.
+TEST_F(TableTest, EveryProblemIsNamedInFileOrder)
+{
+    std::string table = MakeTable(30000, 20, false, 7);
+    std::vector<std::size_t> at;
+    for (int i = 1; i <= 25; ++i)
+        at.push_back(table.find("\r\n", table.size() * static_cast<std::size_t>(i) / 27) + 2);
+    for (std::size_t i = at.size(); i-- > 0;)
+        table.insert(at[i], i % 3 == 0 ? "\"1 班\",x,x" + std::to_string(i) + ",1\r\n"
+                            : i % 3 == 1 ? ",x,1,1\r\n"
+                                         : "\"1 班\",x,1,1,1\r\n");
+    Write("t.csv", table);
+    const Outcome plain = Compute("t.csv", Grouped());
+    ASSERT_EQ(plain.index(), 1u);
+    const std::string& message = std::get<1>(plain);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 20) << message;
+    EXPECT_TRUE(message.ends_with("\n… and 5 more")) << message;
+    EXPECT_NE(message.find("column 数学: 'x0' is not a valid floating point value."), std::string::npos);
+    EXPECT_NE(message.find("column 班级 is empty: a summary row?"), std::string::npos);
+    EXPECT_NE(message.find("the row has 5 cells, the header 4"), std::string::npos);
+    // In file order: the lines named go up.
+    std::uint64_t last = 0;
+    for (std::size_t from = 0; (from = message.find("t.csv:", from)) != std::string::npos; ++from) {
+        const std::uint64_t line = std::stoull(message.substr(from + 6));
+        EXPECT_GT(line, last);
+        last = line;
+    }
+    for (const std::uint64_t bytes : {4096u, 65536u})
+        EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain) << "in parts of " << bytes;
 }
 
 using InputTest = FolderTest;

@@ -1,0 +1,113 @@
+#include "cli/table_row.h"
+
+#include "cli/errors.h"
+
+#include <array>
+
+namespace tallimer::cli {
+namespace {
+
+// The cells of a row's rest, each as it stands, quotes included.
+template <class Each>
+void ForEachRestCell(std::string_view rest, char delimiter, Each&& each)
+{
+    std::size_t from = 0;
+    while (from <= rest.size()) {
+        std::size_t at = from;
+        bool quoted = false;
+        while (at < rest.size() && (quoted || rest[at] != delimiter)) {
+            quoted ^= rest[at] == '"';
+            ++at;
+        }
+        each(rest.substr(from, at - from));
+        from = at + 1;
+    }
+}
+
+bool IsBlankCell(std::string_view cell)
+{
+    cell = TrimBlanks(cell);
+    return cell.empty() || cell == "\"\"";
+}
+
+struct FullWidth {
+    std::string_view utf8;
+    std::string_view gbk;
+    char ascii;
+};
+// Digits, the full stop and the minus of the full-width forms.
+constexpr std::array<FullWidth, 12> kFullWidth = {{
+    {"\xEF\xBC\x90", "\xA3\xB0", '0'},
+    {"\xEF\xBC\x91", "\xA3\xB1", '1'},
+    {"\xEF\xBC\x92", "\xA3\xB2", '2'},
+    {"\xEF\xBC\x93", "\xA3\xB3", '3'},
+    {"\xEF\xBC\x94", "\xA3\xB4", '4'},
+    {"\xEF\xBC\x95", "\xA3\xB5", '5'},
+    {"\xEF\xBC\x96", "\xA3\xB6", '6'},
+    {"\xEF\xBC\x97", "\xA3\xB7", '7'},
+    {"\xEF\xBC\x98", "\xA3\xB8", '8'},
+    {"\xEF\xBC\x99", "\xA3\xB9", '9'},
+    {"\xEF\xBC\x8E", "\xA3\xAE", '.'},
+    {"\xEF\xBC\x8D", "\xA3\xAD", '-'},
+}};
+
+} // namespace
+
+std::size_t FilledCells(std::string_view rest, char delimiter)
+{
+    std::size_t index = 0;
+    std::size_t filled = 0;
+    ForEachRestCell(rest, delimiter, [&](std::string_view cell) {
+        ++index;
+        if (!IsBlankCell(cell))
+            filled = index;
+    });
+    return filled;
+}
+
+bool IsBlankRest(std::string_view rest, char delimiter)
+{
+    return FilledCells(rest, delimiter) == 0;
+}
+
+std::optional<std::string> FoldFullWidth(std::string_view text, bool gbk)
+{
+    std::string folded;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            folded += text[i++];
+            continue;
+        }
+        bool matched = false;
+        for (const FullWidth& form : kFullWidth) {
+            const std::string_view bytes = gbk ? form.gbk : form.utf8;
+            if (text.substr(i).starts_with(bytes)) {
+                folded += form.ascii;
+                i += bytes.size();
+                matched = any = true;
+                break;
+            }
+        }
+        if (!matched)
+            return std::nullopt; // another character: no score, whatever the rest
+    }
+    if (!any)
+        return std::nullopt;
+    return folded;
+}
+
+std::string DecimalCommaHint(std::string_view score, char decimalMark)
+{
+    if (decimalMark == ',' || score.find(',') == std::string_view::npos)
+        return {};
+    try {
+        (void)ScoreOf(score, ',');
+    } catch (const Error&) {
+        return {};
+    }
+    return Tr(" It reads as a score with a decimal comma: give --decimal-mark ,");
+}
+
+} // namespace tallimer::cli

@@ -1,0 +1,41 @@
+#pragma once
+// What a table file is, from its first bytes, and the conversions that
+// make a table the reader cannot scan as it stands (UTF-16, a delimiter of
+// more than one byte) into UTF-8 text it can.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallimer::cli {
+
+enum class FileKind {
+    Text,        // a delimited table, UTF-8 or GB18030
+    Utf16Le,     // with its byte-order mark
+    Utf16Be,
+    Utf16NoMark, // text with every other byte NUL
+    Xlsx,        // a ZIP archive; an .ods names itself in its first entry
+    Ods,
+    Xls,         // an OLE compound file, as Excel 97-2003 writes
+    Pdf,
+};
+
+// The kind of a file that starts with start (its first piece, or all of a
+// shorter file).
+FileKind SniffFile(std::string_view start);
+
+// UTF-16 text (without its mark) as UTF-8; nothing for a text that is no
+// UTF-16, and then bad is where the first fault stands, in bytes.
+std::optional<std::string> Utf16ToUtf8(std::string_view text, bool bigEndian, std::uint64_t& bad);
+
+// GB18030 text as UTF-8; nothing for bytes that are no GB18030.
+std::optional<std::string> Gb18030ToUtf8(std::string_view text);
+
+// A table whose delimiter is a character of more than one byte, as a
+// comma-separated one with the same cells on the same lines: quoting as
+// RFC 4180, a cell that holds a comma quoted. A quote the table leaves
+// open is kept open, for the reader to find.
+std::string ResplitTable(std::string_view text, std::string_view delimiter);
+
+} // namespace tallimer::cli

@@ -1,0 +1,221 @@
+// The report tool over tables as schools export them: title and summary
+// rows, absent marks, full-width digits, other encodings and delimiters,
+// and the slips that must never give a wrong figure in silence.
+
+#include "tests/folder_test.h"
+#include "tests/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tallimer {
+namespace {
+
+class ExamFilesTest : public FolderTest {
+protected:
+    Outcome Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), TALLIMER_REPORT);
+        ProcessOptions options;
+        options.folder = dir_;
+        options.env = {"LANG=C", "TZ=UTC"};
+        return RunProcess(args, options);
+    }
+
+    // The JSON of a plain run over the given scores, one a line, with the
+    // group's unit and absent count put in as the table run writes them.
+    std::string PlainGroup(const std::string& unit, const std::string& scores, int absent)
+    {
+        Write("plain.txt", scores);
+        const Outcome plain = Run({"--json", "plain.txt"});
+        EXPECT_EQ(plain.status, 0) << plain.err;
+        return "{\"unit\":\"" + unit + "\"," + plain.out.substr(1, plain.out.size() - 3) +
+               ",\"absent\":" + std::to_string(absent) + "}";
+    }
+};
+
+// The school's table: a title and a blank row above the header, absent
+// marks of every default kind, a full-width score, trailing empty cells
+// as spreadsheet programs write them, and a row of blank cells.
+const char kSchoolTable[] = "2026 学年第一学期期末考试成绩,,,,,\n"
+                            ",,,,,\n"
+                            "学号,姓名,班级,语文,数学,英语\n"
+                            "1,张三,一班,80,90,70\n"
+                            "2,\"Smith, John\",一班,70,缺考,60\n"
+                            "3,李四,二班,66,８５．５,66\n"
+                            "4,王五,二班,,77,\n"
+                            "5,赵六,一班,90, 缺 ,88,,,\n"
+                            ",,,,,\n"
+                            "6,钱七,二班,50,缺席,免考\n";
+
+TEST_F(ExamFilesTest, EachGroupIsItsScoresWithTheAbsentCounted)
+{
+    Write("t.csv", kSchoolTable);
+    const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--json", "--verbose", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string expected =
+        "[" + PlainGroup("一班", "90\n", 2) + "," + PlainGroup("二班", "85.5\n77\n", 1) + "]\n";
+    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(outcome.err, "tallimer-report: t.csv:3: the header; 2 rows above it were passed over\n");
+    // Without --verbose the title passes in silence.
+    EXPECT_EQ(Run({"--column", "数学", "--group", "班级", "--json", "t.csv"}).err, "");
+
+    // The summary table says the absent count last.
+    const Outcome csv = Run({"--column", "英语", "--group", "班级", "--csv", "t.csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find(",60分以下,缺考人数\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\r\n一班,3,218,"), std::string::npos) << csv.out;
+    EXPECT_TRUE(csv.out.ends_with(",2\r\n")) << csv.out; // 二班: an empty cell and 免考
+
+    // Marks of the school's own, or none: 缺考 is then a bad cell.
+    const Outcome own = Run({"--column", "数学", "--group", "班级", "--json", "--absent", "缺考, 缺席", "t.csv"});
+    EXPECT_EQ(own.status, 1);
+    EXPECT_EQ(own.err, "t.csv:8: column 数学: '缺' is not a valid floating point value.\n");
+    const Outcome none = Run({"--column", "数学", "--json", "--absent=", "t.csv"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "t.csv:5: column 数学: '缺考' is not a valid floating point value.\n"
+                        "t.csv:8: column 数学: '缺' is not a valid floating point value.\n"
+                        "t.csv:10: column 数学: '缺席' is not a valid floating point value.\n");
+}
+
+// Slips that would give a figure that is not the class's: each stops the
+// run with every such place named, and nothing is printed or saved.
+TEST_F(ExamFilesTest, SlipsAreNamedAndNothingIsSaved)
+{
+    const struct {
+        const char* what;
+        std::string table;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a name with an unquoted comma",
+         "学号,姓名,班级,语文,数学,英语\n1,张三,一班,80,90,70\n2,Smith, John,一班,70,60,50\n",
+         {"--column", "数学", "--group", "班级"}, 1, "t.csv:3: the row has 7 cells, the header 6\n"},
+        {"a summary row",
+         "学号,姓名,班级,数学\n1,张三,一班,80\n,平均分,,80\n",
+         {"--column", "数学", "--group", "班级"}, 1, "t.csv:3: column 班级 is empty: a summary row?\n"},
+        {"several bad cells",
+         "班级,数学\n一班,8O\n一班,85\n二班,x\n",
+         {"--column", "数学", "--group", "班级"}, 1,
+         "t.csv:2: column 数学: '8O' is not a valid floating point value.\n"
+         "t.csv:4: column 数学: 'x' is not a valid floating point value.\n"},
+        {"a decimal comma",
+         "班级;数学\n一班;80,5\n",
+         {"--column", "数学", "--delimiter", ";"}, 1,
+         "t.csv:2: column 数学: '80,5' is not a valid floating point value. It reads as a score with a "
+         "decimal comma: give --decimal-mark ,\n"},
+        {"a name twice",
+         "学号,数学,数学\n1,80,90\n",
+         {"--column", "数学"}, 64,
+         "tallimer-report: column '数学' is in t.csv twice, as columns 2 and 3: give its number instead\n"
+         "Try 'tallimer-report --help'.\n"},
+        {"no header in the first 20 rows",
+         [] {
+             std::string rows = "标题\n";
+             for (int i = 0; i < 19; ++i)
+                 rows += ",\n";
+             return rows + "班级,数学\n一班,1\n";
+         }(),
+         {"--column", "数学"}, 64,
+         "tallimer-report: no column '数学' in t.csv; its columns are: 标题\nTry 'tallimer-report --help'.\n"},
+        {"a PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", {"--column", "数学"}, 1,
+         "t.csv: a PDF document, not a table: export the scores from the program that made it as CSV or a "
+         "workbook, and give that\n"},
+        {"UTF-16 without its mark", std::string("\xD5\x73\xA7\x7E,\0\xF0\x65\xE6\x5B\n\0", 12),
+         {"--column", "1"}, 1,
+         "t.csv: UTF-16 text without a byte-order mark: save it as UTF-8 (or as UTF-16 with its mark) and "
+         "give it again\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("t.csv", c.table);
+        std::vector<std::string> args = c.args;
+        for (const std::string more : {"--json", "--record", "rec.txt", "t.csv"})
+            args.push_back(more);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "rec.txt"));
+    }
+    // What the slips' messages ask for reads the tables.
+    Write("t.csv", "班级;数学\n一班;80,5\n");
+    const Outcome comma = Run({"--column", "数学", "--delimiter", ";", "--decimal-mark", ",", "--json", "t.csv"});
+    EXPECT_EQ(comma.status, 0) << comma.err;
+    EXPECT_NE(comma.out.find("\"zf\":\"80,5\""), std::string::npos) << comma.out;
+    Write("t.csv", "学号,数学,数学\n1,80,90\n");
+    const Outcome numbered = Run({"--column", "3", "--header", "--json", "t.csv"});
+    EXPECT_EQ(numbered.status, 0) << numbered.err;
+    EXPECT_NE(numbered.out.find("\"zf\":\"90\""), std::string::npos) << numbered.out;
+}
+
+// The same table in every encoding and delimiter a spreadsheet program
+// exports gives the same figures. The other encodings are made by iconv.
+TEST_F(ExamFilesTest, EveryEncodingAndDelimiterGivesTheSameFigures)
+{
+    // 䶮 is in GB18030 only, not in GBK.
+    const std::string table = "学号,姓名,班级,数学\r\n1,张三,一班,80\r\n2,\"李,四\",䶮班,缺考\r\n3,王五,一班,９１\r\n"
+                              "\r4,赵六,䶮班,66.5\r\n";
+    Write("t.csv", table);
+    const std::vector<std::string> args = {"--column", "数学", "--group", "班级", "--json"};
+    std::vector<std::string> utf8 = args;
+    utf8.push_back("t.csv");
+    const Outcome expected = Run(utf8);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(expected.out, "[" + PlainGroup("一班", "80\n91\n", 0) + "," + PlainGroup("䶮班", "66.5\n", 1) + "]\n");
+
+    const struct {
+        const char* name;
+        const char* encoding;
+        std::string mark;
+        std::string delimiter; // of the table, when not a comma
+        std::vector<std::string> more;
+    } cases[] = {
+        {"gb18030.csv", "GB18030", "", "", {}},
+        {"utf16le.txt", "UTF-16LE", "\xFF\xFE", "\t", {}},
+        {"utf16be.txt", "UTF-16BE", "\xFE\xFF", "\t", {}},
+        {"utf16semi.txt", "UTF-16LE", "\xFF\xFE", ";", {"--delimiter", ";"}},
+        {"fullwidth.csv", "UTF-8", "", "，", {"--delimiter", "，"}},
+        {"fullwidth-gb.csv", "GB18030", "", "，", {"--delimiter", "，"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = table;
+        if (!c.delimiter.empty())
+            for (std::size_t at = 0; (at = text.find(',', at)) != std::string::npos; at += c.delimiter.size())
+                if (text.compare(at - 2, 2, "李") != 0)
+                    text.replace(at, 1, c.delimiter);
+        Write("in.txt", text);
+        ProcessOptions convert;
+        convert.folder = dir_;
+        convert.inputFile = "in.txt";
+        const Outcome converted = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", c.encoding}, convert);
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        Write(c.name, c.mark + converted.out);
+        std::vector<std::string> run = args;
+        run.insert(run.end(), c.more.begin(), c.more.end());
+        run.push_back(c.name);
+        const Outcome outcome = Run(run);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, expected.out);
+    }
+}
+
+// Rows passed over at the start, for a header of numbered columns.
+TEST_F(ExamFilesTest, SkipPassesOverRowsBeforeTheHeader)
+{
+    Write("t.csv", "期末考试\n\n学号,班级,成绩\n1,一班,80\n2,一班,90\n");
+    const Outcome skipped = Run({"--column", "3", "--group", "2", "--header", "--skip", "1", "--json", "t.csv"});
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(skipped.out, "[" + PlainGroup("一班", "80\n90\n", 0) + "]\n");
+    const Outcome unskipped = Run({"--column", "3", "--group", "2", "--header", "--json", "t.csv"});
+    EXPECT_EQ(unskipped.status, 1); // the header is taken for a row of scores
+    const Outcome bad = Run({"--column", "3", "--skip", "x", "t.csv"});
+    EXPECT_EQ(bad.status, 64);
+}
+
+} // namespace
+} // namespace tallimer
