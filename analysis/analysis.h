@@ -1,0 +1,63 @@
+#pragma once
+// An exam's analysis as an exam office hands it out: for every subject,
+// each class's figures side by side, the whole grade last, the classes
+// ranked by their mean. The report tool fills it from a table; the
+// workbook and the printed report are made from it, and the window prints
+// one class of it.
+
+#include "sheet/results.h"
+#include "sheet/statistics.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallimer::analysis {
+
+// The unit of the whole grade's row.
+inline constexpr std::string_view kWholeGrade = "全年级";
+
+// One class's row of a subject (or the whole grade's).
+struct ClassRow {
+    std::string unit;
+    Figures figures;
+    ResultTexts texts; // the fourteen texts, as the window shows them
+    std::uint64_t absent = 0;
+    std::optional<int> rank; // by mean within the subject; none for the whole grade or no scores
+    bool wholeGrade = false;
+};
+
+struct Subject {
+    std::string name;                        // the column's name (or number)
+    BandRule rule{BandRule::kDefaultFullMark}; // its full mark
+    std::vector<ClassRow> rows;               // classes in order of first appearance, the whole grade last
+};
+
+struct Analysis {
+    std::string title; // of the printed report: the table's file name unless given
+    std::string stamp; // when it was made, as the record block writes it
+    std::vector<Subject> subjects;
+};
+
+// Ranks the classes of a subject by mean, the highest first; classes of
+// equal mean share a rank, and the next takes its place in the order
+// (1, 2, 2, 4). The whole grade's row and classes without scores get none.
+void RankByMean(Subject& subject);
+
+// Whether a spreadsheet program would take a cell of this text, as a
+// comma-separated file gives it, for a formula: one that starts with "=",
+// "+", "-" or "@" (a class named "=1+1" must not be worked out).
+bool LooksLikeFormula(std::string_view text);
+
+// A name for a cell of a comma-separated file: one that looks like a
+// formula gets a leading apostrophe, which spreadsheet programs read as
+// "this is text".
+std::string SafeCellText(std::string_view text);
+
+// The captions of a subject's fourteen results in a summary table.
+std::array<std::string, kResultCount> SummaryCaptions(const Subject& subject);
+
+} // namespace tallimer::analysis
