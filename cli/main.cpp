@@ -9,7 +9,9 @@
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
+#include "analysis/analysis.h"
 #include "cli/errors.h"
+#include "cli/exam_analysis.h"
 #include "cli/input.h"
 #include "cli/score_lines.h"
 #include "cli/shown_text.h"
@@ -49,7 +51,7 @@ using cli::Tr;
 const char* HelpText()
 {
     return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--decimal-mark M] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--json | --csv] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -67,10 +69,17 @@ Tables (spreadsheet exports):
                  names, the header is the first row, within the first 20,
                  that holds every column named: a title above it is passed
                  over. A name the header holds twice is to be given by its
-                 number
+                 number. Several subjects: names or numbers between commas
+                 (--column 语文,数学,英语), a report per subject and group
+  --subjects     every subject: each column whose cells are scores, absent
+                 marks and blanks (not the group column, nor one of numbers
+                 that identify, named as 学号 and 考号 are)
   --group COL    one report per value of column COL, in the order the
                  values first appear, each over its scores in file order;
-                 the value is the report's unit name
+                 the value is the report's unit name, and the groups are
+                 ranked by mean within each subject (ties share a rank)
+  --total        after the groups, a report of the whole grade (全年级): all
+                 rows of the subject
   --header       the first row is the header (implied by a column name)
   --skip N       pass over N rows first (a title above a header of numbered
                  columns)
@@ -106,25 +115,35 @@ Output (UTF-8):
                  keyed ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
                  Labela ... Labelf (empty strings for no scores); with
                  --group, an array of such objects with "unit" first; for
-                 a table, "absent" gives the absent students
+                 a table, "absent" gives the absent students; with
+                 --group, "rank" the group's rank (null for the whole
+                 grade); of several subjects, an array with "subject"
   --csv          a summary table, one row per report under a header row of
                  the captions, in UTF-8 with a byte-order mark and CR LF, as
                  spreadsheet programs on Chinese systems read it; for a
-                 table, a last column 缺考人数 gives the absent students
+                 table, a column 缺考人数 gives the absent students, with
+                 --group a last column 名次 the ranks, of several subjects a
+                 second column 科目; where their full marks differ, the
+                 bands are named by shares of the full mark; a name that
+                 would be taken for a formula (=, +, -, @ first) gets a
+                 leading apostrophe
   --unit NAME    the unit name of the block (once; not with --group)
   --full-mark M  the paper is marked out of M, a whole number from 10 to
                  1000 (default 100): the pass line is 60 % of M, the bands
                  start at 60, 70, 80, 90 and 100 % of M and their captions
                  say so; with --json each object also gives "full_mark" and
-                 "above_full_mark", the number of scores above M
+                 "above_full_mark", the number of scores above M. For
+                 several subjects, a list: 语文=150,数学=150,100 (a bare
+                 number for the rest)
   --decimal-mark M  the decimal mark of the scores read and the figures
                  written, "." or ",", whatever the regional settings say
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
-                 the window's first save does; FILE is created if missing,
-                 nothing in it is rewritten, other writers of FILE wait
-                 their turn, and a failed save leaves FILE byte for byte as
-                 it was
+                 the window's first save does (of several subjects, each
+                 block's unit names the group and the subject, 一班 数学);
+                 FILE is created if missing, nothing in it is rewritten,
+                 other writers of FILE wait their turn, and a failed save
+                 leaves FILE byte for byte as it was
   -h, --help     this text, then exit
   --version      the version and the licence, then exit
 
@@ -150,6 +169,8 @@ Examples: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
 and the same from the sheet 期末 of a workbook, as a summary table:
   tallimer-report --column 数学 --group 班级 --sheet 期末 --csv 成绩.xlsx
+and every subject with the whole grade, Chinese and mathematics out of 150:
+  tallimer-report --subjects --group 班级 --total --full-mark 语文=150,数学=150,100 --csv 成绩.xlsx
 )");
 }
 
@@ -228,27 +249,53 @@ struct Report {
     ResultTexts texts;
     std::int64_t aboveFullMark = 0;
     std::optional<std::uint64_t> absent; // a table's: rows without a score
+    std::string subject;                 // of a run of several subjects
+    std::optional<int> rank;             // of a class, by mean in its subject
+    BandRule rule{BandRule::kDefaultFullMark};
+};
+
+// What the reports of a run say beyond their figures.
+struct ReportShape {
+    bool units = false;    // grouped, or with the whole grade: "unit"
+    bool subjects = false; // several subjects: "subject", 科目
+    bool ranks = false;    // grouped: "rank", 名次
+    bool fullMark = false; // --full-mark given: "full_mark", "above_full_mark"
 };
 
 // The fields of a report's JSON object, without its braces. The full mark
 // is said only when it was given, so that the objects of a plain run stay
 // as they always were.
-std::string JsonFields(const Report& report, const std::optional<int>& fullMark)
+std::string JsonFields(const Report& report, const ReportShape& shape)
 {
     std::string out;
+    if (shape.units) {
+        out += "\"unit\":";
+        out += JsonText(report.unit);
+        out += ',';
+    }
+    if (shape.subjects) {
+        out += "\"subject\":";
+        out += JsonText(report.subject);
+        out += ',';
+    }
     for (std::size_t i = 0; i < kResultCount; ++i) {
         out += i ? ",\"" : "\"";
         out += kResultNames[i];
         out += "\":";
         out += JsonText(report.texts[i]);
     }
-    if (fullMark)
-        out += ",\"full_mark\":" + std::to_string(*fullMark) +
-               ",\"above_full_mark\":" + std::to_string(report.aboveFullMark);
+    if (shape.fullMark) {
+        out += ",\"full_mark\":";
+        out += std::to_string(report.rule.fullMark());
+        out += ",\"above_full_mark\":";
+        out += std::to_string(report.aboveFullMark);
+    }
     if (report.absent) {
         out += ",\"absent\":";
         out += std::to_string(*report.absent);
     }
+    if (shape.ranks)
+        out += ",\"rank\":" + (report.rank ? std::to_string(*report.rank) : std::string("null"));
     return out;
 }
 
@@ -261,7 +308,13 @@ struct Options {
     std::optional<std::string> group;
     std::optional<std::string> delimiter;
     std::optional<std::string> fullMarkText;
-    std::optional<int> fullMark;
+    cli::FullMarks fullMarks;
+    std::vector<std::string> subjects; // --column's list
+    bool allSubjects = false;
+    bool wholeGrade = false;
+    std::optional<std::string> title;
+    std::optional<std::string> xlsx;
+    std::optional<std::string> pdf;
     std::optional<std::string> absent;
     std::optional<std::string> sheet;
     std::optional<std::string> skipText;
@@ -292,6 +345,11 @@ enum OptionId : int {
     kSkipOption,
     kDecimalMarkOption,
     kVerboseOption,
+    kSubjectsOption,
+    kTotalOption,
+    kTitleOption,
+    kXlsxOption,
+    kPdfOption,
 };
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
@@ -311,6 +369,8 @@ constexpr option kLongOptions[] = {
     {"skip", required_argument, nullptr, kSkipOption},
     {"decimal-mark", required_argument, nullptr, kDecimalMarkOption},
     {"verbose", no_argument, nullptr, kVerboseOption},
+    {"subjects", no_argument, nullptr, kSubjectsOption},
+    {"total", no_argument, nullptr, kTotalOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -376,6 +436,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         case kHeaderOption: options.header = true; continue;
         case kTabOption: options.tab = true; continue;
         case kVerboseOption: options.verbose = true; continue;
+        case kSubjectsOption: options.allSubjects = true; continue;
+        case kTotalOption: options.wholeGrade = true; continue;
         case ':':
             throw cli::UsageError(Tr("%1 needs a value", {LongName(optopt)}));
         case '?':
@@ -398,11 +460,14 @@ std::optional<Options> ParseArguments(int argc, char** argv)
                                            : id == kSheetOption     ? &options.sheet
                                            : id == kSkipOption      ? &options.skipText
                                            : id == kDecimalMarkOption ? &options.decimalMark
+                                           : id == kTitleOption     ? &options.title
+                                           : id == kXlsxOption      ? &options.xlsx
+                                           : id == kPdfOption       ? &options.pdf
                                                                       : &options.fullMarkText;
         if (*slot)
             throw cli::UsageError(Tr("%1 is given twice", {option}));
-        if (id == kRecordOption && value.empty())
-            throw cli::UsageError(Tr("--record needs a file name"));
+        if ((id == kRecordOption || id == kXlsxOption || id == kPdfOption) && value.empty())
+            throw cli::UsageError(Tr("%1 needs a file name", {option}));
         if ((id == kColumnOption || id == kGroupOption) && value.empty())
             throw cli::UsageError(Tr("%1 needs a column name or number", {option}));
         // One character of the command line's UTF-8: a full-width comma
@@ -416,7 +481,24 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.names.emplace_back(argv[i]);
-    const bool table = options.column.has_value();
+    if (options.allSubjects && options.column)
+        throw cli::UsageError(Tr("--subjects and --column do not go together: --subjects takes every column of scores"));
+    if (options.column)
+        for (std::string_view list = *options.column;;) {
+            const std::size_t comma = list.find(',');
+            const std::string_view name = TrimBlanks(list.substr(0, comma));
+            if (name.empty())
+                throw cli::UsageError(Tr("--column needs a column name or number"));
+            options.subjects.emplace_back(name);
+            if (comma == std::string_view::npos)
+                break;
+            list.remove_prefix(comma + 1);
+        }
+    const bool table = options.column || options.allSubjects;
+    if (!table && options.wholeGrade)
+        throw cli::UsageError(Tr("--total analyses tables: it needs --column or --subjects"));
+    if (options.wholeGrade && !options.group)
+        throw cli::UsageError(Tr("--total adds the whole grade to the groups: it needs --group"));
     if (!table && (options.group || options.header || options.tab || options.delimiter || options.absent ||
                    options.sheet || options.skipText))
         throw cli::UsageError(
@@ -430,13 +512,9 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     if (options.delimiter && (*options.delimiter == "\"" || *options.delimiter == "\n" || *options.delimiter == "\r"))
         throw cli::UsageError(Tr("--delimiter cannot be a quote or a line break"));
     if (options.fullMarkText) {
-        const std::string& text = *options.fullMarkText;
-        const bool digits = !text.empty() && text.size() <= 4 &&
-                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (!digits || !BandRule::IsValidFullMark(std::stoi(text)))
-            throw cli::UsageError(Tr("--full-mark needs a whole number from %1 to %2",
-                                     {std::to_string(BandRule::kMinFullMark), std::to_string(BandRule::kMaxFullMark)}));
-        options.fullMark = std::stoi(text);
+        options.fullMarks = cli::FullMarks::Parse(*options.fullMarkText);
+        if (!table && !options.fullMarks.bySubject.empty())
+            throw cli::UsageError(Tr("--full-mark names subjects only for tables: give one number"));
     }
     if (options.skipText) {
         const std::string& text = *options.skipText;
@@ -449,12 +527,42 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     return options;
 }
 
+// The band captions of a summary table whose subjects have other full
+// marks: by the share of the full mark each band starts at.
+std::array<std::string, kResultCount> SharedCaptions(const std::vector<Report>& reports)
+{
+    const BandRule& first = reports.empty() ? BandRule(BandRule::kDefaultFullMark) : reports.front().rule;
+    std::array<std::string, kResultCount> captions = CaptionsFor(first).summary;
+    const bool mixed = std::any_of(reports.begin(), reports.end(),
+                                   [&](const Report& report) { return report.rule.fullMark() != first.fullMark(); });
+    if (mixed) {
+        captions = CaptionsFor(BandRule(100)).summary;
+        for (std::size_t i = static_cast<std::size_t>(kFirstBand); i < kResultCount; ++i)
+            for (std::size_t at; (at = captions[i].find("分")) != std::string::npos;)
+                captions[i].replace(at, std::string_view("分").size(), "%");
+    }
+    return captions;
+}
+
+// The unit name of a report's block: of a run of several subjects, the
+// group and the subject, "一班 数学".
+std::string BlockUnit(const Report& report, const ReportShape& shape)
+{
+    if (!shape.subjects)
+        return report.unit;
+    std::string unit = report.unit;
+    if (!unit.empty())
+        unit += ' ';
+    return unit + report.subject;
+}
+
 // The summary table of --csv: a header row of the captions, then a row for
 // each report. UTF-8 with a byte-order mark: spreadsheet programs on
 // Chinese systems (Excel, WPS, LibreOffice) take the mark as the encoding,
 // and unlike GBK it holds any unit name; CR LF ends the rows, as those
-// programs write them.
-std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
+// programs write them. A unit or subject that would be taken for a formula
+// is written as text.
+std::string CsvTable(const std::vector<Report>& reports, const ReportShape& shape)
 {
     const auto cell = [](std::string_view text) {
         if (text.find_first_of(",\"\r\n") == std::string_view::npos)
@@ -466,15 +574,23 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
     };
     const bool absent = !reports.empty() && reports.front().absent;
     std::string out = "\xEF\xBB\xBF单位名称";
-    for (const std::string& caption : CaptionsFor(rule).summary) {
+    if (shape.subjects)
+        out += ",科目";
+    for (const std::string& caption : SharedCaptions(reports)) {
         out += ',';
         out += caption;
     }
     if (absent)
         out += ",缺考人数";
+    if (shape.ranks)
+        out += ",名次";
     out += "\r\n";
     for (const Report& report : reports) {
-        out += cell(report.unit);
+        out += cell(analysis::SafeCellText(report.unit));
+        if (shape.subjects) {
+            out += ',';
+            out += cell(analysis::SafeCellText(report.subject));
+        }
         for (const std::string& text : report.texts) {
             out += ',';
             out += cell(text);
@@ -482,6 +598,11 @@ std::string CsvTable(const std::vector<Report>& reports, const BandRule& rule)
         if (report.absent) {
             out += ',';
             out += std::to_string(*report.absent);
+        }
+        if (shape.ranks) {
+            out += ',';
+            if (report.rank)
+                out += std::to_string(*report.rank);
         }
         out += "\r\n";
     }
@@ -514,11 +635,9 @@ void Run(const Options& options)
     if (options.decimalMark)
         settings.decimalMark = (*options.decimalMark)[0];
     std::deque<cli::Input> inputs;
-    const BandRule rule(options.fullMark.value_or(BandRule::kDefaultFullMark));
     std::vector<Report> reports;
-    const auto report = [&](std::string unit, const Figures& figures) {
-        reports.push_back({std::move(unit), FormatFigures(figures, settings.decimalMark), figures.aboveFullMark, std::nullopt});
-    };
+    ReportShape shape;
+    shape.fullMark = options.fullMarkText.has_value();
     // A record file that is also an input would be read while it grows.
     std::optional<std::filesystem::path> recordPath;
     if (options.record) {
@@ -534,16 +653,16 @@ void Run(const Options& options)
         for (const cli::Input& input : inputs)
             if (input.device() == record.st_dev && input.inode() == record.st_ino)
                 throw cli::UsageError(Tr("--record %1 is also an input (%2)", {*options.record, input.name()}));
-    if (options.column) {
-        cli::TableOptions table;
-        table.column = *options.column;
+    analysis::Analysis exam;
+    if (options.column || options.allSubjects) {
+        cli::ExamOptions exam_options;
+        cli::TableOptions& table = exam_options.table;
         table.group = options.group;
         table.header = options.header;
         if (options.tab)
             table.delimiter = "\t";
         else
             table.delimiter = options.delimiter;
-        table.bands = rule;
         if (options.skipText)
             table.skip = std::stoull(*options.skipText);
         if (options.absent)
@@ -552,53 +671,62 @@ void Run(const Options& options)
         std::vector<std::string> notes;
         if (options.verbose)
             table.notes = &notes;
+        exam_options.subjects = options.subjects;
+        exam_options.allSubjects = options.allSubjects;
+        exam_options.wholeGrade = options.wholeGrade;
+        exam_options.fullMarks = options.fullMarks;
         // The notes come first, whether the table is read through or not:
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {
             for (const std::string& note : notes)
                 std::fprintf(stderr, "tallimer-report: %s\n", note.c_str());
         };
-        std::vector<cli::GroupFigures> groups;
         try {
-            groups = cli::ComputeTable(inputs, table, settings.decimalMark);
+            exam = cli::AnalyseTables(inputs, exam_options, settings.decimalMark);
         } catch (const Error&) {
             sayNotes();
             throw;
         }
         sayNotes();
-        for (cli::GroupFigures& group : groups) {
-            report(options.group ? group.unit : options.unit.value_or(""), group.figures);
-            reports.back().absent = group.absent;
-        }
+        shape.units = options.group.has_value();
+        shape.ranks = options.group.has_value();
+        shape.subjects = options.allSubjects || options.subjects.size() > 1;
+        for (const analysis::Subject& subject : exam.subjects)
+            for (const analysis::ClassRow& row : subject.rows) {
+                reports.push_back({options.group ? row.unit : options.unit.value_or(""), row.texts,
+                                   row.figures.aboveFullMark, row.absent, subject.name, row.rank, subject.rule});
+            }
     } else {
+        const BandRule rule(options.fullMarks.fallback);
         cli::Scores scores(inputs, settings.decimalMark);
-        report(options.unit.value_or(""), ComputeFigures(scores, rule));
+        const Figures figures = ComputeFigures(scores, rule);
+        reports.push_back({options.unit.value_or(""), FormatFigures(figures, settings.decimalMark),
+                           figures.aboveFullMark, std::nullopt, {}, std::nullopt, rule});
     }
 
     const std::string stamp = stamped ? FormatTimeStamp(NowLocal(), settings) : std::string();
     std::vector<ReportBlock> blocks;
     if (options.record)
         for (const Report& each : reports)
-            blocks.push_back(MakeReportBlock(each.texts, each.unit, stamp, rule));
+            blocks.push_back(MakeReportBlock(each.texts, BlockUnit(each, shape), stamp, each.rule));
     // A unit shown on the terminal has its control characters escaped, as
     // the tool's messages have; the record file gets it as it is.
     std::string out;
-    if (options.json && options.group) {
+    if (options.json && (shape.units || shape.subjects)) {
         out = "[";
         for (std::size_t i = 0; i < reports.size(); ++i) {
-            out += i ? ",{\"unit\":" : "{\"unit\":";
-            out += JsonText(reports[i].unit);
-            out += ',';
-            out += JsonFields(reports[i], options.fullMark) + '}';
+            out += i ? ",{" : "{";
+            out += JsonFields(reports[i], shape) + '}';
         }
         out += "]\n";
     } else if (options.json) {
-        out = '{' + JsonFields(reports.front(), options.fullMark) + "}\n";
+        out = '{' + JsonFields(reports.front(), shape) + "}\n";
     } else if (options.csv) {
-        out = CsvTable(reports, rule);
+        out = CsvTable(reports, shape);
     } else {
         for (const Report& each : reports)
-            for (const std::string& line : MakeReportBlock(each.texts, cli::ShownText(each.unit), stamp, rule))
+            for (const std::string& line :
+                 MakeReportBlock(each.texts, cli::ShownText(BlockUnit(each, shape)), stamp, each.rule))
                 out += line + '\n';
     }
     WriteOut(out);

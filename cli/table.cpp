@@ -46,7 +46,40 @@ struct Column {
 // which come back through the FirstPassReader side of this class.
 class TableReader : private FirstPassReader {
 public:
-    TableReader(const TableOptions& options, char decimalMark) : options_(options), mark_(decimalMark) {}
+    TableReader(const TableOptions& options, char decimalMark, bool survey = false)
+        : options_(options), mark_(decimalMark), survey_(survey)
+    {
+    }
+
+    // The first pass only, looking at every column: which hold scores.
+    std::vector<std::string> Survey(std::deque<Input>& inputs)
+    {
+        rawToGroup_.resize(inputs.size());
+        sources_.resize(inputs.size());
+        pass_ = 1;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const std::vector<ColumnKind> kinds = kinds_;
+            for (Outcome outcome; (outcome = Read(inputs[i], i)) != Outcome::Done;) {
+                kinds_ = kinds;
+                if (outcome == Outcome::AsGbk)
+                    sources_[i].gbk = true;
+            }
+        }
+        if (problemCount_ > 0)
+            throw LineError(Problems());
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < kinds_.size() && i < header_.size(); ++i) {
+            const std::string& name = header_[i];
+            const bool identifies = name.ends_with("号") || name == "ID" || name == "id";
+            if (kinds_[i].scores > 0 && !kinds_[i].other && !identifies && !name.empty() &&
+                (!group_ || group_->index != i))
+                names.push_back(name);
+        }
+        if (names.empty())
+            throw ColumnError(Tr("no column of %1 holds scores only: name the columns with --column",
+                                 {inputs.empty() ? std::string("-") : inputs.front().name()}));
+        return names;
+    }
 
     std::vector<GroupFigures> Compute(std::deque<Input>& inputs)
     {
@@ -84,6 +117,8 @@ public:
         }
         if (problemCount_ > 0)
             throw LineError(Problems());
+        if (options_.columnName)
+            *options_.columnName = firstScoreName_;
         for (Accumulator& accumulator : accumulators_)
             if (accumulator.count() > 0)
                 accumulator.EndFirstPass();
@@ -150,7 +185,7 @@ private:
         rules_.absent.clear();
         for (const std::string& mark : options_.absent)
             rules_.absent.push_back(gbk_ ? EncodeGbk(mark) : mark);
-        headerPending_ = options_.header || !IsNumber(options_.column) ||
+        headerPending_ = survey_ || options_.header || !IsNumber(options_.column) ||
                          (options_.group && !IsNumber(*options_.group));
         header_.clear();
         firstRow_.reset();
@@ -458,7 +493,7 @@ private:
         const auto holds = [&](const std::string& given) {
             return IsNumber(given) || std::find(names.begin(), names.end(), Trimmed(given)) != names.end();
         };
-        return holds(options_.column) && (!options_.group || holds(*options_.group));
+        return (survey_ || holds(options_.column)) && (!options_.group || holds(*options_.group));
     }
 
     void Row(const std::vector<std::string_view>& cells, std::uint64_t line)
@@ -490,14 +525,53 @@ private:
             while (named > 0 && header_[named - 1].empty())
                 --named;
             ResolveColumns(named);
-            scanner_->Want(columns_.wanted);
+            if (!survey_)
+                scanner_->Want(columns_.wanted);
             if (passedOver_ > 0 && pass_ == 1 && options_.notes)
                 options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
                                              {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
             return;
         }
+        if (survey_) [[unlikely]]
+            return SurveyRow(cells);
         RowsHere here{*this, line};
         TakeRow(cells, RowRest{scanner_->cellCount(), scanner_->rest(), delimiter_}, columns_, rules_, here);
+    }
+
+    // What the cells of each column were, for Survey.
+    struct ColumnKind {
+        std::uint64_t scores = 0;
+        bool other = false; // a cell that is no score, absent mark or blank
+    };
+
+    void SurveyRow(const std::vector<std::string_view>& cells)
+    {
+        if (kinds_.size() < cells.size())
+            kinds_.resize(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::string_view cell = TrimBlanks(cells[i]);
+            if (cell.empty() || kinds_[i].other ||
+                std::find(rules_.absent.begin(), rules_.absent.end(), cell) != rules_.absent.end())
+                continue;
+            double x = 0;
+            bool score = ReadShortItem(cell.data(), cell.size(), mark_, x);
+            if (!score) {
+                const std::optional<std::string> folded = FoldFullWidth(cell, rules_.gbk);
+                try {
+                    x = ScoreOf(folded ? std::string_view(*folded) : cell, mark_);
+                    score = true;
+                } catch (const Error&) {
+                }
+            }
+            // A number past the largest full mark is no score of a paper
+            // (an identity number, a year).
+            if (score && x > BandRule::kMaxFullMark)
+                score = false;
+            if (score)
+                ++kinds_[i].scores;
+            else
+                kinds_[i].other = true;
+        }
     }
 
     // The message for a named column no row holds: the columns of the
@@ -551,7 +625,9 @@ private:
     // limit: the cells a row may hold text in, the header's.
     void ResolveColumns(std::size_t limit)
     {
-        score_ = Find(options_.column);
+        score_ = survey_ ? Column{0, {}} : Find(options_.column);
+        if (firstScoreName_.empty())
+            firstScoreName_ = score_.name;
         group_.reset();
         if (options_.group)
             group_ = Find(*options_.group);
@@ -591,6 +667,9 @@ private:
 
     const TableOptions& options_;
     char mark_;
+    bool survey_ = false;
+    std::string firstScoreName_; // the score column's, in the first table
+    std::vector<ColumnKind> kinds_; // of a survey, by column
     int pass_ = 1;
     std::vector<Source> sources_; // per input
     std::vector<std::string> problems_; // the first kProblemsShown
@@ -646,6 +725,14 @@ private:
 std::vector<std::string> DefaultAbsentMarks()
 {
     return {"缺考", "缺", "缺席", "免考"};
+}
+
+std::vector<std::string> ScoreColumns(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)
+{
+    TableOptions survey = options;
+    survey.partBytes = UINT64_MAX; // every cell is looked at: one reading
+    survey.keptScoresLimit = 0;
+    return TableReader(survey, decimalMark, true).Survey(inputs);
 }
 
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)

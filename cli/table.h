@@ -38,6 +38,9 @@ struct TableOptions {
     // Where notes for the user go (rows passed over above the header);
     // none, they are not made.
     std::vector<std::string>* notes = nullptr;
+    // Where the score column's name in the (first) table's header goes, or
+    // the number given when the table has no header.
+    std::string* columnName = nullptr;
     // The bytes the first pass may keep of the scores, so that the second
     // need not read the tables again; past it, they are read twice. By
     // default 64 MiB beyond the size of the files read, which the page
@@ -65,5 +68,13 @@ inline constexpr std::size_t kProblemsShown = 20;
 // row starts) on a line of its own: all of them, up to kProblemsShown.
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options,
                                        char decimalMark);
+
+// The header names of the columns of scores: those whose cells are all
+// scores, absent marks or blanks, with at least one score, other than the
+// group column and a column of numbers that identify (a name ending in 号,
+// as 学号 and 考号 do, or "ID"), in the table's order. The header is found
+// as ComputeTable finds it (options.column is not used). Throws as
+// ComputeTable does, and ColumnError when no column is one of scores.
+std::vector<std::string> ScoreColumns(std::deque<Input>& inputs, const TableOptions& options, char decimalMark);
 
 } // namespace tallimer::cli

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -393,11 +394,16 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
                 fs::remove(f.path());
         const Outcome split = RunProcess({"/usr/bin/python3", "-c", kSplitTable, c.name, c.encoding, "班级", "数学", ","}, Options());
         ASSERT_EQ(split.status, 0) << split.err;
-        const Outcome grouped = Run({"--column", "数学", "--group", "班级", "--json", c.name});
+        Outcome grouped = Run({"--column", "数学", "--group", "班级", "--json", c.name});
         ASSERT_EQ(grouped.status, 0) << c.name << ": " << grouped.err;
+        // The classes' ranks are the ranking test's; here each is the plain
+        // run's figures.
+        grouped.out = std::regex_replace(grouped.out, std::regex(R"(,"rank":(\d+|null))"), "");
         ProcessOptions piped = Options();
         piped.pipedInput = {c.bytes.substr(0, 1500001), c.bytes.substr(1500001)};
-        EXPECT_EQ(RunProcess(Tool({"--column", "数学", "--group", "班级", "--json", "-"}), piped).out, grouped.out)
+        EXPECT_EQ(std::regex_replace(RunProcess(Tool({"--column", "数学", "--group", "班级", "--json", "-"}), piped).out,
+                                     std::regex(R"(,"rank":(\d+|null))"), ""),
+                  grouped.out)
             << c.name << " from a pipe";
         std::string expected = "[";
         std::istringstream units(Read(dir_ / "units.txt"));
@@ -528,9 +534,9 @@ TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out,
               "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
-              "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下,缺考人数\r\n"
-              "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0,0\r\n"
-              "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0,0\r\n");
+              "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下,缺考人数,名次\r\n"
+              "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0,0,1\r\n"
+              "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0,0,2\r\n");
 }
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)

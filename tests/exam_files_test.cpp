@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tallimer {
@@ -26,13 +27,13 @@ protected:
 
     // The JSON of a plain run over the given scores, one a line, with the
     // group's unit and absent count put in as the table run writes them.
-    std::string PlainGroup(const std::string& unit, const std::string& scores, int absent)
+    std::string PlainGroup(const std::string& unit, const std::string& scores, int absent, int rank)
     {
         Write("plain.txt", scores);
         const Outcome plain = Run({"--json", "plain.txt"});
         EXPECT_EQ(plain.status, 0) << plain.err;
         return "{\"unit\":\"" + unit + "\"," + plain.out.substr(1, plain.out.size() - 3) +
-               ",\"absent\":" + std::to_string(absent) + "}";
+               ",\"absent\":" + std::to_string(absent) + ",\"rank\":" + std::to_string(rank) + "}";
     }
 };
 
@@ -56,7 +57,7 @@ TEST_F(ExamFilesTest, EachGroupIsItsScoresWithTheAbsentCounted)
     const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--json", "--verbose", "t.csv"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string expected =
-        "[" + PlainGroup("一班", "90\n", 2) + "," + PlainGroup("二班", "85.5\n77\n", 1) + "]\n";
+        "[" + PlainGroup("一班", "90\n", 2, 1) + "," + PlainGroup("二班", "85.5\n77\n", 1, 2) + "]\n";
     EXPECT_EQ(outcome.out, expected);
     EXPECT_EQ(outcome.err, "tallimer-report: t.csv:3: the header; 2 rows above it were passed over\n");
     // Without --verbose the title passes in silence.
@@ -65,9 +66,9 @@ TEST_F(ExamFilesTest, EachGroupIsItsScoresWithTheAbsentCounted)
     // The summary table says the absent count last.
     const Outcome csv = Run({"--column", "英语", "--group", "班级", "--csv", "t.csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_NE(csv.out.find(",60分以下,缺考人数\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",60分以下,缺考人数,名次\r\n"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find("\r\n一班,3,218,"), std::string::npos) << csv.out;
-    EXPECT_TRUE(csv.out.ends_with(",2\r\n")) << csv.out; // 二班: an empty cell and 免考
+    EXPECT_TRUE(csv.out.ends_with(",2,2\r\n")) << csv.out; // 二班: an empty cell and 免考, second
 
     // Marks of the school's own, or none: 缺考 is then a bad cell.
     const Outcome own = Run({"--column", "数学", "--group", "班级", "--json", "--absent", "缺考, 缺席", "t.csv"});
@@ -165,7 +166,7 @@ TEST_F(ExamFilesTest, EveryEncodingAndDelimiterGivesTheSameFigures)
     utf8.push_back("t.csv");
     const Outcome expected = Run(utf8);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    EXPECT_EQ(expected.out, "[" + PlainGroup("一班", "80\n91\n", 0) + "," + PlainGroup("䶮班", "66.5\n", 1) + "]\n");
+    EXPECT_EQ(expected.out, "[" + PlainGroup("一班", "80\n91\n", 0, 1) + "," + PlainGroup("䶮班", "66.5\n", 1, 2) + "]\n");
 
     const struct {
         const char* name;
@@ -210,11 +211,90 @@ TEST_F(ExamFilesTest, SkipPassesOverRowsBeforeTheHeader)
     Write("t.csv", "期末考试\n\n学号,班级,成绩\n1,一班,80\n2,一班,90\n");
     const Outcome skipped = Run({"--column", "3", "--group", "2", "--header", "--skip", "1", "--json", "t.csv"});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
-    EXPECT_EQ(skipped.out, "[" + PlainGroup("一班", "80\n90\n", 0) + "]\n");
+    EXPECT_EQ(skipped.out, "[" + PlainGroup("一班", "80\n90\n", 0, 1) + "]\n");
     const Outcome unskipped = Run({"--column", "3", "--group", "2", "--header", "--json", "t.csv"});
     EXPECT_EQ(unskipped.status, 1); // the header is taken for a row of scores
     const Outcome bad = Run({"--column", "3", "--skip", "x", "t.csv"});
     EXPECT_EQ(bad.status, 64);
+}
+
+// Every subject in one run: each class's figures those of a plain run
+// over its scores, the whole grade those of all rows, ranks shared by
+// ties, a name that looks like a formula written as text.
+TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
+{
+    Write("t.csv", "学号,姓名,班级,语文,数学,英语\n"
+                   "1,张三,一班,120,150,90\n"
+                   "2,李四,一班,100,缺考,70\n"
+                   "3,王五,二班,110,140,80\n"
+                   "4,赵六,二班,缺考,130,\n"
+                   "5,钱七,=1+1,140,135,95\n"
+                   "6,孙八,三班,,,\n");
+    const Outcome outcome = Run({"--subjects", "--group", "班级", "--total", "--full-mark", "语文=150,数学=150,100",
+                                 "--json", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const struct {
+        const char* subject;
+        int fullMark;
+        std::vector<std::tuple<std::string, std::string, int, std::string>> rows; // unit, scores, absent, rank
+    } subjects[] = {
+        {"语文", 150, {{"一班", "120\n100\n", 0, "2"}, {"二班", "110\n", 1, "2"}, {"=1+1", "140\n", 0, "1"},
+                      {"三班", "", 1, "null"}, {"全年级", "120\n100\n110\n140\n", 2, "null"}}},
+        // Ties: 110 and 110 in 语文, 135 and 135 in 数学, 80 and 80 in 英语.
+        {"数学", 150, {{"一班", "150\n", 1, "1"}, {"二班", "140\n130\n", 0, "2"}, {"=1+1", "135\n", 0, "2"},
+                      {"三班", "", 1, "null"}, {"全年级", "150\n140\n130\n135\n", 2, "null"}}},
+        {"英语", 100, {{"一班", "90\n70\n", 0, "2"}, {"二班", "80\n", 1, "2"}, {"=1+1", "95\n", 0, "1"},
+                      {"三班", "", 1, "null"}, {"全年级", "90\n70\n80\n95\n", 2, "null"}}},
+    };
+    std::string expected = "[";
+    for (const auto& subject : subjects)
+        for (const auto& [unit, scores, absent, rank] : subject.rows) {
+            Write("plain.txt", scores);
+            const Outcome plain =
+                Run({"--json", "--full-mark", std::to_string(subject.fullMark), "plain.txt"});
+            ASSERT_EQ(plain.status, 0) << plain.err;
+            const std::string fields = plain.out.substr(1, plain.out.size() - 3);
+            expected += expected.size() > 1 ? ",{" : "{";
+            expected += "\"unit\":\"" + unit + "\",\"subject\":\"" + subject.subject + "\"," + fields +
+                        ",\"absent\":" + std::to_string(absent) + ",\"rank\":" + rank + "}";
+        }
+    EXPECT_EQ(outcome.out, expected + "]\n");
+
+    // The summary table: a subject column, the bands by share of the full
+    // mark as the marks differ, and the formula-like class as text.
+    const Outcome csv = Run({"--column", "语文,英语", "--group", "班级", "--full-mark", "语文=150", "--csv", "t.csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("单位名称,科目,参考人数,"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",100%及以上,90-100%,80-90%,70-80%,60-70%,60%以下,缺考人数,名次\r\n"), std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find("\r\n'=1+1,语文,1,140,"), std::string::npos) << csv.out;
+
+    // The record: a block for each subject and class, named by both.
+    const Outcome record = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", "t.csv"});
+    ASSERT_EQ(record.status, 0) << record.err;
+    ProcessOptions convert;
+    convert.folder = dir_;
+    convert.inputFile = "rec.txt";
+    const std::string text = RunProcess({"/usr/bin/iconv", "-f", "GBK", "-t", "UTF-8"}, convert).out;
+    for (const char* unit : {"单位名称：一班 数学", "单位名称：三班 数学", "单位名称：=1+1 英语", "单位名称：二班 英语"})
+        EXPECT_NE(text.find(unit), std::string::npos) << unit;
+
+    // Mistakes of the command line.
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } mistakes[] = {
+        {{"--column", "语文", "--total", "t.csv"}, "--total adds the whole grade to the groups: it needs --group"},
+        {{"--column", "语文", "--full-mark", "物理=150", "t.csv"}, "--full-mark names 物理, which is not a subject read"},
+        {{"--subjects", "--column", "语文", "t.csv"},
+         "--subjects and --column do not go together: --subjects takes every column of scores"},
+        {{"--total", "t.csv"}, "--total analyses tables: it needs --column or --subjects"},
+    };
+    for (const auto& c : mistakes) {
+        const Outcome wrong = Run(c.args);
+        EXPECT_EQ(wrong.status, 64) << c.err;
+        EXPECT_EQ(wrong.err, "tallimer-report: " + c.err + "\nTry 'tallimer-report --help'.\n");
+    }
 }
 
 } // namespace

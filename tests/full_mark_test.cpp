@@ -157,9 +157,9 @@ TEST_F(FullMarkToolTest, PlainAndGroupedInputOutOf150)
     Outcome grouped = Run({"--full-mark=150", "--column", "数学", "--group", "班级", "--csv", "exam.csv"});
     EXPECT_EQ(grouped.status, 0) << grouped.err;
     EXPECT_EQ(grouped.out, "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
-                           "150分及以上,135-150分,120-135分,105-120分,90-105分,90分以下,缺考人数\r\n"
-                           "一班,2,220,110,50,140,80,900,30,0,1,0,0,0,1,0\r\n"
-                           "二班,1,151,151,100,151,151,0,0,1,0,0,0,0,0,0\r\n");
+                           "150分及以上,135-150分,120-135分,105-120分,90-105分,90分以下,缺考人数,名次\r\n"
+                           "一班,2,220,110,50,140,80,900,30,0,1,0,0,0,1,0,2\r\n"
+                           "二班,1,151,151,100,151,151,0,0,1,0,0,0,0,0,0,1\r\n");
 
     Outcome record = Run({"--full-mark", "150", "--unit", "一班", "--record", "rec.txt", "scores.txt"});
     EXPECT_EQ(record.status, 0) << record.err;

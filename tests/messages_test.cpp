@@ -109,8 +109,10 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
          "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n",
          "tallimer-report: t.csv 中没有列“物理”；其所有列为：班级, 数学\n请用 “tallimer-report --help” 查看用法。\n"},
         {{"--full-mark", "5"}, "", 64,
-         "tallimer-report: --full-mark needs a whole number from 10 to 1000\nTry 'tallimer-report --help'.\n",
-         "tallimer-report: --full-mark 需要 10 到 1000 之间的整数\n请用 “tallimer-report --help” 查看用法。\n"},
+         "tallimer-report: --full-mark needs a whole number from 10 to 1000, or a list such as 语文=150,数学=150,100\n"
+         "Try 'tallimer-report --help'.\n",
+         "tallimer-report: --full-mark 需要 10 到 1000 之间的整数，或如 语文=150,数学=150,100 的列表\n"
+         "请用 “tallimer-report --help” 查看用法。\n"},
     };
     // C and English keep the tool's English word for word, whatever
     // LANGUAGE asks for, as scripts expect.
@@ -172,7 +174,8 @@ TEST_F(MessagesTest, ChineseHelpNamesEveryOption)
     EXPECT_EQ(std::set<std::string>(named.begin(), named.end()),
               (std::set<std::string>{"-h", "--help", "--version", "--json", "--csv", "--unit", "--record", "--column",
                                      "--group", "--header", "--tab", "--delimiter", "--full-mark", "--absent",
-                                     "--sheet", "--skip", "--decimal-mark", "--verbose"}));
+                                     "--sheet", "--skip", "--decimal-mark", "--verbose", "--subjects",
+                                     "--total"}));
 }
 
 TEST_F(MessagesTest, HelpAndVersionAnsweredAlone)

@@ -1,0 +1,43 @@
+#pragma once
+// An exam's analysis from its tables: every subject asked for, each
+// class's figures and the whole grade's, the classes ranked.
+
+#include "analysis/analysis.h"
+#include "cli/input.h"
+#include "cli/table.h"
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tallimer::cli {
+
+// The full marks of a run: one for each subject named, and one for the
+// rest. Read from "语文=150,数学=150,120".
+struct FullMarks {
+    int fallback = BandRule::kDefaultFullMark;
+    std::vector<std::pair<std::string, int>> bySubject;
+
+    // Throws UsageError for a text that is no such list.
+    static FullMarks Parse(std::string_view text);
+    int For(const std::string& given, const std::string& name) const;
+};
+
+struct ExamOptions {
+    TableOptions table;                // its column is set for each subject
+    std::vector<std::string> subjects; // names or numbers from 1
+    bool allSubjects = false;          // every column of scores (ScoreColumns)
+    bool wholeGrade = false;           // a last row of all rows of each subject
+    FullMarks fullMarks;
+};
+
+// The analysis of the tables: a subject for each column asked for, its
+// rows the groups in order of first appearance (one unnamed row without a
+// group column) and, when asked, the whole grade; the classes ranked when
+// grouped. Every subject is read before a problem stops the run, and the
+// problems of all are named. Throws as ComputeTable does, and UsageError
+// for a full mark given for a subject that is not read.
+analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& options, char decimalMark);
+
+} // namespace tallimer::cli
