@@ -54,6 +54,11 @@ void Input::Fail(int error) const
     throw InputError(name_, SystemReason(error));
 }
 
+void Input::Fail(const char* reason) const
+{
+    throw InputError(name_, reason);
+}
+
 std::string_view Input::ReadPiece(std::uint64_t offset)
 {
     if (!firstDone_ && offset == 0 && rereadable_) {
@@ -115,6 +120,7 @@ std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) co
 
 void Input::Hold(std::string_view text)
 {
+    partial_ = false;
     kept_.clear();
     buffer_.reset();
     current_ = {};

@@ -54,6 +54,8 @@ public:
     {
         std::uint64_t offset = 0;
         if (!rereadable_) {
+            if (firstDone_ && partial_)
+                Fail(Tr("cannot be read a second time"));
             for (std::size_t i = 0; i < kept_.size(); ++i) {
                 take(std::string_view(kept_[i].bytes.get(), kept_[i].size));
                 offset += kept_[i].size;
@@ -100,6 +102,17 @@ public:
     // Within take, at the first reading: the piece take was handed, and
     // every later one, are kept after all, for the later readings.
     void KeepFromHere();
+    // Within take, at the first reading: the pieces after this one pass
+    // through one reused buffer, for a reader that keeps what it needs of
+    // them from here on. The input cannot be read again: a later reading
+    // throws InputError.
+    void KeepNoMore()
+    {
+        if (!rereadable_ && keeping_) {
+            keeping_ = false;
+            partial_ = true;
+        }
+    }
 
     // Fills into with up to want bytes from offset of a regular file (the
     // next bytes of a pipe, which stands at offset), fewer only at the
@@ -139,6 +152,7 @@ private:
     std::string_view ReadPiece(std::uint64_t offset);
     void FinishPass(std::uint64_t offset);
     [[noreturn]] void Fail(int error) const;
+    [[noreturn]] void Fail(const char* reason) const;
 
     std::string name_;
     FileDescriptor owned_; // a named file's; standard input is not ours to close
@@ -152,6 +166,7 @@ private:
     ino_t inode_ = 0;
     std::vector<Piece> kept_; // what cannot be read again
     bool keeping_ = true;
+    bool partial_ = false; // what was read is no longer all kept
     std::string_view current_; // the last piece read into buffer_
     PieceBytes buffer_;
 };

@@ -313,7 +313,15 @@ private:
         atStart_ = false;
         if (decider_.encoding() == Encoding::Undecided && decider_.Feed(piece) == Encoding::Gbk)
             throw ReadAsGbk{};
-        if (pass_ == 1 && input_->rereadable() && !options_.keptScoresLimit)
+        // An input that cannot be read again is kept until its encoding is
+        // decided, for a reading as GB18030 from its start; from there its
+        // scores, kept in the log in a fraction of its room, are all the
+        // second pass needs.
+        const bool replayed = !input_->rereadable() && options_.onlyReading && !survey_ &&
+                              !sources_[inputIndex_].converted && decider_.encoding() != Encoding::Undecided;
+        if (pass_ == 1 && replayed)
+            input_->KeepNoMore();
+        if (pass_ == 1 && (input_->rereadable() || replayed) && !options_.keptScoresLimit)
             OwnLog().Allow(piece.size());
         CsvScanner& scanner = *scanner_;
         // No text holds a NUL byte: a device without end (/dev/zero)

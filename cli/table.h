@@ -38,6 +38,10 @@ struct TableOptions {
     // Where notes for the user go (rows passed over above the header);
     // none, they are not made.
     std::vector<std::string>* notes = nullptr;
+    // The tables are read for these figures only: an input that cannot be
+    // read again (a pipe) is not kept once its encoding is known, as the
+    // scores are. A caller that reads the inputs again sets it false.
+    bool onlyReading = true;
     // Where the score column's name in the (first) table's header goes, or
     // the number given when the table has no header.
     std::string* columnName = nullptr;

@@ -260,6 +260,17 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         }
     EXPECT_EQ(outcome.out, expected + "]\n");
 
+    // From a pipe, read once for each subject, the same.
+    ProcessOptions piped;
+    piped.folder = dir_;
+    piped.env = {"LANG=C", "TZ=UTC"};
+    piped.pipedInput = {Read(dir_ / "t.csv").substr(0, 40), Read(dir_ / "t.csv").substr(40)};
+    const Outcome fromPipe = RunProcess({TALLIMER_REPORT, "--subjects", "--group", "班级", "--total", "--full-mark",
+                                         "语文=150,数学=150,100", "--json", "-"},
+                                        piped);
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(fromPipe.out, outcome.out);
+
     // The summary table: a subject column, the bands by share of the full
     // mark as the marks differ, and the formula-like class as text.
     const Outcome csv = Run({"--column", "语文,英语", "--group", "班级", "--full-mark", "语文=150", "--csv", "t.csv"});
