@@ -8,7 +8,7 @@ TALLIMER_BUILD=${TALLIMER_BUILD:-$TALLIMER_ROOT/build}
 # Packages to build and run the program.
 TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-l10n-tools qt6-tools-dev
     fonts-arphic-uming qt6-translations-l10n help2man gettext locales librsvg2-bin
 )
 # Added for the tests: the test and benchmark libraries, clang and

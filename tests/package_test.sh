@@ -71,6 +71,7 @@ done
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
             ./usr/share/locale/zh_CN/LC_MESSAGES/tallimer-report.mo \
+            ./usr/share/tallimer/translations/tallimer_en.qm \
             ./usr/share/man/zh_CN/man1/tallimer-report.1.gz \
             ./usr/share/applications/org.example.Tallimer.desktop \
             ./usr/share/metainfo/org.example.Tallimer.metainfo.xml \
@@ -171,6 +172,14 @@ status=0
 said=$(as_user tallimer-report --colum 数学 "$work/无此文件.csv" 2>&1) || status=$?
 [ "$status:$said" = "2:tallimer-report: $work/无此文件.csv: No such file or directory" ] ||
     fail "the installed report tool did not fail in English under C: $said"
+
+# The window's own texts: the installed program finds its English
+# translation where the package put it, and keeps them as written under C.
+said=$(as_user env LANG=en_US.UTF-8 tallimer --help)
+[ "${said%%$'\n'*}" = "Usage: tallimer [Qt options]" ] ||
+    fail "the installed tallimer did not find its English translation: $said"
+said=$(as_user tallimer --help)
+[ "${said%%$'\n'*}" = "用法：tallimer [Qt 选项]" ] || fail "the installed tallimer's help under C is not as written: $said"
 
 cp "$0" "$work/window_check.sh"
 chmod 755 "$work/window_check.sh"

@@ -174,6 +174,29 @@ void ChooseInNextMenu(const QString& choice)
     poll->start();
 }
 
+// The program's own texts in a locale's language while it lives; then as
+// written again, as the other tests (run in the C locale) expect them.
+struct SpeakingIn {
+    explicit SpeakingIn(const QString& locale) { InstallOwnTexts(QLocale(locale)); }
+    ~SpeakingIn() { InstallOwnTexts(QLocale::c()); }
+    SpeakingIn(const SpeakingIn&) = delete;
+    SpeakingIn& operator=(const SpeakingIn&) = delete;
+};
+
+// Every text of the form's labels, buttons and group boxes, each named by
+// its widget, and the window's title.
+QStringList TextsOf(const QWidget* form)
+{
+    QStringList texts{form->windowTitle()};
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        texts << label->objectName() + u'=' + label->text();
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+        texts << button->objectName() + u'=' + button->text();
+    for (const QGroupBox* group : form->findChildren<QGroupBox*>())
+        texts << group->objectName() + u'=' + group->title();
+    return texts;
+}
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -1559,6 +1582,141 @@ private slots:
         // The window's own texts stay as they are.
         NewForm();
         QCOMPARE(Button3()->text(), QStringLiteral("保存数据"));
+    }
+
+    // The texts the program added speak the desktop's language: English
+    // for any but Chinese, and as written (Chinese) for Chinese and for
+    // the C locale, on the real widgets.
+    void ownTextsSpeakTheDesktopsLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("restore"); // one score kept, with its unit
+        QTest::addColumn<QString>("fullMark");
+        QTest::addColumn<QString>("headerNote");
+        QTest::addColumn<QString>("outOfRange"); // two scores of a paste
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<QString>("listName");
+        const QStringList english{
+            "1 score from last time (Dec 15, 14:05, 一班) was not saved. Restore it?",
+            "Full mark: 100",
+            "Header row skipped: 数学",
+            "2 scores are above the full mark of 100 or below 0:\nLine 2: 120\nLine 4: -3\nAdd them all anyway?",
+            "&No",
+            "Score list",
+        };
+        const QStringList chinese{
+            "上次（12月15日 14:05，一班）有 1 个成绩未保存，是否恢复？",
+            "满分：100",
+            "已跳过标题行 数学",
+            "2 个成绩超过满分 100 或低于 0：\n第 2 行：120\n第 4 行：-3\n仍然全部加入吗？",
+            "否",
+            "成绩列表",
+        };
+        const auto row = [](const char* name, const QString& locale, const QStringList& texts) {
+            QTest::newRow(name) << locale << texts[0] << texts[1] << texts[2] << texts[3] << texts[4] << texts[5];
+        };
+        row("English", QStringLiteral("en_US"), english);
+        row("German: English", QStringLiteral("de_DE"), english);
+        row("Chinese", QStringLiteral("zh_CN"), chinese);
+        row("Chinese of Taiwan", QStringLiteral("zh_TW"), chinese);
+        row("C: as written", QStringLiteral("C"), chinese);
+    }
+
+    void ownTextsSpeakTheDesktopsLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, restore);
+        QFETCH(QString, fullMark);
+        QFETCH(QString, headerNote);
+        QFETCH(QString, outOfRange);
+        QFETCH(QString, no);
+        QFETCH(QString, listName);
+        form_.reset();
+        KillAWindowAfter({"85", "unit=一班"}, QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
+        const SpeakingIn language(locale);
+        NewForm();
+        std::shared_ptr<SeenBox> seen = AnswerNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        QCOMPARE(seen->text, restore);
+        QCOMPARE(FullMarkField()->text(), fullMark);
+        // The field shows its whole text, at the status bar's right end.
+        QVERIFY(FullMarkField()->width() >= FullMarkField()->sizeHint().width());
+        QCOMPARE(FullMarkField()->geometry().right(), StatusBar1()->width() - 1);
+        QCOMPARE(ListBox1()->accessibleName(), listName);
+
+        Paste(QStringLiteral("数学\n90\n"));
+        QCOMPARE(StatusPanel(1)->text(), headerNote);
+        seen = PressInNextBox(no);
+        Paste(QStringLiteral("语文\n120\n95\n-3\n"));
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, outOfRange);
+        QCOMPARE(ListItems(), (QStringList{"85", "90"})); // the answer was no
+    }
+
+    // Under English the original program's texts stay as they are: the
+    // form, the result captions at every full mark, the clear question.
+    void theOriginalsTextsStayChineseInEnglish()
+    {
+        form_->SetFullMark(150);
+        const QStringList asWritten = TextsOf(form_.get());
+        const SpeakingIn english(QStringLiteral("en_US"));
+        NewForm();
+        form_->SetFullMark(150);
+        QStringList inEnglish = TextsOf(form_.get());
+        QVERIFY(inEnglish.contains(QStringLiteral("Button3=保存数据")));
+        QVERIFY(inEnglish.removeOne(QStringLiteral("FullMarkField=Full mark: 150"))); // the program's own
+        QStringList expected = asWritten;
+        QVERIFY(expected.removeOne(QStringLiteral("FullMarkField=满分：150")));
+        QCOMPARE(inEnglish, expected);
+
+        Commit(QStringLiteral("85"));
+        std::shared_ptr<SeenBox> seen = PressInNextBox(QStringLiteral("&No"));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QStringLiteral("Information"));
+        QCOMPARE(seen->text, QStringLiteral("清除之前保存数据吗?"));
+    }
+
+    // What the program says before it has a window: in the language of
+    // the environment it was started in, as gettext would choose it.
+    void consoleTextsSpeakTheEnvironmentsLanguage_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("option"); // empty: started without a display
+        QTest::addColumn<QString>("said");   // the first line of the output
+        const QString usage = QStringLiteral("Usage: tallimer [Qt options]");
+        const QString usageAsWritten = QStringLiteral("用法：tallimer [Qt 选项]");
+        QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << "--help" << usage;
+        QTest::newRow("French") << QStringList{"LANG=fr_FR.UTF-8"} << "-h" << usage;
+        QTest::newRow("Chinese") << QStringList{"LANG=zh_CN.UTF-8"} << "--help" << usageAsWritten;
+        QTest::newRow("C") << QStringList{"LANG=C"} << "--help" << usageAsWritten;
+        QTest::newRow("no locale set") << QStringList{} << "--help" << usageAsWritten;
+        QTest::newRow("LC_ALL over LANG") << QStringList{"LANG=zh_CN.UTF-8", "LC_ALL=en_GB.UTF-8"} << "--help"
+                                          << usage;
+        QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"}
+                                               << "--help" << usageAsWritten;
+        QTest::newRow("no display, English") << QStringList{"LANG=en_US.UTF-8"} << ""
+                                             << "tallimer: no display to show the window on (DISPLAY is not set)";
+        QTest::newRow("no display, C") << QStringList{"LANG=C"} << ""
+                                       << "tallimer: 没有可以显示窗口的显示器（未设置 DISPLAY）";
+    }
+
+    void consoleTextsSpeakTheEnvironmentsLanguage()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, option);
+        QFETCH(QString, said);
+        QProcessEnvironment clean;
+        clean.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        for (const QString& variable : environment)
+            clean.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        QProcess program;
+        program.setProcessEnvironment(clean);
+        program.start(QStringLiteral(TALLIMER_PROGRAM), option.isEmpty() ? QStringList{} : QStringList{option});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), option.isEmpty() ? 1 : 0);
+        const QByteArray output = option.isEmpty() ? program.readAllStandardError() : program.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(output).section(u'\n', 0, 0), said);
     }
 
     void applicationTitleFromTheProgramFile_data()

@@ -8,11 +8,56 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
 
 #include <exception>
 
 namespace tallimer {
+namespace {
+
+// The translator InstallOwnTexts put in, for the next call to take out.
+// (A test may delete the application's translators itself.)
+QPointer<QTranslator> installedOwnTexts;
+
+} // namespace
+
+std::unique_ptr<QTranslator> LoadOwnTexts(const QLocale& locale)
+{
+    if (locale.language() == QLocale::Chinese || locale.language() == QLocale::C)
+        return nullptr;
+    // Known before there is an application, unlike its applicationDirPath.
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                           QStringLiteral("/" TALLIMER_TRANSLATIONS_FROM_PROGRAM);
+    auto texts = std::make_unique<QTranslator>();
+    // The locale's own language where a translation into it is made; else
+    // English, which more readers understand than Chinese.
+    if (texts->load(locale, QStringLiteral("tallimer"), QStringLiteral("_"), folder) ||
+        texts->load(QStringLiteral("tallimer_en"), folder))
+        return texts;
+    return nullptr;
+}
+
+void InstallOwnTexts(const QLocale& locale)
+{
+    if (installedOwnTexts) {
+        QCoreApplication::removeTranslator(installedOwnTexts);
+        delete installedOwnTexts;
+    }
+    std::unique_ptr<QTranslator> texts = LoadOwnTexts(locale);
+    if (!texts)
+        return;
+    texts->setParent(QCoreApplication::instance());
+    QCoreApplication::installTranslator(texts.get());
+    installedOwnTexts = texts.release();
+}
+
+QString ConsoleText(const char* source)
+{
+    static const std::unique_ptr<QTranslator> texts = LoadOwnTexts(QLocale());
+    const QString translated = texts ? texts->translate("main", source) : QString();
+    return translated.isEmpty() ? QString::fromUtf8(source) : translated;
+}
 
 void SetUpApplication(QApplication& application)
 {
@@ -27,6 +72,7 @@ void SetUpApplication(QApplication& application)
     if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtTexts);
+    InstallOwnTexts(QLocale());
     // The desktop entry's id: task bars and docks match the running window
     // to its menu entry by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tallimer"));

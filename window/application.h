@@ -7,16 +7,38 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QApplication;
+class QLocale;
+class QTranslator;
 class QWidget;
 
 namespace tallimer {
 
 // What the whole process needs before the window is made: the Song faces
-// that stand in for SimSun, Qt's own texts in the user's language, the
-// desktop entry's id and the window icon.
+// that stand in for SimSun, Qt's own texts and the program's own in the
+// user's language, the desktop entry's id and the window icon.
 void SetUpApplication(QApplication& application);
+
+// The texts this program added to the original's (its questions, notes,
+// tooltips, accessible names and console messages) are written in Chinese
+// and translated into English. A Chinese desktop keeps them as written, and
+// so does the C locale: the program has always spoken Chinese there. Every
+// other language gets English. The translations are looked for in
+// share/tallimer/translations above the program's own folder, where the
+// package installs them and the build puts them. Returns nullptr when the
+// texts stay as written (or no translation is found).
+std::unique_ptr<QTranslator> LoadOwnTexts(const QLocale& locale);
+
+// The application's own texts in locale's language (see LoadOwnTexts), in
+// place of the language they were in.
+void InstallOwnTexts(const QLocale& locale);
+
+// One of the program's own texts, marked with QT_TRANSLATE_NOOP("main",
+// ...), in the desktop's language: for what is said before there is an
+// application to install a translator in (--help, a missing display).
+QString ConsoleText(const char* source);
 
 // The sizes of the icon, in pixels, that the package installs and the
 // program carries.

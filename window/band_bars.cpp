@@ -21,7 +21,7 @@ BandBars::BandBars(QWidget* parent, int left, std::array<int, 6> rows, QColor co
     setGeometry(left, *top - kBarHeight, parent->width() - kMargin - left, *bottom - *top + 2 * kBarHeight);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows_[i] = rows[i] - y();
-    setAccessibleName(QStringLiteral("各分数段人数比例图"));
+    setAccessibleName(tr("各分数段人数比例图"));
 }
 
 void BandBars::SetCounts(const std::array<std::int64_t, 6>& counts, std::int64_t scores)

@@ -27,8 +27,9 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 {
     if (type == QtFatalMsg) {
         const QString reason = starting && !heldBack.isEmpty() ? heldBack.first() : message;
-        std::fprintf(stderr, "tallimer: cannot show the window: %s\n",
-                     reason.section(u'\n', 0, 0).toLocal8Bit().constData());
+        const QString said =
+            tallimer::ConsoleText(QT_TRANSLATE_NOOP("main", "无法显示窗口：%1")).arg(reason.section(u'\n', 0, 0));
+        std::fprintf(stderr, "tallimer: %s\n", said.toLocal8Bit().constData());
         std::_Exit(1);
     }
     if (starting)
@@ -44,17 +45,15 @@ bool IsSet(const char* variable)
     return value && *value;
 }
 
-const char kHelp[] = R"(Usage: tallimer [Qt options]
-Opens the Tallimer window: exact statistics of the exam scores typed in,
-saved to a record file.
-
-  -h, --help     this text, then exit
-  --version      the version and the licence, then exit
-  -platform NAME, -display DISPLAY, and the other options of every Qt program
-
-Exit status: 0 when the window is closed; 1 when there is no display to
-show it on.
-)";
+const char* const kHelp = QT_TRANSLATE_NOOP("main",
+    "用法：tallimer [Qt 选项]\n"
+    "打开 Tallimer 窗口：精确统计录入的考试成绩，并保存到记录文件。\n"
+    "\n"
+    "  -h, --help     显示本说明，然后退出\n"
+    "  --version      显示版本和许可，然后退出\n"
+    "  -platform 名称、-display 显示器，以及每个 Qt 程序都有的其他选项\n"
+    "\n"
+    "退出状态：关闭窗口后为 0；没有可以显示窗口的显示器时为 1。\n");
 
 } // namespace
 
@@ -69,7 +68,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         platformGiven = platformGiven || std::strcmp(argv[i], "-platform") == 0;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
+            std::fputs(tallimer::ConsoleText(kHelp).toLocal8Bit().constData(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -79,7 +78,10 @@ int main(int argc, char** argv)
         }
     }
     if (!platformGiven && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "tallimer: no display to show the window on (DISPLAY is not set)\n");
+        std::fprintf(stderr, "tallimer: %s\n",
+                     tallimer::ConsoleText(QT_TRANSLATE_NOOP("main", "没有可以显示窗口的显示器（未设置 DISPLAY）"))
+                         .toLocal8Bit()
+                         .constData());
         return 1;
     }
     qInstallMessageHandler(OnQtMessage);

@@ -9,7 +9,14 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace tallimer {
+namespace {
+
+constexpr int kFullMarkWidth = 84; // at least: the Chinese text's
+
+} // namespace
 
 StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
 {
@@ -34,7 +41,7 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
         panel->setGeometry(edges[i], 0, edges[i + 1] - edges[i], bar->height());
         panels_[static_cast<std::size_t>(i)] = panel;
     }
-    captions_ = {QStringLiteral("日期和时间"), QStringLiteral("版权信息和保存结果"), QStringLiteral("联系邮箱")};
+    captions_ = {tr("日期和时间"), tr("版权信息和保存结果"), tr("联系邮箱")};
     for (std::size_t i = 0; i < panels_.size(); ++i)
         SetPanel(i, panels_[i]->text());
 
@@ -44,9 +51,8 @@ StatusBar::StatusBar(QStatusBar* bar) : QObject(bar)
     fullMark_->setObjectName(QStringLiteral("FullMarkField"));
     fullMark_->setFlat(true);
     fullMark_->setFocusPolicy(Qt::ClickFocus);
-    fullMark_->setToolTip(QStringLiteral("试卷满分（Alt+M）：分数段和及格线按满分的百分比划分"));
-    constexpr int kFieldWidth = 84;
-    fullMark_->setGeometry(edges[3] - kFieldWidth, 0, kFieldWidth, bar->height());
+    fullMark_->setToolTip(tr("试卷满分（Alt+M）：分数段和及格线按满分的百分比划分"));
+    fullMark_->setGeometry(edges[3] - kFullMarkWidth, 0, kFullMarkWidth, bar->height());
     fullMark_->raise();
     SetFullMark(100);
 
@@ -66,8 +72,13 @@ void StatusBar::SetPanel(std::size_t panel, const QString& text)
 
 void StatusBar::SetFullMark(int fullMark)
 {
-    fullMark_->setText(QStringLiteral("满分：%1").arg(fullMark));
+    fullMark_->setText(tr("满分：%1").arg(fullMark));
     fullMark_->setAccessibleName(fullMark_->text());
+    // A longer translation widens the field to the left, over the contact
+    // panel's free room, its right edge staying at the bar's end.
+    const QRect place = fullMark_->geometry();
+    const int width = std::max(kFullMarkWidth, fullMark_->sizeHint().width());
+    fullMark_->setGeometry(place.right() + 1 - width, place.y(), width, place.height());
 }
 
 void StatusBar::SetClockText(const QString& text)
@@ -77,7 +88,7 @@ void StatusBar::SetClockText(const QString& text)
 
 void StatusBar::ShowSavedTo(const QString& fileName)
 {
-    ShowMessage(QStringLiteral("已保存到 ") + fileName);
+    ShowMessage(tr("已保存到 %1").arg(fileName));
 }
 
 void StatusBar::ShowMessage(const QString& text)

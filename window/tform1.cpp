@@ -33,10 +33,17 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 using namespace tallimer;
 
 namespace {
+
+// A count for tr()'s plural forms.
+int Count(std::size_t n)
+{
+    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+}
 
 // The remembered record file, across runs.
 const QString kLastRecordFileKey = QStringLiteral("lastRecordFile");
@@ -142,7 +149,8 @@ void TForm1::SetUpFonts()
 }
 
 // What each control is for, for screen readers and as tooltips; the form's
-// names (Button2, Edit1, ...) say nothing of it.
+// names (Button2, Edit1, ...) say nothing of it. A reader in another
+// language is told in its own, while the form itself stays in Chinese.
 void TForm1::SetUpAccessibility()
 {
     const struct {
@@ -150,20 +158,21 @@ void TForm1::SetUpAccessibility()
         const char* name;
         const char* tip; // buttons and edit boxes
     } controls[] = {
-        {ui_->Edit1, "学生成绩", "输入一个成绩，按回车加入成绩列表；可粘贴一列或一行成绩"},
-        {ui_->Edit2, "单位名称", "保存时写入记录的单位（班级）名称"},
-        {ui_->ListBox1, "成绩列表", nullptr},
-        {ui_->Button1, "清除数据", "清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复"},
-        {ui_->Button2, "撤销最近", "删除最后录入的成绩"},
-        {ui_->Button3, "保存数据", "把当前统计结果追加到记录文件"},
-        {ui_->GroupBox1, "统计结果", nullptr},
-        {ui_->Panel1, "使用说明", nullptr},
-        {ui_->Label27, "Brisquell下载", nullptr},
+        {ui_->Edit1, QT_TR_NOOP("学生成绩"), QT_TR_NOOP("输入一个成绩，按回车加入成绩列表；可粘贴一列或一行成绩")},
+        {ui_->Edit2, QT_TR_NOOP("单位名称"), QT_TR_NOOP("保存时写入记录的单位（班级）名称")},
+        {ui_->ListBox1, QT_TR_NOOP("成绩列表"), nullptr},
+        {ui_->Button1, QT_TR_NOOP("清除数据"),
+         QT_TR_NOOP("清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复")},
+        {ui_->Button2, QT_TR_NOOP("撤销最近"), QT_TR_NOOP("删除最后录入的成绩")},
+        {ui_->Button3, QT_TR_NOOP("保存数据"), QT_TR_NOOP("把当前统计结果追加到记录文件")},
+        {ui_->GroupBox1, QT_TR_NOOP("统计结果"), nullptr},
+        {ui_->Panel1, QT_TR_NOOP("使用说明"), nullptr},
+        {ui_->Label27, QT_TR_NOOP("Brisquell下载"), nullptr},
     };
     for (const auto& c : controls) {
-        c.control->setAccessibleName(QString::fromUtf8(c.name));
+        c.control->setAccessibleName(tr(c.name));
         if (c.tip)
-            c.control->setToolTip(QString::fromUtf8(c.tip));
+            c.control->setToolTip(tr(c.tip));
     }
     ShowFullMark();
 }
@@ -352,7 +361,7 @@ void TForm1::PasteText(const QString& text)
             break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
         if (reading.headerSkipped)
-            statusBar_->ShowMessage(QStringLiteral("已跳过标题行 ") + QString::fromStdString(reading.skippedHeader));
+            statusBar_->ShowMessage(tr("已跳过标题行 %1").arg(QString::fromStdString(reading.skippedHeader)));
         break;
     }
 }
@@ -362,12 +371,28 @@ bool TForm1::AskToAddOutOfRange(const std::vector<PastedCell>& cells, bool paste
     const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, sheet_.fullMark, sheet_.decimalMark);
     if (found.empty())
         return true;
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QString::fromStdString(OutOfRangeQuestion(found, sheet_.fullMark, pasted)), QMessageBox::NoButton,
-                    this);
+    // One typed score is named; a paste's are counted, up to five of them
+    // named by line.
+    const auto text = [](const OutOfRangeScore& score) { return QString::fromStdString(score.text); };
+    QString question;
+    if (!pasted) {
+        const QString score = text(found.front());
+        question = found.front().below ? tr("%1 低于 0，仍然加入吗？").arg(score)
+                                       : tr("%1 超过满分 %2，仍然加入吗？").arg(score, QString::number(sheet_.fullMark));
+    } else {
+        constexpr std::size_t kNamed = 5;
+        QStringList lines{tr("%n 个成绩超过满分 %1 或低于 0：", nullptr, Count(found.size())).arg(sheet_.fullMark)};
+        for (std::size_t i = 0; i < std::min(kNamed, found.size()); ++i)
+            lines << tr("第 %1 行：%2").arg(QString::number(found[i].line), text(found[i]));
+        if (found.size() > kNamed)
+            lines << tr("……");
+        lines << tr("仍然全部加入吗？", nullptr, Count(found.size()));
+        question = lines.join(u'\n');
+    }
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("OutOfRangeQuestion"));
-    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
     // A typo is likelier than a score out of range: Enter keeps it out.
     box.setDefaultButton(no);
     box.setEscapeButton(no);
@@ -386,7 +411,7 @@ void TForm1::ChooseFullMark()
         choice->setChecked(mark == sheet_.fullMark);
         choice->setData(mark);
     }
-    QAction* other = menu.addAction(QStringLiteral("其他…"));
+    QAction* other = menu.addAction(tr("其他…"));
     other->setData(0);
     const QAction* chosen = menu.exec(field->mapToGlobal(QPoint(0, -menu.sizeHint().height())));
     int mark = chosen ? chosen->data().toInt() : sheet_.fullMark;
@@ -395,7 +420,7 @@ void TForm1::ChooseFullMark()
         input.setObjectName(QStringLiteral("FullMarkInput"));
         input.setWindowTitle(windowTitle());
         input.setInputMode(QInputDialog::IntInput);
-        input.setLabelText(QStringLiteral("满分（%1 到 %2 的整数）：").arg(BandRule::kMinFullMark).arg(BandRule::kMaxFullMark));
+        input.setLabelText(tr("满分（%1 到 %2 的整数）：").arg(BandRule::kMinFullMark).arg(BandRule::kMaxFullMark));
         input.setIntRange(BandRule::kMinFullMark, BandRule::kMaxFullMark);
         input.setIntValue(sheet_.fullMark);
         mark = input.exec() == QDialog::Accepted ? input.intValue() : sheet_.fullMark;
@@ -490,7 +515,7 @@ void TForm1::Button3Click()
     MarkSaved(sheet_);
     const QString path = QString::fromStdString(record_.recordFileName);
     statusBar_->ShowSavedTo(QFileInfo(path).fileName());
-    ui_->Button3->setToolTip(QStringLiteral("保存数据：追加到 ") + QDir::toNativeSeparators(path));
+    ui_->Button3->setToolTip(tr("保存数据：追加到 %1").arg(QDir::toNativeSeparators(path)));
     Settings().setValue(kLastRecordFileKey, path);
     KeepJournal({});
     // The next scores are typed where the last ones were.
@@ -526,19 +551,21 @@ bool TForm1::OfferRestore()
         QStringList names;
         for (const std::filesystem::path& kept : setAside)
             names << QDir::toNativeSeparators(QString::fromStdString(kept.string()));
-        ShowErrorBox(QStringLiteral("无法读取的恢复文件已改名保留：\n") + names.join(QLatin1Char('\n')));
+        ShowErrorBox(tr("无法读取的恢复文件已改名保留：\n%1").arg(names.join(QLatin1Char('\n'))));
     }
     if (!orphan)
         return false;
     const JournalSheet& kept = orphan->sheet();
-    QString when = QDateTime::fromSecsSinceEpoch(orphan->modified()).toString(QStringLiteral("M月d日 HH:mm"));
+    //: The date and time a list was last typed at, as QDateTime formats it.
+    QString when = QDateTime::fromSecsSinceEpoch(orphan->modified()).toString(tr("M月d日 HH:mm"));
     if (!kept.unit.empty())
-        when += QStringLiteral("，") + QString::fromStdString(kept.unit);
-    const QString question =
-        kept.savedBefore ? QStringLiteral("上次（%1）的 %2 个成绩在保存后又有改动，尚未保存，是否恢复？")
-                         : QStringLiteral("上次（%1）有 %2 个成绩未保存，是否恢复？");
-    const Answer answer = AskYesNo(this, QMessageBox::Question, windowTitle(), question.arg(when).arg(kept.items.size()),
-                                   QStringLiteral("RestoreQuestion"));
+        when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
+    const int scores = Count(kept.items.size());
+    const QString question = kept.savedBefore
+                                 ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
+                                 : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
+    const Answer answer =
+        AskYesNo(this, QMessageBox::Question, windowTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
     if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
@@ -559,7 +586,7 @@ bool TForm1::OfferRestore()
         orphan->Discard();
     }
     if (others > 0)
-        statusBar_->SetNote(QStringLiteral("另有 %1 份未保存的成绩").arg(others));
+        statusBar_->SetNote(tr("另有 %n 份未保存的成绩", nullptr, Count(others)));
     return true;
 }
 
