@@ -17,7 +17,7 @@ TALLIMER_PACKAGES=(
 TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    python3
+    python3 poppler-utils
     xvfb xauth xdotool x11-apps imagemagick xclip
     dpkg-dev lintian appstream desktop-file-utils shellcheck
 )
