@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/module.h"
+#include "record/locale_table.h"
 #include "record/regional_module.h"
 
 #include <cstdlib>
@@ -49,6 +50,17 @@ RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,
     RegionalSettings settings;
     if (IsCLocaleName(numericLocale) && IsCLocaleName(timeLocale))
         return settings;
+    // The table answers for every locale Qt knows by its plain name; the
+    // module, which loads Qt, for any other name.
+    const LocaleEntry* numeric = IsCLocaleName(numericLocale) ? nullptr : FindLocaleEntry(numericLocale);
+    const LocaleEntry* time = IsCLocaleName(timeLocale) ? nullptr : FindLocaleEntry(timeLocale);
+    if ((numeric || IsCLocaleName(numericLocale)) && (time || IsCLocaleName(timeLocale))) {
+        if (numeric)
+            TakeNumericConventions(*numeric, settings);
+        if (time)
+            TakeTimeConventions(*time, settings);
+        return settings;
+    }
     LocaleModule()(numericLocale, timeLocale, settings);
     return settings;
 }

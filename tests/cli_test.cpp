@@ -628,7 +628,7 @@ TEST_F(ReportToolTest, TimeStampsCarryNoDirectionMarks)
     EXPECT_EQ(std::count(gbkStamp.begin(), gbkStamp.end(), '?'), arabic) << gbkStamp;
 }
 
-// The tool reads Qt's locale data only when a locale asks for it; what it
+// The tool reads Qt's locale data only for a name its table lacks; what it
 // writes is still what the window, reading its settings in the process,
 // writes for the same locale. Qt holds its own data for every locale, so
 // none needs to be installed on the machine.
@@ -690,10 +690,15 @@ TEST_F(ReportToolTest, QtIsLoadedOnlyWhenALocaleAsksForIt)
         {{"--json"}, "C", false},
         {{"--csv"}, "C.UTF-8", false},
         {{}, "POSIX", false},
-        {{"--json"}, "de_DE.UTF-8", true},
-        // The decimal mark alone needs a locale's data too.
-        {{"--csv"}, "zh_CN.UTF-8", true},
-        {{}, "en_US.UTF-8", true},
+        // A locale Qt knows by its plain name is in the table made from
+        // Qt's data at build time.
+        {{"--json"}, "de_DE.UTF-8", false},
+        {{"--csv"}, "zh_CN.UTF-8", false},
+        {{}, "en_US.UTF-8", false},
+        {{}, "zh_CN.GB18030", false},
+        // Any other name is read by Qt itself.
+        {{"--json"}, "sr_RS@latin", true},
+        {{}, "zh", true},
     };
     for (const auto& c : cases) {
         ProcessOptions options = Options(c.lang);

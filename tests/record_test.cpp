@@ -1,7 +1,10 @@
+#include "base/errors.h"
 #include "base/gbk.h"
+#include "base/module.h"
+#include "record/locale_table.h"
 #include "record/record.h"
 #include "record/record_file.h"
-#include "base/errors.h"
+#include "record/regional_module.h"
 #include "sheet/sheet.h"
 #include "tests/folder_test.h"
 #include "tests/sync_calls.h"
@@ -240,6 +243,40 @@ TEST(RegionalSettings, ReadFromLocaleNames)
     EXPECT_TRUE(us.twelveHour);
     EXPECT_FALSE(us.amPmBeforeTime);
     EXPECT_EQ(FormatTimeStamp({2010, 7, 5, 8, 3, 9, 0}, us), "7/5/10 8:03:09 AM");
+}
+
+// The table made at build time says for every locale what the locale
+// module, reading Qt's data, says: by its plain name and with the
+// codesets of the environment.
+TEST(RegionalSettings, TheTableIsWhatQtSays)
+{
+    const auto module = reinterpret_cast<LocaleModuleEntry>(
+        ModuleEntry(kLocaleModuleFromProgram, kLocaleModuleEntry, "the locale module"));
+    ASSERT_GT(kLocaleEntryCount, 300u);
+    for (std::size_t i = 0; i < kLocaleEntryCount; ++i) {
+        const std::string name(kLocaleEntries[i].name);
+        if (i > 0) {
+            EXPECT_LT(kLocaleEntries[i - 1].name, kLocaleEntries[i].name); // sorted, for the search
+        }
+        for (const std::string codeset : {"", ".UTF-8", ".utf8", ".GB18030"}) {
+            SCOPED_TRACE(name + codeset);
+            ASSERT_NE(FindLocaleEntry(name + codeset), nullptr);
+            RegionalSettings read;
+            module(name + codeset, name + codeset, read);
+            EXPECT_EQ(RegionalSettingsForLocales(name + codeset, name + codeset), read);
+            RegionalSettings numeric;
+            module(name + codeset, "C", numeric);
+            EXPECT_EQ(RegionalSettingsForLocales(name + codeset, "C"), numeric);
+        }
+    }
+    // Names the table does not hold are Qt's to read.
+    for (const char* name : {"zh", "sr_RS@latin", "de_DE@euro", "xx_YY"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FindLocaleEntry(name), nullptr);
+        RegionalSettings read;
+        module(name, name, read);
+        EXPECT_EQ(RegionalSettingsForLocales(name, name), read);
+    }
 }
 
 class RecordFileTest : public FolderTest {
