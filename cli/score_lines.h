@@ -7,6 +7,7 @@
 #include "cli/input.h"
 #include "cli/score_log.h"
 #include "cli/shown_text.h"
+#include "cli/table_text.h"
 #include "sheet/score_scan.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
@@ -71,6 +72,8 @@ public:
                 }
             } catch (const InputError&) {
                 throw;
+            } catch (const LineError&) {
+                throw; // says its place itself
             } catch (const Error& e) {
                 if (pass_ == 1)
                     throw LineError(input.name() + ":" + std::to_string(line_) + ": " +
@@ -136,6 +139,8 @@ private:
     void ReadText(Input& input, bool& first, Visit& visit)
     {
         input.ForEachPiece([&](std::string_view piece) {
+            if (first)
+                CheckListStart(input.name(), piece);
             if (first && piece.starts_with("\xEF\xBB\xBF"))
                 piece.remove_prefix(3);
             first = false;
@@ -163,6 +168,8 @@ private:
         };
         input.ForEachPiece([&](std::string_view piece) {
             before();
+            if (first)
+                CheckListStart(input.name(), piece);
             if (first && piece.starts_with("\xEF\xBB\xBF"))
                 piece.remove_prefix(3);
             first = false;

@@ -250,11 +250,8 @@ private:
         std::string text;
         switch (kind) {
         case FileKind::Pdf:
-            throw LineError(name + ": " + Tr("a PDF document, not a table: export the scores from the program "
-                                              "that made it as CSV or a workbook, and give that"));
         case FileKind::Utf16NoMark:
-            throw LineError(name + ": " + Tr("UTF-16 text without a byte-order mark: save it as UTF-8 "
-                                              "(or as UTF-16 with its mark) and give it again"));
+            throw LineError(name + ": " + KindProblem(kind, false));
         case FileKind::Xlsx:
         case FileKind::Ods:
         case FileKind::Xls:

@@ -1,5 +1,7 @@
 #include "cli/table_text.h"
 
+#include "cli/errors.h"
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -56,7 +58,7 @@ FileKind SniffFile(std::string_view start)
     if (StartsWith(start, "PK\x03\x04")) {
         // An OpenDocument file's first entry is its media type, stored as
         // it is: the name at byte 30, the type right after it.
-        if (start.substr(30, 8) == "mimetype" &&
+        if (start.size() > 38 && start.substr(30, 8) == "mimetype" &&
             start.substr(38, 64).find("opendocument.spreadsheet") != std::string_view::npos)
             return FileKind::Ods;
         return FileKind::Xlsx;
@@ -76,6 +78,34 @@ FileKind SniffFile(std::string_view start)
     if (even + odd >= 2 && (even == 0 || odd == 0))
         return FileKind::Utf16NoMark;
     return FileKind::Text;
+}
+
+std::string KindProblem(FileKind kind, bool list)
+{
+    switch (kind) {
+    case FileKind::Pdf:
+        return Tr("a PDF document, not a table: export the scores from the program that made it as CSV or a "
+                  "workbook, and give that");
+    case FileKind::Utf16NoMark:
+        return Tr("UTF-16 text without a byte-order mark: save it as UTF-8 (or as UTF-16 with its mark) and give "
+                  "it again");
+    case FileKind::Xlsx:
+    case FileKind::Ods:
+    case FileKind::Xls:
+        return list ? Tr("a workbook, not a list of scores: name its column of scores with --column") : "";
+    case FileKind::Utf16Le:
+    case FileKind::Utf16Be:
+        return list ? Tr("UTF-16 text: read it as a table of one column, with --column 1") : "";
+    case FileKind::Text:
+        break;
+    }
+    return {};
+}
+
+void CheckListStart(const std::string& name, std::string_view start)
+{
+    if (const std::string problem = KindProblem(SniffFile(start), true); !problem.empty())
+        throw LineError(name + ": " + problem);
 }
 
 std::optional<std::string> Utf16ToUtf8(std::string_view text, bool bigEndian, std::uint64_t& bad)

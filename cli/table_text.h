@@ -25,6 +25,14 @@ enum class FileKind {
 // shorter file).
 FileKind SniffFile(std::string_view start);
 
+// What to tell the user of a file of this kind that cannot be read as it
+// is: a list of scores (list) or a table; empty when it can be read.
+std::string KindProblem(FileKind kind, bool list);
+
+// Throws LineError, "NAME: ...", when the first piece of a list of scores
+// shows a file of another kind.
+void CheckListStart(const std::string& name, std::string_view start);
+
 // UTF-16 text (without its mark) as UTF-8; nothing for a text that is no
 // UTF-16, and then bad is where the first fault stands, in bytes.
 std::optional<std::string> Utf16ToUtf8(std::string_view text, bool bigEndian, std::uint64_t& bad);

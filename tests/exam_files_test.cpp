@@ -205,6 +205,35 @@ TEST_F(ExamFilesTest, EveryEncodingAndDelimiterGivesTheSameFigures)
     }
 }
 
+// A file of another kind given as a list of scores says what to do.
+TEST_F(ExamFilesTest, AListOfScoresOfAnotherKindIsNamed)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string err;
+    } cases[] = {
+        {"t.xlsx", std::string("PK\3\4\24\0\0\0", 8) + "[Content_Types].xml",
+         "t.xlsx: a workbook, not a list of scores: name its column of scores with --column\n"},
+        {"t.txt", "\xFF\xFE" + std::string("8\0\65\0\n\0", 6),
+         "t.txt: UTF-16 text: read it as a table of one column, with --column 1\n"},
+        {"t.pdf", "%PDF-1.4\n",
+         "t.pdf: a PDF document, not a table: export the scores from the program that made it as CSV or a "
+         "workbook, and give that\n"},
+    };
+    for (const auto& c : cases) {
+        Write(c.name, c.bytes);
+        const Outcome outcome = Run({"--json", c.name});
+        EXPECT_EQ(outcome.status, 1) << c.name;
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, "");
+    }
+    // The UTF-16 list, as the message says.
+    const Outcome utf16 = Run({"--json", "--column", "1", "t.txt"});
+    EXPECT_EQ(utf16.status, 0) << utf16.err;
+    EXPECT_NE(utf16.out.find("\"zf\":\"85\""), std::string::npos) << utf16.out;
+}
+
 // Rows passed over at the start, for a header of numbered columns.
 TEST_F(ExamFilesTest, SkipPassesOverRowsBeforeTheHeader)
 {
