@@ -12,7 +12,13 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Whether "_xHHHH_" starts at text[at].
+bool XmlCannotHold(char32_t code)
+{
+    return (code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE || code == 0xFFFF;
+}
+
+} // namespace
+
 bool EscapeAt(std::string_view text, std::size_t at)
 {
     if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
@@ -23,15 +29,13 @@ bool EscapeAt(std::string_view text, std::size_t at)
     return true;
 }
 
-} // namespace
-
 std::string CellText(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Sequence sequence = ReadUtf8(text, at);
-        if (sequence.length == 0 || sequence.code == 0xFFFE || sequence.code == 0xFFFF) {
+        if (sequence.length == 0 || XmlCannotHold(sequence.code)) {
             out += kReplacement;
             at += sequence.length > 0 ? sequence.length : 1;
             continue;

@@ -1,5 +1,6 @@
 #include "analysis/sheet_names.h"
 
+#include "analysis/cell_text.h"
 #include "base/utf8.h"
 
 #include <set>
@@ -9,6 +10,11 @@ namespace {
 
 constexpr std::size_t kMaxUnits = 31;
 constexpr std::string_view kForbidden = "[]:*?/\\";
+// In place of the "_" that starts "_x0041_", which the file format reads
+// as an escaped "A". The escaped form ("_x005F_x0041_") would count
+// against the length limit as written, and a chart's reference to the
+// sheet would have to spell the name the same way.
+constexpr std::string_view kEscapeBreaker = "＿"; // U+FF3F, full-width low line
 
 // UTF-16 units: two for a character beyond the Basic Multilingual Plane.
 std::size_t Units(char32_t code) { return code > 0xFFFF ? 2 : 1; }
@@ -25,9 +31,12 @@ std::string Cleaned(std::string_view name)
             continue;
         }
         const char32_t code = sequence.code;
-        const bool forbidden = code < 0x20 || code == 0x7F || (code < 0x80 && kForbidden.find(static_cast<char>(code)) != std::string_view::npos);
+        const bool forbidden = code < 0x20 || code == 0x7F || code == 0xFFFE || code == 0xFFFF ||
+                               (code < 0x80 && kForbidden.find(static_cast<char>(code)) != std::string_view::npos);
         if (forbidden)
             out += '_';
+        else if (EscapeAt(name, at))
+            out += kEscapeBreaker;
         else
             out.append(name.substr(at, sequence.length));
         at += sequence.length;

@@ -20,7 +20,8 @@ inline constexpr std::string_view kSummarySheet = "汇总";
 
 // A sheet name for each subject, in order. Each character a sheet name
 // cannot hold (those above, control characters and bytes that are no
-// UTF-8) becomes "_", as does an apostrophe at either end; an empty name
+// UTF-8) becomes "_", as does an apostrophe at either end; the "_" of an
+// escape of the file format ("_x0041_") becomes "＿"; an empty name
 // becomes "科目" and the subject's position (from 1); a long name is cut
 // to 31 characters (UTF-16 units, as the spreadsheet programs count); a
 // name already taken (the summary's, "History", an earlier subject's)

@@ -397,6 +397,7 @@ TEST_F(XlsxReportTest, SheetNamesFollowTheSpreadsheetRules)
         {"it's 成绩", "it's 成绩"},
         {"a\tb", "a_b"},
         {"=SUM(A1)", "=SUM(A1)"},
+        {"_x0041_", "＿x0041_"},
     };
     Analysis analysis;
     std::vector<std::string> expected{"汇总"};
@@ -417,9 +418,11 @@ TEST_F(XlsxReportTest, SheetNamesFollowTheSpreadsheetRules)
     }
 }
 
-// XML has no place for a malformed UTF-8 byte or for U+FFFE: a name that
-// holds one still gives a file that loads, with U+FFFD in its place.
-TEST_F(XlsxReportTest, TextsXmlCannotHoldBecomeReplacementCharacters)
+// XML has no place for a malformed UTF-8 byte, most control characters
+// or U+FFFE: a name that holds one still gives a file that loads, with
+// U+FFFD in its place. A name that looks like the format's own escape
+// reads back as it stands.
+TEST_F(XlsxReportTest, NamesReadBackAsTheyStandOrWithReplacementCharacters)
 {
     const struct {
         std::string unit, read;
@@ -427,6 +430,11 @@ TEST_F(XlsxReportTest, TextsXmlCannotHoldBecomeReplacementCharacters)
         {"坏\xff名", "坏\uFFFD名"},
         {"截\xe4\xb8", "截\uFFFD\uFFFD"},
         {"x\uFFFEy", "x\uFFFDy"},
+        // A control character goes into the chart's copy of the class's
+        // name as it is, where XML has no place for it.
+        {"a\x01" "b", "a\uFFFDb"},
+        {"_x0041_", "_x0041_"},
+        {"tab\tand\nline", "tab\tand\nline"},
     };
     std::vector<ClassScores> classes;
     for (const auto& c : cases)
