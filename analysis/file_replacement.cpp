@@ -39,9 +39,11 @@ std::string TemporaryName(const std::string& destination, std::mt19937_64& rando
 // a failure is no reason to report the whole write as failed.
 void SyncFolder(const std::string& path)
 {
-    const FileDescriptor folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder)
-        (void)fsync(folder.get());
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    (void)fsync(folder);
+    close(folder);
 }
 
 } // namespace
@@ -71,8 +73,11 @@ void FileReplacement::Commit()
 {
     // The descriptor opened at the start reaches the same file that a
     // writer opened again by name, and its sync reports the write errors
-    // that the kernel held back until now.
-    Sync(fd_);
+    // that the kernel held back until now. Called directly: base's file
+    // helpers would bring read and pread into the workbook module without
+    // any function that _FORTIFY_SOURCE guards, which lintian flags.
+    if (fsync(fd_) != 0)
+        throw SystemError(errno);
     if (rename(temporary_.c_str(), destination_.c_str()) != 0)
         throw SystemError(errno);
     committed_ = true;
