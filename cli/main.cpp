@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/utf8.h"
 #include "analysis/analysis.h"
+#include "analysis/xlsx_loader.h"
 #include "cli/errors.h"
 #include "cli/exam_analysis.h"
 #include "cli/input.h"
@@ -51,7 +52,7 @@ using cli::Tr;
 const char* HelpText()
 {
     return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--decimal-mark M] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--xlsx FILE] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -137,6 +138,11 @@ Output (UTF-8):
                  number for the rest)
   --decimal-mark M  the decimal mark of the scores read and the figures
                  written, "." or ",", whatever the regional settings say
+  --xlsx FILE    also write the analysis as a workbook FILE: a sheet 汇总 of
+                 each group's mean per subject, then a sheet per subject
+                 with its groups' figures as numbers, absent counts and
+                 ranks (the whole grade last) and a chart of the bands;
+                 with it, no report blocks are printed unless asked for
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does (of several subjects, each
@@ -170,7 +176,7 @@ Examples: one report per class of the mathematics column, into the record:
 and the same from the sheet 期末 of a workbook, as a summary table:
   tallimer-report --column 数学 --group 班级 --sheet 期末 --csv 成绩.xlsx
 and every subject with the whole grade, Chinese and mathematics out of 150:
-  tallimer-report --subjects --group 班级 --total --full-mark 语文=150,数学=150,100 --csv 成绩.xlsx
+  tallimer-report --subjects --group 班级 --total --full-mark 语文=150,数学=150,100 --xlsx 分析.xlsx 成绩.xlsx
 )");
 }
 
@@ -371,6 +377,7 @@ constexpr option kLongOptions[] = {
     {"verbose", no_argument, nullptr, kVerboseOption},
     {"subjects", no_argument, nullptr, kSubjectsOption},
     {"total", no_argument, nullptr, kTotalOption},
+    {"xlsx", required_argument, nullptr, kXlsxOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -495,8 +502,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             list.remove_prefix(comma + 1);
         }
     const bool table = options.column || options.allSubjects;
-    if (!table && options.wholeGrade)
-        throw cli::UsageError(Tr("--total analyses tables: it needs --column or --subjects"));
+    if (!table && (options.wholeGrade || options.xlsx))
+        throw cli::UsageError(Tr("--total and --xlsx analyse tables: they need --column or --subjects"));
     if (options.wholeGrade && !options.group)
         throw cli::UsageError(Tr("--total adds the whole grade to the groups: it needs --group"));
     if (!table && (options.group || options.header || options.tab || options.delimiter || options.absent ||
@@ -630,7 +637,9 @@ void Run(const Options& options)
     // Only a report block carries a time stamp: JSON and CSV written to the
     // terminal need the decimal mark alone, and the date and time
     // conventions are not read for them.
-    const bool stamped = options.record || !(options.json || options.csv);
+    // A run that writes a workbook writes no report blocks unless asked.
+    const bool blocksOut = !(options.json || options.csv || options.xlsx);
+    const bool stamped = options.record || blocksOut;
     RegionalSettings settings = stamped ? ReadRegionalSettings() : ReadNumberSettings();
     if (options.decimalMark)
         settings.decimalMark = (*options.decimalMark)[0];
@@ -723,13 +732,17 @@ void Run(const Options& options)
         out = '{' + JsonFields(reports.front(), shape) + "}\n";
     } else if (options.csv) {
         out = CsvTable(reports, shape);
-    } else {
+    } else if (blocksOut) {
         for (const Report& each : reports)
             for (const std::string& line :
                  MakeReportBlock(each.texts, cli::ShownText(BlockUnit(each, shape)), stamp, each.rule))
                 out += line + '\n';
     }
     WriteOut(out);
+    if (options.xlsx) {
+        exam.stamp = stamp;
+        analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
+    }
 
     if (options.record) {
         Record record;

@@ -328,13 +328,57 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         {{"--column", "语文", "--full-mark", "物理=150", "t.csv"}, "--full-mark names 物理, which is not a subject read"},
         {{"--subjects", "--column", "语文", "t.csv"},
          "--subjects and --column do not go together: --subjects takes every column of scores"},
-        {{"--total", "t.csv"}, "--total analyses tables: it needs --column or --subjects"},
+        {{"--total", "t.csv"}, "--total and --xlsx analyse tables: they need --column or --subjects"},
     };
     for (const auto& c : mistakes) {
         const Outcome wrong = Run(c.args);
         EXPECT_EQ(wrong.status, 64) << c.err;
         EXPECT_EQ(wrong.err, "tallimer-report: " + c.err + "\nTry 'tallimer-report --help'.\n");
     }
+}
+
+// The workbook of a run holds the figures its JSON gives, read back by a
+// real reader (Debian's python3-openpyxl).
+TEST_F(ExamFilesTest, TheWorkbookHoldsTheRunsFigures)
+{
+    Write("t.csv", "学号,姓名,班级,语文,数学\n1,张三,一班,120,150\n2,李四,一班,100,缺考\n3,王五,二班,110,140.5\n"
+                   "4,赵六,=1+1,缺考,130\n");
+    const Outcome outcome = Run({"--subjects", "--group", "班级", "--total", "--full-mark", "150", "--json",
+                                 "--xlsx", "分析.xlsx", "--record", "rec.txt", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    Write("compare.py", R"(
+import json, openpyxl, sys
+reports = json.loads(sys.argv[2])
+book = openpyxl.load_workbook(sys.argv[1])
+assert book.sheetnames == ['汇总', '语文', '数学'], book.sheetnames
+keys = ['ckrs', 'zf', 'pjf', 'jgl', 'zgf', 'zdf', 'fangcha', 'pingjuncha',
+        'Labela', 'Labelb', 'Labelc', 'Labeld', 'Labele', 'Labelf']
+for report in reports:
+    sheet = book[report['subject']]
+    row = next(r for r in sheet.iter_rows(min_row=2, values_only=True) if r[0] == report['unit'])
+    for key, cell in zip(keys, row[1:15]):
+        assert (cell is None and report[key] == '') or cell == float(report[key]), (report['unit'], key, cell)
+    assert row[15] == report['absent'] and row[16] == report['rank'], row
+    assert sheet.cell(1, 1).value == '单位名称' and sheet.cell(1, 10).value == '150分及以上'
+    assert len(sheet._charts) == 1
+names = [c.value for c in book['数学']['A'][1:]]
+assert names == ['一班', '二班', '=1+1', '全年级'], names
+assert book['数学']['A4'].data_type == 's'
+print('ok')
+)");
+    ProcessOptions python;
+    python.folder = dir_;
+    const Outcome compared = RunProcess({"/usr/bin/python3", "compare.py", "分析.xlsx", outcome.out}, python);
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    EXPECT_EQ(compared.out, "ok\n");
+
+    // A workbook that cannot be written leaves the record as it was.
+    const Outcome failed = Run({"--column", "数学", "--group", "班级", "--xlsx", "no/such/分析.xlsx", "--record", "new.txt",
+                                "t.csv"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("no/such/分析.xlsx"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, ""); // no blocks beside a workbook
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "new.txt"));
 }
 
 } // namespace
