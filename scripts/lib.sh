@@ -12,8 +12,9 @@ TALLIMER_PACKAGES=(
     fonts-arphic-uming qt6-translations-l10n help2man gettext locales librsvg2-bin
 )
 # Added for the tests: the test and benchmark libraries, clang and
-# libFuzzer, the X server and tools of the smoke test, and Debian's own
-# checks of the package.
+# libFuzzer, the readers of the printed report (poppler's PDF tools), the
+# X server and tools of the smoke test, and Debian's own checks of the
+# package.
 TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
