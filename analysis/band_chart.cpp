@@ -1,90 +1,117 @@
 #include "analysis/band_chart.h"
 
-#include "analysis/cell_text.h"
-#include "analysis/sheet_names.h"
-#include "analysis/subject_sheet.h"
 #include "sheet/results.h"
 
+#include <QPen>
+#include <QString>
+
 #include <algorithm>
+#include <array>
 
 namespace tallimer::analysis {
 namespace {
 
-constexpr lxw_col_t kFirstBandColumn = kFirstFigureColumn + static_cast<lxw_col_t>(kFirstBand);
+constexpr double kPaddingMm = 2;
+constexpr double kGapMm = 1;           // between the title, the bars and the captions
+constexpr double kBarShare = 0.5;      // of a band's share of the width
+constexpr double kSmallestCaptionPoints = 4;
+constexpr double kTitlePointsMore = 1; // the title a little larger than the counts
 
-// A step of 1, 2 or 5 times a power of ten that puts at most eight grid
-// lines under the highest bar: a count axis must not step by halves.
-double CountStep(std::int64_t highest)
+std::array<QString, kBandCount> BandCaptions(const Subject& subject)
 {
-    double step = 1;
-    for (int i = 0; highest / static_cast<std::int64_t>(step) > 8; ++i)
-        step *= i % 3 == 1 ? 2.5 : 2;
-    return step;
+    const auto captions = SummaryCaptions(subject);
+    std::array<QString, kBandCount> bands;
+    for (std::size_t i = 0; i < kBandCount; ++i)
+        bands[i] = QString::fromStdString(captions[static_cast<std::size_t>(kFirstBand) + i]);
+    return bands;
 }
 
-lxw_row_t ClassCount(const Subject& subject)
+// The captions' type: the counts' size, or smaller where the widest
+// caption would run into its neighbours (a full mark of four digits).
+QFont CaptionFont(const ReportStyle& style, const std::array<QString, kBandCount>& captions, double points,
+                  double room)
 {
-    const auto whole = std::find_if(subject.rows.begin(), subject.rows.end(),
-                                    [](const ClassRow& row) { return row.wholeGrade; });
-    return static_cast<lxw_row_t>(whole - subject.rows.begin());
-}
-
-std::int64_t HighestCount(const Subject& subject, lxw_row_t classes)
-{
-    std::int64_t highest = 0;
-    for (lxw_row_t i = 0; i < classes; ++i)
-        for (const std::int64_t count : subject.rows[i].figures.bands)
-            highest = std::max(highest, count);
-    return highest;
-}
-
-// Each series refers to the table's cells: the band's caption, the
-// classes' units, the classes' counts of the band.
-void AddSeries(lxw_chart* chart, const std::string& sheet, lxw_row_t classes)
-{
-    for (lxw_col_t band = 0; band < kBandCount; ++band) {
-        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
-        if (!series)
-            CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
-        const lxw_col_t column = kFirstBandColumn + band;
-        chart_series_set_categories(series, sheet.c_str(), 1, kUnitColumn, classes, kUnitColumn);
-        chart_series_set_values(series, sheet.c_str(), 1, column, classes, column);
-        chart_series_set_name_range(series, sheet.c_str(), 0, column);
+    for (;; points -= 0.25) {
+        const QFontMetricsF metrics = style.Metrics(style.Font(points));
+        const bool fits = std::all_of(captions.begin(), captions.end(), [&](const QString& caption) {
+            return metrics.horizontalAdvance(caption) <= room;
+        });
+        if (fits || points <= kSmallestCaptionPoints)
+            break;
     }
+    return style.Font(points);
+}
+
+void PaintTitle(QPainter& painter, const ReportStyle& style, const QRectF& area, double points, const ClassRow& row)
+{
+    const QFont font = style.Font(points + kTitlePointsMore);
+    const QFontMetricsF metrics = style.Metrics(font);
+    painter.setFont(font);
+    const QString count = row.figures.n > 0 ? QStringLiteral("参考人数 %1").arg(row.figures.n)
+                                            : QStringLiteral("无成绩");
+    const double countWidth = metrics.horizontalAdvance(count);
+    const double baseline = area.top() + metrics.ascent();
+    painter.setPen(kQuietInk);
+    painter.drawText(QPointF(area.right() - countWidth, baseline), count);
+    const QString unit = metrics.elidedText(QString::fromStdString(row.unit), Qt::ElideRight,
+                                            area.width() - countWidth - style.Mm(kPaddingMm));
+    painter.setPen(kInk);
+    painter.drawText(QPointF(area.left(), baseline), unit);
 }
 
 } // namespace
 
-void AddBandChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& subject, lxw_col_t titleColumn)
+double BandChartHeight(const ReportStyle& style, double plotMm, double points)
 {
-    const lxw_row_t classes = ClassCount(subject);
-    if (classes == 0)
-        return;
-    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN);
-    if (!chart)
-        CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
-    AddSeries(chart, sheet.name(), classes);
-    // A title given as text would be taken for a formula when the subject's
-    // name starts with "=": the title refers to a cell that holds it.
-    chart_title_set_name_range(chart, std::string(kSummarySheet).c_str(), 0, titleColumn);
-    chart_axis_set_name(chart->x_axis, "单位名称");
-    chart_axis_set_name(chart->y_axis, "人数");
-    chart_axis_set_min(chart->y_axis, 0);
-    chart_axis_set_major_unit(chart->y_axis, CountStep(HighestCount(subject, classes)));
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    const double title = style.Metrics(style.Font(points + kTitlePointsMore)).lineSpacing();
+    const double text = style.Metrics(style.Font(points)).lineSpacing();
+    return 2 * style.Mm(kPaddingMm) + title + 2 * style.Mm(kGapMm) + text + style.Mm(plotMm) + text;
+}
 
-    // 480 by 288 pixels at scale 1. Wide enough for each cluster's six bars
-    // and its unit's name, up to about a screen's width; tall enough to
-    // tell a bar of 1 from one of 2.
-    const double width = std::clamp(160.0 + 64.0 * classes, 720.0, 1600.0);
-    std::string description = CellText(subject.name);
-    description += " 各分数段人数";
-    lxw_chart_options options{};
-    options.x_scale = width / 480;
-    options.y_scale = 432.0 / 288;
-    options.description = description.data();
-    const auto underTable = static_cast<lxw_row_t>(subject.rows.size() + 2);
-    CheckPut(worksheet_insert_chart_opt(sheet.sheet(), underTable, kUnitColumn, chart, &options), "a chart");
+void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
+                    const Subject& subject, const ClassRow& row)
+{
+    painter.setPen(QPen(kRule, style.Mm(0.15)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    const double padding = style.Mm(kPaddingMm);
+    const QRectF inner = box.adjusted(padding, padding, -padding, -padding);
+    PaintTitle(painter, style, inner, points, row);
+
+    const QFont countFont = style.Font(points);
+    const QFontMetricsF countMetrics = style.Metrics(countFont);
+    const double slot = inner.width() / static_cast<double>(kBandCount);
+    const auto captions = BandCaptions(subject);
+    const QFont captionFont = CaptionFont(style, captions, points, slot - style.Mm(kGapMm));
+    const QFontMetricsF captionMetrics = style.Metrics(captionFont);
+
+    const double titleBottom =
+        inner.top() + style.Metrics(style.Font(points + kTitlePointsMore)).lineSpacing() + style.Mm(kGapMm);
+    const double baseline = inner.bottom() - captionMetrics.lineSpacing() - style.Mm(kGapMm);
+    const double tallest = baseline - titleBottom - countMetrics.lineSpacing();
+    const std::int64_t largest = *std::max_element(row.figures.bands.begin(), row.figures.bands.end());
+    const QColor bar = row.wholeGrade ? kWholeGradeBar : kBar;
+
+    for (std::size_t i = 0; i < kBandCount; ++i) {
+        const double middle = inner.left() + slot * (static_cast<double>(i) + 0.5);
+        const double height = largest > 0 ? tallest * static_cast<double>(row.figures.bands[i]) /
+                                                static_cast<double>(largest)
+                                          : 0;
+        const double barWidth = slot * kBarShare;
+        painter.fillRect(QRectF(middle - barWidth / 2, baseline - height, barWidth, height), bar);
+        const QString count = QString::fromStdString(row.texts[static_cast<std::size_t>(kFirstBand) + i]);
+        painter.setFont(countFont);
+        painter.setPen(kInk);
+        painter.drawText(QPointF(middle - countMetrics.horizontalAdvance(count) / 2,
+                                 baseline - height - countMetrics.descent() - style.Mm(0.5)),
+                         count);
+        painter.setFont(captionFont);
+        painter.drawText(QPointF(middle - captionMetrics.horizontalAdvance(captions[i]) / 2,
+                                 baseline + style.Mm(kGapMm) + captionMetrics.ascent()),
+                         captions[i]);
+    }
+    painter.setPen(QPen(kQuietInk, style.Mm(0.2)));
+    painter.drawLine(QPointF(inner.left(), baseline), QPointF(inner.right(), baseline));
 }
 
 } // namespace tallimer::analysis

@@ -1,19 +1,21 @@
 #pragma once
-// A subject's score bands as a native column chart under its table: a
-// cluster per class, a bar per band. Six series keep one colour for a band
-// in every subject's chart and a legend of six entries however many
-// classes there are, and the clusters stand in the table's order of the
-// classes. The whole grade stays out: its counts are the sum of the
-// others', tall enough to flatten them.
+// A class's six score bands as a small bar chart: a bar a band, its count
+// over it and the band's caption under it, the bars scaled to the class's
+// largest band.
 
 #include "analysis/analysis.h"
-#include "analysis/xlsx_sheet.h"
+#include "analysis/report_style.h"
+
+#include <QPainter>
+#include <QRectF>
 
 namespace tallimer::analysis {
 
-// Adds the chart to the subject's sheet, whose table is written, two rows
-// under it. No classes, no chart. The title is the summary sheet's header
-// cell in titleColumn.
-void AddBandChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& subject, lxw_col_t titleColumn);
+// The height a chart takes for a plot of plotMm, with its title, counts
+// and captions in type of points (the title a point larger).
+double BandChartHeight(const ReportStyle& style, double plotMm, double points);
+
+void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
+                    const Subject& subject, const ClassRow& row);
 
 } // namespace tallimer::analysis

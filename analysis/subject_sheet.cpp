@@ -1,6 +1,6 @@
 #include "analysis/subject_sheet.h"
 
-#include "analysis/band_chart.h"
+#include "analysis/xlsx_band_chart.h"
 
 namespace tallimer::analysis {
 

@@ -13,8 +13,9 @@ TALLIMER_PACKAGES=(
     libxlsxwriter-dev
 )
 # Added for the tests: the test and benchmark libraries, clang and
-# libFuzzer, the reader of the workbooks, the X server and tools of the
-# smoke test, and Debian's own checks of the package.
+# libFuzzer, the readers of the workbooks and of the printed report
+# (openpyxl, poppler's PDF tools), the X server and tools of the smoke
+# test, and Debian's own checks of the package.
 TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
