@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/utf8.h"
 #include "analysis/analysis.h"
+#include "analysis/pdf_loader.h"
 #include "analysis/xlsx_loader.h"
 #include "cli/errors.h"
 #include "cli/exam_analysis.h"
@@ -52,7 +53,7 @@ using cli::Tr;
 const char* HelpText()
 {
     return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--decimal-mark M] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--xlsx FILE] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--xlsx FILE] [--pdf FILE [--title TEXT]] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -143,6 +144,11 @@ Output (UTF-8):
                  with its groups' figures as numbers, absent counts and
                  ranks (the whole grade last) and a chart of the bands;
                  with it, no report blocks are printed unless asked for
+  --pdf FILE     also write the analysis as an A4 report FILE to print: per
+                 subject a table of the groups and a chart of each group's
+                 bands, page numbers and the time stamp; with it, no report
+                 blocks are printed unless asked for
+  --title TEXT   the printed report's title (default the table's file name)
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does (of several subjects, each
@@ -378,6 +384,8 @@ constexpr option kLongOptions[] = {
     {"subjects", no_argument, nullptr, kSubjectsOption},
     {"total", no_argument, nullptr, kTotalOption},
     {"xlsx", required_argument, nullptr, kXlsxOption},
+    {"pdf", required_argument, nullptr, kPdfOption},
+    {"title", required_argument, nullptr, kTitleOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -502,8 +510,10 @@ std::optional<Options> ParseArguments(int argc, char** argv)
             list.remove_prefix(comma + 1);
         }
     const bool table = options.column || options.allSubjects;
-    if (!table && (options.wholeGrade || options.xlsx))
-        throw cli::UsageError(Tr("--total and --xlsx analyse tables: they need --column or --subjects"));
+    if (!table && (options.wholeGrade || options.xlsx || options.pdf || options.title))
+        throw cli::UsageError(Tr("--total, --xlsx, --pdf and --title analyse tables: they need --column or --subjects"));
+    if (options.title && !options.pdf)
+        throw cli::UsageError(Tr("--title names the printed report: it needs --pdf"));
     if (options.wholeGrade && !options.group)
         throw cli::UsageError(Tr("--total adds the whole grade to the groups: it needs --group"));
     if (!table && (options.group || options.header || options.tab || options.delimiter || options.absent ||
@@ -638,8 +648,8 @@ void Run(const Options& options)
     // terminal need the decimal mark alone, and the date and time
     // conventions are not read for them.
     // A run that writes a workbook writes no report blocks unless asked.
-    const bool blocksOut = !(options.json || options.csv || options.xlsx);
-    const bool stamped = options.record || blocksOut;
+    const bool blocksOut = !(options.json || options.csv || options.xlsx || options.pdf);
+    const bool stamped = options.record || blocksOut || options.pdf;
     RegionalSettings settings = stamped ? ReadRegionalSettings() : ReadNumberSettings();
     if (options.decimalMark)
         settings.decimalMark = (*options.decimalMark)[0];
@@ -739,10 +749,13 @@ void Run(const Options& options)
                 out += line + '\n';
     }
     WriteOut(out);
-    if (options.xlsx) {
-        exam.stamp = stamp;
+    exam.stamp = stamp;
+    // The printed report is titled by the table's file name unless named.
+    exam.title = options.title.value_or(std::filesystem::path(options.names.front()).filename().string());
+    if (options.xlsx)
         analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
-    }
+    if (options.pdf)
+        analysis::WritePdfThroughModule(exam, *options.pdf);
 
     if (options.record) {
         Record record;

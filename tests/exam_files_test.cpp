@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -328,7 +329,7 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         {{"--column", "语文", "--full-mark", "物理=150", "t.csv"}, "--full-mark names 物理, which is not a subject read"},
         {{"--subjects", "--column", "语文", "t.csv"},
          "--subjects and --column do not go together: --subjects takes every column of scores"},
-        {{"--total", "t.csv"}, "--total and --xlsx analyse tables: they need --column or --subjects"},
+        {{"--total", "t.csv"}, "--total, --xlsx, --pdf and --title analyse tables: they need --column or --subjects"},
     };
     for (const auto& c : mistakes) {
         const Outcome wrong = Run(c.args);
@@ -379,6 +380,45 @@ print('ok')
     EXPECT_NE(failed.err.find("no/such/分析.xlsx"), std::string::npos) << failed.err;
     EXPECT_EQ(failed.out, ""); // no blocks beside a workbook
     EXPECT_FALSE(std::filesystem::exists(dir_ / "new.txt"));
+}
+
+// The printed report of a run holds its title, every group and every
+// figure text of its JSON, as poppler's pdftotext reads them.
+TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
+{
+    Write("t.csv", "学号,姓名,班级,语文,数学\n1,张三,一班,120,150\n2,李四,一班,100,缺考\n3,王五,二班,110,140.5\n"
+                   "4,赵六,=1+1,缺考,130\n");
+    const Outcome outcome = Run({"--subjects", "--group", "班级", "--total", "--full-mark", "150", "--csv", "--pdf",
+                                 "分析.pdf", "--title", "期末考试分析", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ProcessOptions poppler;
+    poppler.folder = dir_;
+    const Outcome text = RunProcess({"/usr/bin/pdftotext", "-layout", "分析.pdf", "-"}, poppler);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("期末考试分析"), std::string::npos);
+    // Every cell of the summary table but its header stands in the report.
+    std::istringstream rows(outcome.out);
+    std::string row;
+    std::getline(rows, row); // the header
+    int cells = 0;
+    for (; std::getline(rows, row);) {
+        std::istringstream parts(row.substr(0, row.find('\r')));
+        for (std::string cell; std::getline(parts, cell, ',');) {
+            if (cell.empty())
+                continue;
+            const std::string shown = cell == "'=1+1" ? "=1+1" : cell;
+            EXPECT_NE(text.out.find(shown), std::string::npos) << shown;
+            ++cells;
+        }
+    }
+    EXPECT_GT(cells, 100);
+    EXPECT_NE(text.out.find("第 1 页"), std::string::npos);
+
+    const Outcome untitled = Run({"--column", "数学", "--title", "x", "t.csv"});
+    EXPECT_EQ(untitled.status, 64);
+    const Outcome failed = Run({"--column", "数学", "--pdf", "no/such/a.pdf", "t.csv"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find("no/such/a.pdf"), std::string::npos) << failed.err;
 }
 
 } // namespace

@@ -175,7 +175,7 @@ TEST_F(MessagesTest, ChineseHelpNamesEveryOption)
               (std::set<std::string>{"-h", "--help", "--version", "--json", "--csv", "--unit", "--record", "--column",
                                      "--group", "--header", "--tab", "--delimiter", "--full-mark", "--absent",
                                      "--sheet", "--skip", "--decimal-mark", "--verbose", "--subjects",
-                                     "--total", "--xlsx"}));
+                                     "--total", "--xlsx", "--pdf", "--title"}));
 }
 
 TEST_F(MessagesTest, HelpAndVersionAnsweredAlone)
