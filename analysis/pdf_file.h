@@ -14,4 +14,7 @@ namespace tallimer::analysis {
 // when it cannot be written.
 void WritePdf(const Analysis& analysis, const std::string& path);
 
+// The same with PaintClass's page: the window's one class.
+void WriteClassPdf(const Analysis& analysis, const std::string& path);
+
 } // namespace tallimer::analysis
