@@ -11,11 +11,8 @@
 #include <QPdfWriter>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <string_view>
-#include <unistd.h>
 
 namespace tallimer::analysis {
 namespace {

@@ -3,11 +3,14 @@
 
 #include "base/build_settings.h"
 #include "base/gbk.h"
+#include "base/module.h"
 #include "sheet/results.h"
 #include "record/record.h"
 #include "window/application.h"
 #include "window/band_bars.h"
 #include "window/clock.h"
+#include "window/print_module.h"
+#include "window/report_actions.h"
 #include "window/tform1.h"
 
 #include <QAccessible>
@@ -1341,6 +1344,66 @@ private slots:
     // The full-mark field: the mouse, Enter on the field and Alt+M all
     // offer the choices; each choice recalculates at once, sets the
     // captions and the bars, and is there again in the next window.
+    // The class's page goes to a PDF through Ctrl+Shift+P and the save
+    // dialog: its unit, full mark and figures, as poppler's pdftotext reads
+    // them. The form's controls stay where they were.
+    void theClassIsExportedAsPdf()
+    {
+        form_->SetFullMark(150);
+        Edit2()->setText(QStringLiteral("初二3班"));
+        for (const char* score : {"150", "135.5", "90", "60"})
+            Commit(QString::fromLatin1(score));
+        QList<QRect> places;
+        for (const QWidget* control : form_->findChildren<QWidget*>())
+            places << control->geometry();
+        QTemporaryDir folder;
+        QString suggested;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            suggested = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            dialog->selectFile(folder.filePath(QStringLiteral("page.pdf")));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTest::keyClick(form_.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(suggested, QStringLiteral("初二3班.pdf")); // the unit's name
+        const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+        QVERIFY(QFile::exists(pdf));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString page = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(page.contains(QStringLiteral("初二3班")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("满分 150")), qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("135-150分")), qPrintable(page));
+        for (const QString& figure : Results())
+            QVERIFY2(page.contains(figure), qPrintable(figure));
+        QList<QRect> after;
+        for (const QWidget* control : form_->findChildren<QWidget*>())
+            after << control->geometry();
+        QCOMPARE(after, places);
+    }
+
+    // Printing and exporting are reached by their keys and by the results
+    // area's context menu; printing loads its module, which is there.
+    void printingIsReachedByKeysAndTheResultsMenu()
+    {
+        ReportActions* actions = form_->reportActions();
+        QCOMPARE(actions->printAction()->shortcut(), QKeySequence(QKeySequence::Print));
+        QCOMPARE(actions->exportAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+        const auto* results = Find<QGroupBox>("GroupBox1");
+        QCOMPARE(results->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(results->actions().contains(actions->printAction()));
+        QVERIFY(results->actions().contains(actions->exportAction()));
+        QVERIFY(ModuleEntry(kPrintModuleFromProgram, kPrintModuleEntry, "the print module") != nullptr);
+        // The dialog opens over the window; cancelled, nothing is printed.
+        bool opened = false;
+        WhenModalOpens<QDialog>([&](QDialog* dialog) {
+            opened = true;
+            dialog->reject();
+        });
+        QTest::keyClick(form_.get(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(opened);
+    }
+
     void theFullMarkIsChosenInTheStatusBar()
     {
         ShowsTheFullMark(100);

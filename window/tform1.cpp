@@ -8,6 +8,7 @@
 #include "window/application.h"
 #include "window/band_bars.h"
 #include "window/clock.h"
+#include "window/report_actions.h"
 #include "window/status_bar.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
     ShowRecord();
     SetUpAccessibility();
     SetUpConnections();
+    SetUpReportActions();
 
     if (!journalFolder_.isEmpty()) {
         try {
@@ -175,6 +177,26 @@ void TForm1::SetUpAccessibility()
             c.control->setToolTip(tr(c.tip));
     }
     ShowFullMark();
+}
+
+// The results area's page, printed or exported: the class as the window
+// shows it, under its unit name, out of the paper's full mark.
+void TForm1::SetUpReportActions()
+{
+    reportActions_ = new ReportActions(this, ui_->GroupBox1, [this] {
+        tallimer::analysis::Analysis page;
+        page.title = ui_->Edit2->text().trimmed().toStdString();
+        page.stamp = FormatTimeStamp(clock_(), settings_);
+        tallimer::analysis::Subject subject;
+        subject.rule = BandRule(sheet_.fullMark);
+        tallimer::analysis::ClassRow row;
+        row.unit = page.title;
+        row.figures = sheet_.figures;
+        row.texts = sheet_.results;
+        subject.rows.push_back(std::move(row));
+        page.subjects.push_back(std::move(subject));
+        return page;
+    });
 }
 
 void TForm1::ShowFullMark()

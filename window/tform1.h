@@ -40,6 +40,7 @@ class TForm1;
 
 namespace tallimer {
 class BandBars;
+class ReportActions;
 class StatusBar;
 } // namespace tallimer
 
@@ -58,6 +59,7 @@ public:
     static QString DefaultJournalFolder();
 
     const tallimer::Sheet& sheet() const { return sheet_; }
+    tallimer::ReportActions* reportActions() const { return reportActions_; }
     const tallimer::Record& record() const { return record_; }
 
     // At start: when a window that is no longer running left scores
@@ -104,6 +106,7 @@ private:
     void SetUpFonts();
     void SetUpAccessibility();
     void SetUpConnections();
+    void SetUpReportActions();
     // The band captions, the result labels' accessible names and the
     // full-mark field, for the sheet's full mark.
     void ShowFullMark();
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     tallimer::StatusBar* statusBar_ = nullptr;
     tallimer::BandBars* bandBars_ = nullptr;
+    tallimer::ReportActions* reportActions_ = nullptr;
     QTimer* timer1_ = nullptr;
     tallimer::RecordFileDialog saveDialog1_{this};
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};

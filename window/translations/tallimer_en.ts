@@ -192,6 +192,41 @@ show it on.
     </message>
 </context>
 <context>
+    <name>tallimer::ReportActions</name>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>打印…</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>导出 PDF…</source>
+        <translation>Export PDF…</translation>
+    </message>
+    <message>
+        <source>导出 PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>打印功能无法载入</source>
+        <translation>Printing cannot be loaded</translation>
+    </message>
+    <message>
+        <source>无法打印：%1</source>
+        <translation>Cannot print: %1</translation>
+    </message>
+    <message>
+        <source>成绩</source>
+        <translation>Scores</translation>
+    </message>
+</context>
+<context>
     <name>tallimer::StatusBar</name>
     <message>
         <source>日期和时间</source>

@@ -1,0 +1,65 @@
+#include "window/report_actions.h"
+
+#include "analysis/pdf_file.h"
+#include "base/module.h"
+#include "window/application.h"
+#include "window/print_module.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QWidget>
+
+#include <exception>
+
+namespace tallimer {
+
+ReportActions::ReportActions(QWidget* window, QWidget* area, CurrentClass current)
+    : QObject(window), window_(window), current_(std::move(current))
+{
+    print_ = new QAction(tr("打印…"), window);
+    print_->setShortcut(QKeySequence::Print);
+    export_ = new QAction(tr("导出 PDF…"), window);
+    export_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    for (QAction* action : {print_, export_}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
+        area->addAction(action);
+    }
+    area->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(print_, &QAction::triggered, this, &ReportActions::Print);
+    connect(export_, &QAction::triggered, this, &ReportActions::ExportPdf);
+    choose_ = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(window_, tr("导出 PDF"), suggested, tr("PDF 文件 (*.pdf)"));
+    };
+}
+
+void ReportActions::Print()
+{
+    try {
+        static const auto entry = reinterpret_cast<PrintModuleEntry>(
+            ModuleEntry(kPrintModuleFromProgram, kPrintModuleEntry, tr("打印功能无法载入").toStdString()));
+        std::string error;
+        if (!entry(window_, current_(), error))
+            ShowErrorBox(tr("无法打印：%1").arg(QString::fromStdString(error)));
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+    }
+}
+
+void ReportActions::ExportPdf()
+{
+    const analysis::Analysis page = current_();
+    QString suggested = QString::fromStdString(page.title);
+    if (suggested.isEmpty())
+        suggested = tr("成绩");
+    const QString path = choose_(suggested + QStringLiteral(".pdf"));
+    if (path.isEmpty())
+        return;
+    try {
+        analysis::WriteClassPdf(page, path.toStdString());
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace tallimer

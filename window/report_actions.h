@@ -1,0 +1,50 @@
+#pragma once
+// Printing and exporting the current class's results: the page of the
+// printed analysis for one class, to a printer through the print dialog
+// or to a PDF file. The print dialog and Qt's printing support come from
+// a module loaded at the first print, so that the window starts without
+// them (and the printing system's libraries behind them).
+
+#include "analysis/analysis.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace tallimer {
+
+class ReportActions : public QObject {
+    Q_OBJECT
+
+public:
+    // The class as the window shows it now.
+    using CurrentClass = std::function<analysis::Analysis()>;
+    // Where to export, asked of the user: empty for none.
+    using ChoosePath = std::function<QString(const QString& suggested)>;
+
+    // The actions are the window's (their shortcuts work anywhere in it)
+    // and make up the context menu of area.
+    ReportActions(QWidget* window, QWidget* area, CurrentClass current);
+
+    QAction* printAction() const { return print_; }
+    QAction* exportAction() const { return export_; }
+
+    // Replaces the save dialog, for tests.
+    void SetChoosePath(ChoosePath choose) { choose_ = std::move(choose); }
+
+    void Print();
+    void ExportPdf();
+
+private:
+    QWidget* window_;
+    CurrentClass current_;
+    ChoosePath choose_;
+    QAction* print_ = nullptr;
+    QAction* export_ = nullptr;
+};
+
+} // namespace tallimer
