@@ -10,6 +10,7 @@ TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     fonts-arphic-uming qt6-translations-l10n help2man gettext locales librsvg2-bin
+    libzip-dev libexpat1-dev libfreexl-dev
 )
 # Added for the tests: the test and benchmark libraries, clang and
 # libFuzzer, the X server and tools of the smoke test, and Debian's own
