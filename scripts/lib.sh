@@ -13,12 +13,12 @@ TALLIMER_PACKAGES=(
     libzip-dev libexpat1-dev libfreexl-dev
 )
 # Added for the tests: the test and benchmark libraries, clang and
-# libFuzzer, the X server and tools of the smoke test, and Debian's own
-# checks of the package.
+# libFuzzer, the workbook benchmark's writer and its rival, the X server
+# and tools of the smoke test, and Debian's own checks of the package.
 TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    python3
+    python3 python3-xlsxwriter xlsx2csv unzip
     xvfb xauth xdotool x11-apps imagemagick xclip
     dpkg-dev lintian appstream desktop-file-utils shellcheck
 )
