@@ -18,9 +18,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,9 +65,6 @@ struct Row {
     std::uint32_t sheetRow;
     std::vector<std::string> cells;
 };
-
-// Cells by row (from 1) and column (from 0).
-using Cells = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
 // A cell as Python's json.dumps(..., ensure_ascii=False) writes it.
 std::string Json(const std::string& cell)
@@ -152,11 +150,11 @@ std::string Notes(const SheetText& sheet)
 
 const std::string kTitle = "初二(3)年级期末成绩";
 
-// Sheet 成绩 of school.xlsx and school.ods: the title merged across the
-// top, the class merged down over its rows, a formula (=D3+1), TRUE, a
-// date and #DIV/0! in the scores, a score typed as text, an empty row 7,
-// a name with a comma, quotes and a line break, rich text (钱七, 欧阳  娜娜
-// with two spaces), and the 平均分 row of formulas with no class.
+// Sheet 成绩 of school.xlsx, school.ods and school.xls: the title merged
+// across the top, the class merged down over its rows, a formula (=D3+1),
+// TRUE, a date and #DIV/0! in the scores, a score typed as text, an empty
+// row 7, a name with a comma, quotes and a line break, rich text (钱七,
+// 欧阳  娜娜 with two spaces), and the 平均分 row of formulas with no class.
 const std::vector<Row> kSchool = {
     {1, 1, {kTitle, kTitle, kTitle, kTitle, kTitle, kTitle}},
     {2, 2, {"学号", "姓名", "班级", "语文", "数学", "英语"}},
@@ -171,32 +169,14 @@ const std::vector<Row> kSchool = {
 const std::string kSchoolNotes = "B1 MergedCopy, C1 MergedCopy, D1 MergedCopy, E1 MergedCopy, F1 MergedCopy, "
                                  "C4 MergedCopy, C5 MergedCopy, E5 Boolean, F5 Date, C6 MergedCopy, E6 Error, "
                                  "C9 MergedCopy";
-// The cells of sheet 成绩 that hold a formula: FreeXL reads no formula
-// records, so an .xls gives them empty.
-const Cells kSchoolFormulas = {
-    {4, 4}, {5, 4}, {6, 4}, {10, 1}, {10, 3}, {10, 4}, {10, 5}};
-
-// The same sheet from school.xls: FreeXL gives neither merged ranges nor
-// formula results.
-const std::vector<Row> kSchoolXls = {
-    {1, 1, {kTitle}},
-    {2, 2, {"学号", "姓名", "班级", "语文", "数学", "英语"}},
-    {3, 3, {"2023001", "张三", "一班", "85", "92.5", "78"}},
-    {4, 4, {"2023002", "李四", "", "90", "", "88"}},
-    {5, 5, {"2023003", "王\"小\",五\n二", "", "76.5", "", "2024-01-15"}},
-    {7, 6, {"2023004", "赵六", "", "100", "", "59.5"}},
-    {8, 8, {"2023005", "钱七", "二班", "66", "70", "缺考"}},
-    {9, 9, {"2023006", "欧阳  娜娜", "", "88", "79.5", "92"}},
-};
-
 // Sheet 补考 of all three: it starts at column B; a date with a time, a
-// time alone, a tab in a cell.
+// time alone, a tab in a cell, a formula whose result is a date.
 const std::vector<Row> kMakeup = {
-    {1, 1, {"", "学号", "姓名", "数学", "考试时间", "备注"}},
-    {2, 2, {"", "2023003", "王小五", "61", "2024-02-20T08:30:00"}},
+    {1, 1, {"", "学号", "姓名", "数学", "考试时间", "备注", "补考日期"}},
+    {2, 2, {"", "2023003", "王小五", "61", "2024-02-20T08:30:00", "", "2024-02-20"}},
     {3, 3, {"", "2023004", "赵六", "", "14:00:00", "迟到\t10分钟"}},
 };
-const std::string kMakeupNotes = "E2 Date, E3 Date";
+const std::string kMakeupNotes = "E2 Date, G2 Date, E3 Date";
 
 class WorkbookTest : public FolderTest {
 protected:
@@ -272,13 +252,9 @@ const Format kFormats[] = {Format::Xlsx, Format::Ods, Format::Xls};
 
 TEST_F(WorkbookTest, SchoolSheetInEachFormat)
 {
-    for (const Format format : kFormats) {
-        const SheetText sheet = ReadSheet(FixtureFor("school", format), format, "");
-        if (format == Format::Xls)
-            ExpectSheet(sheet, "成绩", kSchoolXls, "F5 Date", "school.xls");
-        else
-            ExpectSheet(sheet, "成绩", kSchool, kSchoolNotes, FixtureFor("school", format));
-    }
+    for (const Format format : kFormats)
+        ExpectSheet(ReadSheet(FixtureFor("school", format), format, ""), "成绩", kSchool, kSchoolNotes,
+                    FixtureFor("school", format));
 }
 
 TEST_F(WorkbookTest, SheetsChosenByNameAndNumber)
@@ -290,7 +266,7 @@ TEST_F(WorkbookTest, SheetsChosenByNameAndNumber)
         EXPECT_EQ(ReadSheet(path, format, "1").sheet, "成绩") << path;
     }
     // A sheet's name comes before another's number: sheets "2", "1", 成绩.
-    for (const Format format : {Format::Xlsx, Format::Ods}) {
+    for (const Format format : kFormats) {
         const std::string path = FixtureFor("numbered", format);
         for (const auto& [request, name] : std::vector<std::pair<std::string, std::string>>{
                  {"", "2"}, {"1", "1"}, {"2", "2"}, {"3", "成绩"}, {"成绩", "成绩"}}) {
@@ -318,56 +294,77 @@ TEST_F(WorkbookTest, NoSuchSheetNamesTheSheetsThereAre)
     }
 }
 
-// What an .xls made from the same workbook cannot give (FreeXL reads no
-// formula results and no merged ranges) blanked in another reader's text.
-SheetText WithoutWhatFreexlCannotRead(const SheetText& sheet, const Cells& formulas)
+// Whether two texts of a cell are one number to Excel's 15 significant
+// digits: LibreOffice writes a calculated number into .xlsx and .ods so
+// rounded (111.9), while .xls keeps the double itself, whose shortest
+// text may be longer (111.89999999999999).
+bool SameNumber(std::string_view a, std::string_view b)
 {
-    Cells blank = formulas;
-    for (const NotedCell& cell : sheet.notes)
-        if (cell.note == CellNote::MergedCopy)
-            blank.insert({cell.row, cell.column});
-    SheetTextBuilder builder;
+    double x = 0;
+    double y = 0;
+    if (std::from_chars(a.data(), a.data() + a.size(), x).ptr != a.data() + a.size() ||
+        std::from_chars(b.data(), b.data() + b.size(), y).ptr != b.data() + b.size())
+        return false;
+    char shortX[32];
+    char shortY[32];
+    std::snprintf(shortX, sizeof shortX, "%.15g", x);
+    std::snprintf(shortY, sizeof shortY, "%.15g", y);
+    return std::string_view(shortX) == shortY;
+}
+
+// The cells of each row, split by the writer's own splitter.
+std::vector<std::vector<std::string>> CellsOf(const SheetText& sheet)
+{
+    std::vector<std::vector<std::string>> rows;
     std::vector<std::string_view> cells;
     std::string scratch;
     std::size_t start = 0;
-    for (const SheetText::Row& row : sheet.rows) {
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
         // A row ends at the first line end outside quotes.
         std::size_t stop = start;
-        bool quoted = false;
-        for (; stop < sheet.csv.size() && (quoted || sheet.csv[stop] != '\n'); ++stop)
-            if (sheet.csv[stop] == '"')
-                quoted = !quoted;
+        for (bool quoted = false; stop < sheet.csv.size() && (quoted || sheet.csv[stop] != '\n'); ++stop)
+            quoted ^= sheet.csv[stop] == '"';
         const std::string_view text = std::string_view(sheet.csv).substr(start, stop - start);
         scratch.reserve(text.size());
         SplitCsvRow(text, cells, scratch);
-        for (std::uint32_t column = 0; column < cells.size(); ++column) {
-            std::optional<CellNote> note;
-            for (const NotedCell& cell : sheet.notes)
-                if (cell.row == row.sheetRow && cell.column == column && cell.note != CellNote::MergedCopy)
-                    note = cell.note;
-            if (!blank.count({row.sheetRow, column}))
-                builder.AddCell(row.sheetRow, column, cells[column], note);
-        }
+        rows.emplace_back(cells.begin(), cells.end());
         start = stop + 1;
     }
-    return builder.Finish(sheet.sheet);
+    return rows;
 }
 
 TEST_F(WorkbookTest, ThreeFormatsOfOneWorkbookGiveOneText)
 {
-    for (const std::string sheet : {"成绩", "补考"}) {
-        const SheetText xlsx = ReadSheet(Fixture("school.xlsx"), Format::Xlsx, sheet);
-        const SheetText ods = ReadSheet(Fixture("school.ods"), Format::Ods, sheet);
-        const SheetText xls = ReadSheet(Fixture("school.xls"), Format::Xls, sheet);
-        EXPECT_EQ(ods.csv, xlsx.csv) << sheet;
-        EXPECT_EQ(RowMap(ods), RowMap(xlsx)) << sheet;
-        EXPECT_EQ(Notes(ods), Notes(xlsx)) << sheet;
-        // Everything FreeXL does read agrees to the byte.
-        const SheetText expected = WithoutWhatFreexlCannotRead(xlsx, sheet == "成绩" ? kSchoolFormulas : Cells{});
-        EXPECT_EQ(xls.csv, expected.csv) << sheet;
-        EXPECT_EQ(RowMap(xls), RowMap(expected)) << sheet;
-        EXPECT_EQ(Notes(xls), Notes(expected)) << sheet;
+    // The .xls's formula results, Booleans, errors and merged ranges come
+    // from its records, where FreeXL gives none of them.
+    for (const auto& [stem, sheet] : std::vector<std::pair<std::string, std::string>>{
+             {"school", "成绩"}, {"school", "补考"}, {"exam", ""}}) {
+        const std::string what = stem + " " + sheet;
+        const SheetText xlsx = ReadSheet(FixtureFor(stem, Format::Xlsx), Format::Xlsx, sheet);
+        const SheetText ods = ReadSheet(FixtureFor(stem, Format::Ods), Format::Ods, sheet);
+        const SheetText xls = ReadSheet(FixtureFor(stem, Format::Xls), Format::Xls, sheet);
+        EXPECT_EQ(ods.csv, xlsx.csv) << what;
+        EXPECT_EQ(RowMap(ods), RowMap(xlsx)) << what;
+        EXPECT_EQ(Notes(ods), Notes(xlsx)) << what;
+        EXPECT_EQ(RowMap(xls), RowMap(xlsx)) << what;
+        EXPECT_EQ(Notes(xls), Notes(xlsx)) << what;
+        const auto xlsRows = CellsOf(xls);
+        const auto xlsxRows = CellsOf(xlsx);
+        ASSERT_EQ(xlsRows.size(), xlsxRows.size()) << what;
+        for (std::size_t i = 0; i < xlsRows.size(); ++i) {
+            ASSERT_EQ(xlsRows[i].size(), xlsxRows[i].size()) << what << " row " << xlsx.rows[i].sheetRow;
+            for (std::size_t j = 0; j < xlsRows[i].size(); ++j)
+                EXPECT_TRUE(xlsRows[i][j] == xlsxRows[i][j] || SameNumber(xlsRows[i][j], xlsxRows[i][j]))
+                    << what << " " << CellName({xlsx.rows[i].sheetRow, j}) << ": " << xlsRows[i][j] << " against "
+                    << xlsxRows[i][j];
+        }
     }
+    // The school sheets hold no calculated fraction: all three agree to the
+    // byte.
+    for (const std::string sheet : {"成绩", "补考"})
+        EXPECT_EQ(ReadSheet(Fixture("school.xls"), Format::Xls, sheet).csv,
+                  ReadSheet(Fixture("school.xlsx"), Format::Xlsx, sheet).csv)
+            << sheet;
 }
 
 TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
@@ -501,7 +498,7 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedBeforeTheyAreRead)
          WorkbookError::Kind::Damaged, "its cell G2 comes after a cell it should come before"},
         {"a shared string that is not there", "school.xlsx", sheet,
          {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>4000000000</v>"}},
-         WorkbookError::Kind::Damaged, "its cell F4 names shared string \"4000000000\", but the workbook has 21"},
+         WorkbookError::Kind::Damaged, "its cell F4 names shared string \"4000000000\", but the workbook has 22"},
         {"LibreOffice's trailing empty rows made to hold text", "school.ods", "content.xml",
          {{"<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048565\"><table:table-cell "
            "table:number-columns-repeated=\"16384\"/>",

@@ -1,16 +1,21 @@
 #include "workbook/xls_reader.h"
 
+#include "workbook/biff_sheet.h"
+#include "workbook/compound_file.h"
 #include "workbook/limits.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/workbook_errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <freexl.h>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tallimer::workbook {
 namespace {
@@ -143,6 +148,44 @@ std::string_view CellText(const FreeXL_CellValue& value, char (&buffer)[64], std
     }
 }
 
+// What FreeXL leaves out of the sheet (formula results, Boolean and
+// error cells, merged ranges), from the workbook's records; nullopt for a
+// workbook older than Excel 97, whose stream goes by another name.
+std::optional<BiffSheet> BiffRecordsOf(const std::string& path, const std::string& sheet)
+{
+    const std::optional<std::string> stream = ReadCompoundStream(path, "Workbook");
+    if (!stream)
+        return std::nullopt;
+    return ReadBiffSheet(*stream, sheet);
+}
+
+// FreeXL's cells, row by row, and in their places what it leaves out.
+void AddCells(const Workbook& workbook, unsigned rows, unsigned short columns,
+              const std::vector<BiffSheet::Cell>& extra, SheetTextBuilder& builder)
+{
+    auto next = extra.begin();
+    const auto addExtraBefore = [&](std::uint32_t row, std::uint32_t column) {
+        for (; next != extra.end() && (next->row < row || (next->row == row && next->column < column)); ++next)
+            builder.AddCell(next->row + std::uint64_t{1}, next->column, next->text, next->note);
+    };
+    char buffer[64];
+    std::optional<CellNote> note;
+    for (unsigned row = 0; row < rows; ++row) {
+        for (unsigned short column = 0; column < columns; ++column) {
+            addExtraBefore(row, column);
+            if (next != extra.end() && next->row == row && next->column == column) {
+                builder.AddCell(row + std::uint64_t{1}, column, next->text, next->note);
+                ++next;
+                continue;
+            }
+            FreeXL_CellValue value;
+            Check(freexl_get_cell_value(workbook.handle(), row, column, &value));
+            builder.AddCell(row + std::uint64_t{1}, column, CellText(value, buffer, note), note);
+        }
+    }
+    addExtraBefore(kMaxRows, 0);
+}
+
 } // namespace
 
 SheetText ReadXlsSheet(const std::string& path, const std::string& sheet)
@@ -164,17 +207,13 @@ SheetText ReadXlsSheet(const std::string& path, const std::string& sheet)
     if (rows > kMaxRows || columns > kMaxColumns)
         throw OutsideTheGrid(rows);
 
+    const std::optional<BiffSheet> records = BiffRecordsOf(path, names[*index]);
+    static const std::vector<BiffSheet::Cell> kNone;
     SheetTextBuilder builder;
-    char buffer[64];
-    std::optional<CellNote> note;
-    for (unsigned row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < columns; ++column) {
-            FreeXL_CellValue value;
-            Check(freexl_get_cell_value(workbook.handle(), row, column, &value));
-            const std::string_view text = CellText(value, buffer, note);
-            builder.AddCell(row + std::uint64_t{1}, column, text, note);
-        }
-    }
+    AddCells(workbook, rows, columns, records ? records->cells : kNone, builder);
+    if (records)
+        for (const CellRange& range : records->merges)
+            builder.AddMerge(range);
     return builder.Finish(std::move(names[*index]));
 }
 
