@@ -10,16 +10,17 @@ TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-l10n-tools qt6-tools-dev
     fonts-arphic-uming qt6-translations-l10n help2man gettext locales librsvg2-bin
-    libxlsxwriter-dev
+    libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev
 )
 # Added for the tests: the test and benchmark libraries, clang and
 # libFuzzer, the readers of the workbooks and of the printed report
-# (openpyxl, poppler's PDF tools), the X server and tools of the smoke
-# test, and Debian's own checks of the package.
+# (openpyxl, poppler's PDF tools), the workbook benchmark's writer and its
+# rival, the X server and tools of the smoke test, and Debian's own checks
+# of the package.
 TALLIMER_TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
-    python3 python3-openpyxl poppler-utils
+    python3 python3-openpyxl python3-xlsxwriter xlsx2csv unzip poppler-utils
     xvfb xauth xdotool x11-apps imagemagick xclip
     dpkg-dev lintian appstream desktop-file-utils shellcheck
 )

@@ -65,7 +65,7 @@ done
 cmp -s "$work/a/src-build/cli/tallimer-report" "$work/bbb/sources-build/cli/tallimer-report" ||
     fail "the report tool built in two folders differs"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming; do
+for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming libzip4 libexpat1 libfreexl1; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
@@ -80,6 +80,10 @@ for file in ./usr/bin/tallimer ./usr/bin/tallimer-report \
             ./usr/share/doc/tallimer/copyright ./usr/share/doc/tallimer/changelog.gz; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
+# The workbook readers' module, where the report tool looks for it: two
+# folders below the library folder.
+grep -q ' \./usr/lib/\(.*/\)\?tallimer/workbook/tallimer-workbook\.so$' <<<"$contents" ||
+    fail "the package lacks the workbook module tallimer-workbook.so"
 # The icon in every size the build drew, each PNG of its size.
 icons=
 if grep -q '^TALLIMER_RSVG_CONVERT:FILEPATH=.*rsvg-convert$' "$build/CMakeCache.txt"; then

@@ -1,0 +1,660 @@
+// The workbook readers over workbooks that spreadsheet programs and
+// libraries wrote: the fixtures in tests/fixtures/workbook, made by
+// make_fixtures.py there (see its README). Each sheet's CSV text is read
+// back by Python's csv module, so that its quoting is checked by a reader
+// that shares nothing with the writer; the row map and the notes are
+// checked beside it. Damaged and hostile workbooks are made here from the
+// fixtures: cut short, or with one part rewritten through libzip.
+
+#include "tests/folder_test.h"
+#include "tests/process.h"
+#include "workbook/cell_reference.h"
+#include "workbook/csv_cells.h"
+#include "workbook/sheet_request.h"
+#include "workbook/sheet_text_builder.h"
+#include "workbook/workbook.h"
+#include "workbook/workbook_loader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zip.h>
+
+namespace tallimer::workbook {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string Fixture(const std::string& name)
+{
+    std::string path = TALLIMER_WORKBOOK_FIXTURES;
+    path += '/';
+    path += name;
+    return path;
+}
+
+const char* Extension(Format format)
+{
+    switch (format) {
+    case Format::Xlsx: return "xlsx";
+    case Format::Ods: return "ods";
+    case Format::Xls: return "xls";
+    }
+    return "";
+}
+
+std::string FixtureFor(const std::string& stem, Format format)
+{
+    std::string name = stem;
+    name += '.';
+    name += Extension(format);
+    return Fixture(name);
+}
+
+// A row as the test expects it: the line of the CSV text it starts on,
+// its row in the sheet and its cells.
+struct Row {
+    std::uint64_t line;
+    std::uint32_t sheetRow;
+    std::vector<std::string> cells;
+};
+
+// A cell as Python's json.dumps(..., ensure_ascii=False) writes it.
+std::string Json(const std::string& cell)
+{
+    std::string out = "\"";
+    for (const char c : cell) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
+
+// The rows as csv_rows.py prints them.
+std::string Shown(const std::vector<Row>& rows)
+{
+    std::string text;
+    for (const Row& row : rows) {
+        text += std::to_string(row.line);
+        text += ": [";
+        for (std::size_t i = 0; i < row.cells.size(); ++i) {
+            if (i > 0)
+                text += ", ";
+            text += Json(row.cells[i]);
+        }
+        text += "]\n";
+    }
+    return text + "end\n";
+}
+
+std::string RowMap(const std::vector<Row>& rows)
+{
+    std::string text;
+    for (const Row& row : rows) {
+        text += std::to_string(row.line);
+        text += "->";
+        text += std::to_string(row.sheetRow);
+        text += ' ';
+    }
+    return text;
+}
+
+std::string RowMap(const SheetText& sheet)
+{
+    std::string text;
+    for (const SheetText::Row& row : sheet.rows) {
+        text += std::to_string(row.line);
+        text += "->";
+        text += std::to_string(row.sheetRow);
+        text += ' ';
+    }
+    return text;
+}
+
+const char* NoteName(CellNote note)
+{
+    switch (note) {
+    case CellNote::Date: return "Date";
+    case CellNote::Boolean: return "Boolean";
+    case CellNote::Error: return "Error";
+    case CellNote::MergedCopy: return "MergedCopy";
+    }
+    return "?";
+}
+
+// "B1 MergedCopy, E5 Boolean"
+std::string Notes(const SheetText& sheet)
+{
+    std::string text;
+    for (const NotedCell& cell : sheet.notes) {
+        if (!text.empty())
+            text += ", ";
+        text += CellName({cell.row, cell.column});
+        text += ' ';
+        text += NoteName(cell.note);
+    }
+    return text;
+}
+
+const std::string kTitle = "初二(3)年级期末成绩";
+
+// Sheet 成绩 of school.xlsx, school.ods and school.xls: the title merged
+// across the top, the class merged down over its rows, a formula (=D3+1),
+// TRUE, a date and #DIV/0! in the scores, a score typed as text, an empty
+// row 7, a name with a comma, quotes and a line break, rich text (钱七,
+// 欧阳  娜娜 with two spaces), and the 平均分 row of formulas with no class.
+const std::vector<Row> kSchool = {
+    {1, 1, {kTitle, kTitle, kTitle, kTitle, kTitle, kTitle}},
+    {2, 2, {"学号", "姓名", "班级", "语文", "数学", "英语"}},
+    {3, 3, {"2023001", "张三", "一班", "85", "92.5", "78"}},
+    {4, 4, {"2023002", "李四", "一班", "90", "86", "88"}},
+    {5, 5, {"2023003", "王\"小\",五\n二", "一班", "76.5", "TRUE", "2024-01-15"}},
+    {7, 6, {"2023004", "赵六", "一班", "100", "#DIV/0!", "59.5"}},
+    {8, 8, {"2023005", "钱七", "二班", "66", "70", "缺考"}},
+    {9, 9, {"2023006", "欧阳  娜娜", "二班", "88", "79.5", "92"}},
+    {10, 10, {"", "平均分", "", "84.25", "82", "76.5"}},
+};
+const std::string kSchoolNotes = "B1 MergedCopy, C1 MergedCopy, D1 MergedCopy, E1 MergedCopy, F1 MergedCopy, "
+                                 "C4 MergedCopy, C5 MergedCopy, E5 Boolean, F5 Date, C6 MergedCopy, E6 Error, "
+                                 "C9 MergedCopy";
+// Sheet 补考 of all three: it starts at column B; a date with a time, a
+// time alone, a tab in a cell, a formula whose result is a date.
+const std::vector<Row> kMakeup = {
+    {1, 1, {"", "学号", "姓名", "数学", "考试时间", "备注", "补考日期"}},
+    {2, 2, {"", "2023003", "王小五", "61", "2024-02-20T08:30:00", "", "2024-02-20"}},
+    {3, 3, {"", "2023004", "赵六", "", "14:00:00", "迟到\t10分钟"}},
+};
+const std::string kMakeupNotes = "E2 Date, G2 Date, E3 Date";
+
+class WorkbookTest : public FolderTest {
+protected:
+    // What Python's csv module reads from the sheet's CSV text, as
+    // csv_rows.py prints it.
+    std::string PythonRows(const SheetText& sheet)
+    {
+        const std::filesystem::path file = Write("sheet.csv", sheet.csv);
+        ProcessOptions options;
+        options.folder = dir_;
+        for (char** variable = environ; *variable; ++variable)
+            options.env.emplace_back(*variable);
+        const Outcome python = RunProcess({TALLIMER_PYTHON3, TALLIMER_CSV_ROWS, file.string()}, options);
+        EXPECT_EQ(python.status, 0) << python.err;
+        return python.out;
+    }
+
+    void ExpectSheet(const SheetText& sheet, const std::string& name, const std::vector<Row>& rows,
+                     const std::string& notes, const std::string& what)
+    {
+        EXPECT_EQ(sheet.sheet, name) << what;
+        EXPECT_EQ(PythonRows(sheet), Shown(rows)) << what << ":\n" << sheet.csv;
+        EXPECT_EQ(RowMap(sheet), RowMap(rows)) << what;
+        EXPECT_EQ(Notes(sheet), notes) << what;
+    }
+
+    // A copy of the fixture with its part rewritten: each find replaced by
+    // its replacement wherever it stands; each must stand somewhere.
+    std::string Rewritten(const std::string& fixture, const std::string& part,
+                          const std::vector<std::pair<std::string, std::string>>& edits)
+    {
+        const std::filesystem::path copy =
+            dir_ / (std::to_string(++copies_) + "-" + std::filesystem::path(fixture).filename().string());
+        std::filesystem::copy_file(fixture, copy);
+        int error = 0;
+        zip_t* archive = zip_open(copy.c_str(), 0, &error);
+        EXPECT_NE(archive, nullptr);
+        if (!archive)
+            return copy;
+        zip_stat_t stat;
+        zip_stat(archive, part.c_str(), 0, &stat);
+        std::string text(stat.size, '\0');
+        zip_file_t* file = zip_fopen(archive, part.c_str(), 0);
+        EXPECT_EQ(zip_fread(file, text.data(), text.size()), static_cast<zip_int64_t>(text.size()));
+        zip_fclose(file);
+        for (const auto& [find, replacement] : edits) {
+            EXPECT_NE(text.find(find), std::string::npos) << find << " is not in " << part;
+            for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
+                text.replace(at, find.size(), replacement);
+        }
+        // libzip reads the new text when the archive is closed.
+        sources_.push_back(std::move(text));
+        zip_source_t* source = zip_source_buffer(archive, sources_.back().data(), sources_.back().size(), 0);
+        EXPECT_GE(zip_file_add(archive, part.c_str(), source, ZIP_FL_OVERWRITE), 0);
+        EXPECT_EQ(zip_close(archive), 0);
+        return copy;
+    }
+
+    // A copy of the fixture cut to its first half.
+    std::string Truncated(const std::string& fixture)
+    {
+        const std::string bytes = Read(fixture);
+        std::string name = "cut-";
+        name += std::filesystem::path(fixture).filename().string();
+        return Write(name, bytes.substr(0, bytes.size() / 2));
+    }
+
+    std::vector<std::string> sources_;
+    int copies_ = 0;
+};
+
+const Format kFormats[] = {Format::Xlsx, Format::Ods, Format::Xls};
+
+TEST_F(WorkbookTest, SchoolSheetInEachFormat)
+{
+    for (const Format format : kFormats)
+        ExpectSheet(ReadSheet(FixtureFor("school", format), format, ""), "成绩", kSchool, kSchoolNotes,
+                    FixtureFor("school", format));
+}
+
+TEST_F(WorkbookTest, SheetsChosenByNameAndNumber)
+{
+    for (const Format format : kFormats) {
+        const std::string path = FixtureFor("school", format);
+        for (const std::string request : {"补考", "2"})
+            ExpectSheet(ReadSheet(path, format, request), "补考", kMakeup, kMakeupNotes, path + " " + request);
+        EXPECT_EQ(ReadSheet(path, format, "1").sheet, "成绩") << path;
+    }
+    // A sheet's name comes before another's number: sheets "2", "1", 成绩.
+    for (const Format format : kFormats) {
+        const std::string path = FixtureFor("numbered", format);
+        for (const auto& [request, name] : std::vector<std::pair<std::string, std::string>>{
+                 {"", "2"}, {"1", "1"}, {"2", "2"}, {"3", "成绩"}, {"成绩", "成绩"}}) {
+            const SheetText sheet = ReadSheet(path, format, request);
+            EXPECT_EQ(sheet.sheet, name) << path << " " << request;
+            EXPECT_EQ(sheet.csv, name + "\n") << path << " " << request;
+        }
+    }
+}
+
+TEST_F(WorkbookTest, NoSuchSheetNamesTheSheetsThereAre)
+{
+    for (const Format format : kFormats) {
+        const std::string path = FixtureFor("school", format);
+        for (const std::string request : {"3", "0", "期中", "成绩 "}) {
+            try {
+                ReadSheet(path, format, request);
+                ADD_FAILURE() << path << " " << request << ": no error";
+            } catch (const WorkbookError& error) {
+                EXPECT_EQ(error.kind(), WorkbookError::Kind::NoSheet) << path << " " << request;
+                EXPECT_THAT(error.what(), HasSubstr("(\"成绩\", \"补考\") or give its number, from 1 to 2"));
+                EXPECT_THAT(error.what(), HasSubstr(request)) << path;
+            }
+        }
+    }
+}
+
+// Whether two texts of a cell are one number to Excel's 15 significant
+// digits: LibreOffice writes a calculated number into .xlsx and .ods so
+// rounded (111.9), while .xls keeps the double itself, whose shortest
+// text may be longer (111.89999999999999).
+bool SameNumber(std::string_view a, std::string_view b)
+{
+    double x = 0;
+    double y = 0;
+    if (std::from_chars(a.data(), a.data() + a.size(), x).ptr != a.data() + a.size() ||
+        std::from_chars(b.data(), b.data() + b.size(), y).ptr != b.data() + b.size())
+        return false;
+    char shortX[32];
+    char shortY[32];
+    std::snprintf(shortX, sizeof shortX, "%.15g", x);
+    std::snprintf(shortY, sizeof shortY, "%.15g", y);
+    return std::string_view(shortX) == shortY;
+}
+
+// The cells of each row, split by the writer's own splitter.
+std::vector<std::vector<std::string>> CellsOf(const SheetText& sheet)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string_view> cells;
+    std::string scratch;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i) {
+        // A row ends at the first line end outside quotes.
+        std::size_t stop = start;
+        for (bool quoted = false; stop < sheet.csv.size() && (quoted || sheet.csv[stop] != '\n'); ++stop)
+            quoted ^= sheet.csv[stop] == '"';
+        const std::string_view text = std::string_view(sheet.csv).substr(start, stop - start);
+        scratch.reserve(text.size());
+        SplitCsvRow(text, cells, scratch);
+        rows.emplace_back(cells.begin(), cells.end());
+        start = stop + 1;
+    }
+    return rows;
+}
+
+TEST_F(WorkbookTest, ThreeFormatsOfOneWorkbookGiveOneText)
+{
+    // The .xls's formula results, Booleans, errors and merged ranges come
+    // from its records, where FreeXL gives none of them.
+    for (const auto& [stem, sheet] : std::vector<std::pair<std::string, std::string>>{
+             {"school", "成绩"}, {"school", "补考"}, {"exam", ""}}) {
+        const std::string what = stem + " " + sheet;
+        const SheetText xlsx = ReadSheet(FixtureFor(stem, Format::Xlsx), Format::Xlsx, sheet);
+        const SheetText ods = ReadSheet(FixtureFor(stem, Format::Ods), Format::Ods, sheet);
+        const SheetText xls = ReadSheet(FixtureFor(stem, Format::Xls), Format::Xls, sheet);
+        EXPECT_EQ(ods.csv, xlsx.csv) << what;
+        EXPECT_EQ(RowMap(ods), RowMap(xlsx)) << what;
+        EXPECT_EQ(Notes(ods), Notes(xlsx)) << what;
+        EXPECT_EQ(RowMap(xls), RowMap(xlsx)) << what;
+        EXPECT_EQ(Notes(xls), Notes(xlsx)) << what;
+        const auto xlsRows = CellsOf(xls);
+        const auto xlsxRows = CellsOf(xlsx);
+        ASSERT_EQ(xlsRows.size(), xlsxRows.size()) << what;
+        for (std::size_t i = 0; i < xlsRows.size(); ++i) {
+            ASSERT_EQ(xlsRows[i].size(), xlsxRows[i].size()) << what << " row " << xlsx.rows[i].sheetRow;
+            for (std::size_t j = 0; j < xlsRows[i].size(); ++j)
+                EXPECT_TRUE(xlsRows[i][j] == xlsxRows[i][j] || SameNumber(xlsRows[i][j], xlsxRows[i][j]))
+                    << what << " " << CellName({xlsx.rows[i].sheetRow, j}) << ": " << xlsRows[i][j] << " against "
+                    << xlsxRows[i][j];
+        }
+    }
+    // The school sheets hold no calculated fraction: all three agree to the
+    // byte.
+    for (const std::string sheet : {"成绩", "补考"})
+        EXPECT_EQ(ReadSheet(Fixture("school.xls"), Format::Xls, sheet).csv,
+                  ReadSheet(Fixture("school.xlsx"), Format::Xlsx, sheet).csv)
+            << sheet;
+}
+
+TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
+{
+    struct DateCase {
+        std::string file;
+        std::vector<Row> rows;
+        std::string notes;
+    };
+    const DateCase cases[] = {
+        {"dates.xlsx",
+         {{1, 1, {"date", "1900-01-15"}},
+          {2, 2, {"date", "1900-02-28"}},
+          {3, 3, {"date", "1900-03-01"}},
+          {4, 4, {"chinese", "2024-01-15"}},
+          {5, 5, {"datetime", "2024-02-20T08:30:15"}},
+          {6, 6, {"time", "14:00:00"}},
+          {7, 7, {"score", "85.5"}},
+          {8, 8, {"red", "59.25"}},
+          {9, 9, {"accounting", "1234.5"}},
+          {10, 10, {"percent", "0.875"}},
+          {11, 11, {"escaped", "7"}},
+          {12, 12, {"date", "1900-02-29"}}},
+         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date"},
+        {"dates1904.xlsx",
+         {{1, 1, {"date", "-1446"}},
+          {2, 2, {"chinese", "2024-01-15"}},
+          {3, 3, {"datetime", "2024-02-20T08:30:15"}},
+          {4, 4, {"time", "14:00:00"}}},
+         "B2 Date, B3 Date, B4 Date"},
+    };
+    for (const DateCase& c : cases)
+        ExpectSheet(ReadSheet(Fixture(c.file), Format::Xlsx, ""), "日期", c.rows, c.notes, c.file);
+}
+
+TEST_F(WorkbookTest, InlineStringsIsoDatesAndTheLastCellOfTheGrid)
+{
+    // openpyxl's file: inline strings, a date as ISO text, Booleans, a
+    // formula it stores without a result (an empty cell), and XFD1048576.
+    std::vector<std::string> last(16384);
+    last.back() = "末";
+    const std::vector<Row> rows = {
+        {1, 1, {"学号", "姓名", "数学", "日期", "及格"}},
+        {2, 2, {"2023001", "张三", "59.5", "2024-01-15", "FALSE"}},
+        {3, 3, {"2023002", "李四", "", "", "TRUE"}},
+        {4, 1048576, last},
+    };
+    ExpectSheet(ReadSheet(Fixture("inline.xlsx"), Format::Xlsx, ""), "名单", rows, "D2 Date, E2 Boolean, E3 Boolean",
+                "inline.xlsx");
+}
+
+// The error reading the workbook gives: its kind, and a message of one
+// line that holds each of parts.
+void ExpectError(const std::string& path, Format format, WorkbookError::Kind kind,
+                 const std::vector<std::string>& parts, const std::string& what)
+{
+    try {
+        ReadSheet(path, format, "");
+        ADD_FAILURE() << what << ": no error";
+    } catch (const WorkbookError& error) {
+        EXPECT_EQ(error.kind(), kind) << what << ": " << error.what();
+        for (const std::string& part : parts)
+            EXPECT_THAT(error.what(), HasSubstr(part)) << what;
+        EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << what;
+    }
+}
+
+TEST_F(WorkbookTest, DamagedWorkbooksSayWhatToDo)
+{
+    const std::string advice = "; open it in a spreadsheet program and save it again";
+    for (const Format format : kFormats)
+        ExpectError(Truncated(FixtureFor("school", format)), format, WorkbookError::Kind::Damaged,
+                    {"the workbook is damaged: ", advice}, std::string("cut ") + Extension(format));
+    // Parts whose XML ends early, in a sound archive.
+    ExpectError(Rewritten(Fixture("school.xlsx"), "xl/worksheets/sheet1.xml", {{"</sheetData>", "</sheetData"}}),
+                Format::Xlsx, WorkbookError::Kind::Damaged,
+                {"the workbook's part xl/worksheets/sheet1.xml is damaged: not well-formed", advice},
+                "a cut sheet part");
+    ExpectError(Rewritten(Fixture("school.ods"), "content.xml", {{"</table:table-row>", ""}}), Format::Ods,
+                WorkbookError::Kind::Damaged, {"the workbook's part content.xml is damaged: mismatched tag", advice},
+                "a row never closed");
+    ExpectError(Rewritten(Fixture("school.xlsx"), "xl/workbook.xml",
+                          {{"?>", "?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\">]>"}}),
+                Format::Xlsx, WorkbookError::Kind::Damaged, {"it holds a document type declaration"},
+                "a document type");
+    // Workbooks of another kind than the caller was told.
+    ExpectError(Fixture("school.xls"), Format::Xlsx, WorkbookError::Kind::Damaged,
+                {"the file is no .xlsx workbook but an Excel 97-2003 one, or one protected by a password"},
+                "an .xls read as .xlsx");
+    ExpectError(Fixture("school.xls"), Format::Ods, WorkbookError::Kind::Damaged,
+                {"the file is no .ods workbook but an Excel 97-2003 one"}, "an .xls read as .ods");
+    for (const char* name : {"school.xlsx", "school.ods"})
+        ExpectError(Fixture(name), Format::Xls, WorkbookError::Kind::Damaged,
+                    {"the file is no Excel 97-2003 workbook but an .xlsx or .ods one"}, std::string(name) + " as .xls");
+    ExpectError(Fixture("school.ods"), Format::Xlsx, WorkbookError::Kind::Damaged,
+                {"the workbook is damaged: it has no part xl/workbook.xml", advice}, "an .ods read as .xlsx");
+    ExpectError(Fixture("no-such-workbook.xlsx"), Format::Xlsx, WorkbookError::Kind::Unreadable,
+                {"No such file or directory"}, "a missing file");
+    ExpectError(dir_, Format::Ods, WorkbookError::Kind::Unreadable, {"Is a directory"}, "a folder");
+}
+
+TEST_F(WorkbookTest, HostileWorkbooksAreRefusedBeforeTheyAreRead)
+{
+    const std::string sheet = "xl/worksheets/sheet1.xml";
+    const std::string merges = "<mergeCells count=\"3\"><mergeCell ref=\"A1:F1\"/><mergeCell ref=\"C3:C6\"/>"
+                               "<mergeCell ref=\"C8:C9\"/></mergeCells>";
+    struct Hostile {
+        std::string what;
+        std::string fixture;
+        std::string part;
+        std::vector<std::pair<std::string, std::string>> edits;
+        WorkbookError::Kind kind;
+        std::string message;
+    };
+    const Hostile cases[] = {
+        {"a row past the grid's last", "school.xlsx", sheet,
+         {{"</sheetData>",
+           "<row r=\"1048577\"><c r=\"A1048577\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>"}},
+         WorkbookError::Kind::Unreadable, "a cell past its last possible row, 1048576"},
+        {"a column past the grid's last", "school.xlsx", sheet,
+         {{"</sheetData>", "<row r=\"11\"><c r=\"XFE11\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>"}},
+         WorkbookError::Kind::Unreadable, "a cell past its last possible column, XFD"},
+        {"the title merged over the whole grid", "school.xlsx", sheet,
+         {{merges, "<mergeCells count=\"1\"><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>"}},
+         WorkbookError::Kind::Unreadable, "larger than 1024 MiB"},
+        {"overlapping merged ranges", "school.xlsx", sheet,
+         {{merges, "<mergeCells count=\"2\"><mergeCell ref=\"A1:F1\"/><mergeCell ref=\"B1:B3\"/></mergeCells>"}},
+         WorkbookError::Kind::Damaged, "its merged ranges A1:F1 and B1:B3 overlap"},
+        {"a row out of order", "school.xlsx", sheet,
+         {{"</sheetData>", "<row r=\"2\"><c r=\"G2\" t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>"}},
+         WorkbookError::Kind::Damaged, "its cell G2 comes after a cell it should come before"},
+        {"a shared string that is not there", "school.xlsx", sheet,
+         {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>4000000000</v>"}},
+         WorkbookError::Kind::Damaged, "its cell F4 names shared string \"4000000000\", but the workbook has 22"},
+        {"LibreOffice's trailing empty rows made to hold text", "school.ods", "content.xml",
+         {{"<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048565\"><table:table-cell "
+           "table:number-columns-repeated=\"16384\"/>",
+           "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048567\"><table:table-cell "
+           "office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"}},
+         WorkbookError::Kind::Unreadable, "a cell past its last possible row, 1048576"},
+        {"a cell repeated past the grid's last column", "school.ods", "content.xml",
+         {{"<table:table-cell table:number-columns-repeated=\"16378\"/></table:table-row>",
+           "<table:table-cell table:number-columns-repeated=\"4294967296\" office:value-type=\"float\" "
+           "office:value=\"1\"/></table:table-row>"}},
+         WorkbookError::Kind::Unreadable, "a cell past its last possible column, XFD"},
+    };
+    for (const Hostile& c : cases) {
+        const Format format = c.fixture.ends_with(".ods") ? Format::Ods : Format::Xlsx;
+        ExpectError(Rewritten(Fixture(c.fixture), c.part, c.edits), format, c.kind, {c.message}, c.what);
+    }
+}
+
+TEST_F(WorkbookTest, OdsNamespacesWhateverTheirPrefixes)
+{
+    // Read by the prefixes the root declares, whatever they are; and
+    // again with namespaces resolved when an element declares one itself.
+    const SheetText plain = ReadSheet(Fixture("school.ods"), Format::Ods, "补考");
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> cases = {
+        {"text: as tx:", {{"xmlns:text=", "xmlns:tx="}, {"<text:", "<tx:"}, {"</text:", "</tx:"}, {" text:", " tx:"}}},
+        {"a cell's own prefix for the table namespace",
+         {{"<table:table-cell office:value-type=\"float\" office:value=\"61\" calcext:value-type=\"float\">"
+           "<text:p>61</text:p></table:table-cell>",
+           "<t:table-cell xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" office:value-type=\"float\" "
+           "office:value=\"61\"><text:p>61</text:p></t:table-cell>"}}},
+    };
+    for (const auto& [what, edits] : cases) {
+        const std::string path = Rewritten(Fixture("school.ods"), "content.xml", edits);
+        const SheetText sheet = ReadSheet(path, Format::Ods, "补考");
+        EXPECT_EQ(sheet.csv, plain.csv) << what;
+        EXPECT_EQ(Notes(sheet), Notes(plain)) << what;
+    }
+    EXPECT_EQ(plain.csv, ReadSheet(Fixture("school.xlsx"), Format::Xlsx, "补考").csv);
+}
+
+// The builder on its own, where a case needs cells no fixture holds.
+TEST(SheetTextBuilderTest, MergedRangesCoverWhatTheirCellsHeld)
+{
+    struct Cell {
+        std::uint64_t row, column;
+        std::string text;
+    };
+    struct MergeCase {
+        std::string what;
+        std::vector<Cell> cells;
+        std::vector<std::string> ranges;
+        std::string csv;
+        std::string rows;
+        std::string notes;
+    };
+    const MergeCase cases[] = {
+        {"a class down rows that hold nothing else",
+         {{2, 0, "一班"}, {2, 1, "85"}},
+         {"A2:A4"},
+         "一班,85\n一班\n一班\n",
+         "1->2 2->3 3->4 ",
+         "A3 MergedCopy, A4 MergedCopy"},
+        {"hidden text under a range takes the top-left cell's",
+         {{1, 0, "一班"}, {1, 1, "85"}, {2, 0, "旧"}, {2, 1, "90"}},
+         {"A1:A2"},
+         "一班,85\n一班,90\n",
+         "1->1 2->2 ",
+         "A2 MergedCopy"},
+        {"an empty top-left cell empties its range, and a row with nothing left goes",
+         {{1, 1, "85"}, {2, 0, "旧"}, {3, 0, "x"}},
+         {"A1:A2"},
+         ",85\nx\n",
+         "1->1 2->3 ",
+         ""},
+        {"a range with quotes and a line break, across",
+         {{1, 0, "a\"b\nc"}},
+         {"A1:B1"},
+         "\"a\"\"b\nc\",\"a\"\"b\nc\"\n",
+         "1->1 ",
+         "B1 MergedCopy"},
+    };
+    for (const MergeCase& c : cases) {
+        SheetTextBuilder builder;
+        for (const Cell& cell : c.cells)
+            builder.AddCell(cell.row, cell.column, cell.text);
+        for (const std::string& range : c.ranges)
+            builder.AddMerge(*ParseRangeReference(range));
+        const SheetText text = builder.Finish("s");
+        EXPECT_EQ(text.csv, c.csv) << c.what;
+        EXPECT_EQ(RowMap(text), c.rows) << c.what;
+        EXPECT_EQ(Notes(text), c.notes) << c.what;
+    }
+}
+
+TEST(SheetTextBuilderTest, TextPastTheLimitIsRefused)
+{
+    // Cells, and a merged range whose copies would pass the limit: refused
+    // before they are made.
+    SheetTextBuilder cells(16);
+    cells.AddCell(1, 0, "0123456789");
+    EXPECT_THROW(cells.AddCell(2, 0, "0123456789"), WorkbookError);
+    SheetTextBuilder merged(1000);
+    merged.AddCell(1, 0, "0123456789");
+    merged.AddMerge(*ParseRangeReference("A1:J10"));
+    try {
+        merged.Finish("s");
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& error) {
+        EXPECT_EQ(error.kind(), WorkbookError::Kind::Unreadable);
+    }
+}
+
+TEST(SheetRequestTest, NameBeforeNumber)
+{
+    const std::vector<std::string> names = {"2", "1", "成绩"};
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+        {"", 0}, {"1", 1}, {"2", 0}, {"3", 2}, {"成绩", 2}, {"4", std::nullopt}, {"0", std::nullopt},
+        {"+3", std::nullopt}, {"03", 2}, {"99999999999999999999", std::nullopt}};
+    for (const auto& [request, index] : cases)
+        EXPECT_EQ(SheetRequest(request).Choose(names), index) << request;
+}
+
+// The module as the report tool loads it.
+TEST_F(WorkbookTest, LoadSheetRunsTheModule)
+{
+    UseModuleForTests(TALLIMER_WORKBOOK_MODULE_FILE);
+    const SheetText direct = ReadSheet(Fixture("school.xlsx"), Format::Xlsx, "");
+    const SheetText loaded = LoadSheet(Fixture("school.xlsx"), Format::Xlsx, "");
+    EXPECT_EQ(loaded.sheet, direct.sheet);
+    EXPECT_EQ(loaded.csv, direct.csv);
+    EXPECT_EQ(RowMap(loaded), RowMap(direct));
+    EXPECT_EQ(Notes(loaded), Notes(direct));
+    try {
+        LoadSheet(Fixture("school.ods"), Format::Ods, "期中");
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& error) {
+        EXPECT_EQ(error.kind(), WorkbookError::Kind::NoSheet);
+        EXPECT_THAT(error.what(), HasSubstr("the workbook has no sheet \"期中\""));
+    }
+
+    // Where the package puts it, next to the program: the build places it
+    // the same way, one folder up from this test's.
+    UseModuleForTests("");
+    EXPECT_EQ(LoadSheet(Fixture("school.xls"), Format::Xls, "2").csv,
+              ReadSheet(Fixture("school.xls"), Format::Xls, "2").csv);
+
+    UseModuleForTests((dir_ / "tallimer-workbook.so").string());
+    try {
+        LoadSheet(Fixture("school.xlsx"), Format::Xlsx, "");
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& error) {
+        EXPECT_EQ(error.kind(), WorkbookError::Kind::Unreadable);
+        EXPECT_THAT(error.what(), HasSubstr("the workbook reader cannot be loaded: "));
+    }
+    UseModuleForTests("");
+}
+
+} // namespace
+} // namespace tallimer::workbook

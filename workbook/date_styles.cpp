@@ -1,0 +1,71 @@
+#include "workbook/date_styles.h"
+
+#include "workbook/number_format.h"
+#include "workbook/xml_stream.h"
+#include "workbook/zip_archive.h"
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <string_view>
+
+namespace tallimer::workbook {
+namespace {
+
+std::uint32_t NumberAttribute(const char** attributes, std::string_view local)
+{
+    std::uint32_t value = 0;
+    if (const char* text = Attribute(attributes, local))
+        std::from_chars(text, text + std::char_traits<char>::length(text), value);
+    return value;
+}
+
+class StylesHandler final : public XmlHandler {
+public:
+    void StartElement(std::string_view name, const char** attributes) override
+    {
+        const std::string_view local = LocalName(name);
+        ++depth_;
+        if (depth_ == 2)
+            inCellFormats_ = local == "cellXfs";
+        else if (depth_ == 3 && local == "numFmt" && Attribute(attributes, "formatCode"))
+            customDates_[NumberAttribute(attributes, "numFmtId")] =
+                IsDateFormatCode(Attribute(attributes, "formatCode"));
+        else if (depth_ == 3 && inCellFormats_ && local == "xf")
+            formats_.push_back(NumberAttribute(attributes, "numFmtId"));
+    }
+    void EndElement(std::string_view) override { --depth_; }
+    void Text(std::string_view) override {}
+
+    // A format the workbook defines takes the place of a built-in one of
+    // the same number.
+    std::vector<bool> Dates() const
+    {
+        std::vector<bool> dates;
+        dates.reserve(formats_.size());
+        for (const std::uint32_t format : formats_) {
+            const auto custom = customDates_.find(format);
+            dates.push_back(custom != customDates_.end() ? custom->second : IsBuiltInDateFormat(format));
+        }
+        return dates;
+    }
+
+private:
+    int depth_ = 0;
+    bool inCellFormats_ = false;
+    std::map<std::uint32_t, bool> customDates_;
+    std::vector<std::uint32_t> formats_;
+};
+
+} // namespace
+
+void DateStyles::Read(const ZipArchive& archive, const std::string& part)
+{
+    if (part.empty() || !archive.Has(part))
+        return;
+    StylesHandler handler;
+    archive.ParseXml(part, handler, false);
+    dates_ = handler.Dates();
+}
+
+} // namespace tallimer::workbook

@@ -1,0 +1,27 @@
+#pragma once
+// Which cell styles of an .xlsx workbook show numbers as dates or times:
+// the styles.xml part's cell formats (<cellXfs>, numbered from 0 as the
+// cells' s attribute numbers them), each with its number format, built-in
+// or defined in <numFmts>.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tallimer::workbook {
+
+class ZipArchive;
+
+class DateStyles {
+public:
+    // Reads the part; an empty name gives no date styles. Throws
+    // WorkbookError.
+    void Read(const ZipArchive& archive, const std::string& part);
+
+    bool IsDate(std::size_t style) const { return style < dates_.size() && dates_[style]; }
+
+private:
+    std::vector<bool> dates_;
+};
+
+} // namespace tallimer::workbook

@@ -1,0 +1,58 @@
+#include "workbook/number_format.h"
+
+namespace tallimer::workbook {
+namespace {
+
+// [h], [mm], [ss]: hours, minutes or seconds elapsed, where other brackets
+// hold a colour, a condition or a locale.
+bool IsElapsedTime(std::string_view inside)
+{
+    if (inside.empty())
+        return false;
+    for (const char c : inside)
+        if (c != inside[0] || (c != 'h' && c != 'H' && c != 'm' && c != 'M' && c != 's' && c != 'S'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool IsBuiltInDateFormat(std::uint32_t id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool IsDateFormatCode(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        switch (code[i]) {
+        case '"':
+            i = code.find('"', i + 1);
+            if (i == std::string_view::npos)
+                return false;
+            break;
+        case '[': {
+            const std::size_t end = code.find(']', i + 1);
+            if (end == std::string_view::npos)
+                return false;
+            if (IsElapsedTime(code.substr(i + 1, end - i - 1)))
+                return true;
+            i = end;
+            break;
+        }
+        case '\\':
+        case '_':
+        case '*':
+            ++i; // the character it shows, pads with or repeats
+            break;
+        case 'y': case 'Y': case 'm': case 'M': case 'd': case 'D':
+        case 'h': case 'H': case 's': case 'S':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace tallimer::workbook

@@ -1,0 +1,21 @@
+#pragma once
+// Which of Excel's number formats show a number as a date or a time.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tallimer::workbook {
+
+// The built-in formats of dates and times: 14-22 and 45-47 everywhere, and
+// 27-36 and 50-58, which Excel defines only in its Chinese, Japanese and
+// Korean versions, all as dates (such as 31, yyyy"年"m"月"d"日" in
+// Chinese).
+bool IsBuiltInDateFormat(std::uint32_t id);
+
+// Whether a format code holds a date or time field: y, m, d, h or s
+// (either case) outside quoted text ("分"), brackets ([Red], [$-804]) and
+// the characters that \, _ and * take, or elapsed time in brackets ([h]).
+// 0.0"分" is no date; yyyy"年"m"月"d"日" and [h]:mm:ss are.
+bool IsDateFormatCode(std::string_view code);
+
+} // namespace tallimer::workbook

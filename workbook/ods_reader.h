@@ -1,0 +1,12 @@
+#pragma once
+// OpenDocument spreadsheets (.ods), as LibreOffice and its kin save them.
+
+#include "workbook/workbook.h"
+
+#include <string>
+
+namespace tallimer::workbook {
+
+SheetText ReadOdsSheet(const std::string& path, const std::string& sheet);
+
+} // namespace tallimer::workbook

@@ -1,0 +1,51 @@
+#pragma once
+// Builds a sheet's SheetText from its cells, handed over in the order a
+// sheet stores them: rows downwards, each row's cells from left to right.
+// Each reader only finds cells and their texts; the CSV form, the row map,
+// the notes, the merged ranges and the limits are kept here, once for all.
+
+#include "workbook/cell_reference.h"
+#include "workbook/limits.h"
+#include "workbook/workbook.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallimer::workbook {
+
+class SheetTextBuilder {
+public:
+    // textLimit bounds the CSV text; tests set a small one.
+    explicit SheetTextBuilder(std::size_t textLimit = kTextLimit) : textLimit_(textLimit) {}
+
+    // A cell at row (from 1) and column (from 0). An empty text is passed
+    // over. Throws WorkbookError: Unreadable for a cell past the grid or
+    // text past the limit, Damaged for a cell out of order.
+    void AddCell(std::uint64_t row, std::uint64_t column, std::string_view text,
+                 std::optional<CellNote> note = std::nullopt);
+
+    // A merged range, in any order: its covered cells get its top-left
+    // cell's text when the sheet is finished.
+    void AddMerge(const CellRange& range);
+
+    // The text so far with the merged ranges filled in; the builder is
+    // spent.
+    SheetText Finish(std::string sheetName);
+
+private:
+    void StartRow(std::uint32_t row, std::uint32_t column);
+
+    std::size_t textLimit_;
+    SheetText text_;
+    std::vector<std::size_t> rowStarts_; // where each row of text_.csv starts
+    std::vector<CellRange> merges_;
+    std::uint32_t row_ = 0;              // the row being written; 0 before the first
+    std::uint32_t column_ = 0;           // its last cell written
+    std::uint64_t line_ = 1;             // the line the CSV's next character is on
+};
+
+} // namespace tallimer::workbook

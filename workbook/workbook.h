@@ -1,0 +1,71 @@
+#pragma once
+// One sheet of a spreadsheet workbook (.xlsx, .ods, .xls) as the text of a
+// comma-separated table, so that the table reader reads a workbook exactly
+// as it reads the same sheet saved as CSV; with where each of its rows
+// stands in the sheet, and which cells held no plain text or number, for
+// the reader's messages.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tallimer::workbook {
+
+// What a cell held that its text alone does not say.
+enum class CellNote : std::uint8_t {
+    Date,       // a date or time (the text is its ISO 8601 form)
+    Boolean,    // TRUE or FALSE
+    Error,      // a formula's error value, such as #DIV/0!
+    MergedCopy, // a cell covered by a merged range: the text is the range's
+};
+
+struct NotedCell {
+    std::uint32_t row = 0;    // the sheet's row number, from 1
+    std::uint32_t column = 0; // from 0 (A)
+    CellNote note = CellNote::Date;
+};
+
+struct SheetText {
+    std::string sheet; // the sheet's name, UTF-8
+    // The sheet's rows that hold a cell with text, in order, as UTF-8 CSV:
+    // ',' between cells, a cell that holds ',', '"', CR or LF in double
+    // quotes with its quotes doubled, every row ended by "\n", no empty
+    // cells after a row's last cell with text.
+    std::string csv;
+    // For each row of csv, in order: the line of csv it starts on (from 1)
+    // and its row number in the sheet (from 1).
+    struct Row {
+        std::uint64_t line = 0;
+        std::uint32_t sheetRow = 0;
+    };
+    std::vector<Row> rows;
+    // The cells that are not plain text or numbers, sorted by row, then
+    // column.
+    std::vector<NotedCell> notes;
+};
+
+// Why a workbook could not be read. The message is one line, in English,
+// and says what to do; it does not name the file (the caller does).
+class WorkbookError : public std::runtime_error {
+public:
+    enum class Kind {
+        Unreadable, // a read error of the system, or a file too large
+        Damaged,    // not a valid workbook of its kind
+        NoSheet,    // no sheet of the name or number asked for
+    };
+    WorkbookError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+enum class Format { Xlsx, Ods, Xls };
+
+// Reads one sheet of the workbook at path: sheet is its name, or its number
+// from 1 in the workbook's order; empty, the first sheet. Throws
+// WorkbookError.
+SheetText ReadSheet(const std::string& path, Format format, const std::string& sheet);
+
+} // namespace tallimer::workbook

@@ -1,0 +1,27 @@
+#pragma once
+// The messages of the workbook errors, worded in one place so that every
+// reader says the same thing the same way.
+
+#include "workbook/workbook.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tallimer::workbook {
+
+// "WHAT is damaged: WHY; open it in a spreadsheet program and save it
+// again". what is "the workbook" or a part of it; why is most often what
+// libzip, expat or FreeXL said.
+WorkbookError Damaged(std::string_view what, std::string_view why);
+
+// A read error of the system: the text of errno's value.
+WorkbookError SystemError(int error);
+
+// The sheet or a text of it past kTextLimit.
+WorkbookError TooLarge(std::string_view what);
+
+// A cell past the last row (row, from 1) or else past the last column a
+// sheet can have.
+WorkbookError OutsideTheGrid(std::uint64_t row);
+
+} // namespace tallimer::workbook

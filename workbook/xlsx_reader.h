@@ -1,0 +1,13 @@
+#pragma once
+// Office Open XML workbooks (.xlsx), as Excel, LibreOffice, WPS and the
+// Python writers save them.
+
+#include "workbook/workbook.h"
+
+#include <string>
+
+namespace tallimer::workbook {
+
+SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet);
+
+} // namespace tallimer::workbook

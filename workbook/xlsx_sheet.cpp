@@ -1,0 +1,240 @@
+#include "workbook/xlsx_sheet.h"
+
+#include "workbook/cell_reference.h"
+#include "workbook/date_styles.h"
+#include "workbook/excel_date.h"
+#include "workbook/limits.h"
+#include "workbook/shared_strings.h"
+#include "workbook/sheet_text_builder.h"
+#include "workbook/workbook_errors.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace tallimer::workbook {
+namespace {
+
+template <class Number>
+bool ParseWhole(std::string_view text, Number& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A row number, with one past any the grid has standing for a larger one.
+std::uint64_t RowNumber(const char* text)
+{
+    std::uint64_t row = 0;
+    if (!ParseWhole(std::string_view(text), row) || row > kMaxRows)
+        return std::uint64_t{kMaxRows} + 1;
+    return row;
+}
+
+WorkbookError BadReference(std::string_view what, const char* reference)
+{
+    std::string why = "its ";
+    why += what;
+    why += " \"";
+    why += reference;
+    why += "\" is no cell reference";
+    return Damaged("the sheet", why);
+}
+
+} // namespace
+
+XlsxSheetHandler::XlsxSheetHandler(SheetTextBuilder& builder, const SharedStrings& strings,
+                                   const DateStyles& styles, bool date1904)
+    : builder_(builder), strings_(strings), styles_(styles), date1904_(date1904), inline_(kTextLimit)
+{
+}
+
+// Depths: 1 worksheet, 2 sheetData or mergeCells, 3 row or mergeCell,
+// 4 c, 5 v or is, deeper the runs and texts of is.
+void XlsxSheetHandler::StartElement(std::string_view name, const char** attributes)
+{
+    ++depth_;
+    if (depth_ > 5) {
+        if (inInline_)
+            inline_.Start(LocalName(name));
+        return;
+    }
+    const std::string_view local = LocalName(name);
+    switch (depth_) {
+    case 2:
+        inSheetData_ = local == "sheetData";
+        inMerges_ = local == "mergeCells";
+        break;
+    case 3:
+        if (inSheetData_ && local == "row")
+            StartRow(attributes);
+        else if (inMerges_ && local == "mergeCell")
+            AddMerge(attributes);
+        break;
+    case 4:
+        if (inSheetData_ && local == "c")
+            StartCell(attributes);
+        break;
+    case 5:
+        inValue_ = inSheetData_ && local == "v";
+        inInline_ = inSheetData_ && local == "is";
+        hasInline_ |= inInline_;
+        break;
+    default:
+        break;
+    }
+}
+
+void XlsxSheetHandler::EndElement(std::string_view name)
+{
+    if (depth_ > 5 && inInline_)
+        inline_.End(LocalName(name));
+    else if (depth_ == 5)
+        inValue_ = inInline_ = false;
+    else if (depth_ == 4 && inSheetData_ && LocalName(name) == "c")
+        EndCell();
+    --depth_;
+}
+
+void XlsxSheetHandler::Text(std::string_view text)
+{
+    if (inValue_) {
+        if (text.size() > kTextLimit - value_.size())
+            throw TooLarge("a cell of the sheet");
+        value_.append(text);
+    } else if (inInline_) {
+        inline_.Text(text);
+    }
+}
+
+void XlsxSheetHandler::StartRow(const char** attributes)
+{
+    const char* r = Attribute(attributes, "r");
+    row_ = r ? RowNumber(r) : row_ + 1;
+    rowHasCell_ = false;
+}
+
+void XlsxSheetHandler::StartCell(const char** attributes)
+{
+    const char* reference = nullptr;
+    const char* type = nullptr;
+    const char* style = nullptr;
+    for (; *attributes; attributes += 2) {
+        const char* attribute = attributes[0];
+        if (attribute[0] != '\0' && attribute[1] == '\0') {
+            if (attribute[0] == 'r')
+                reference = attributes[1];
+            else if (attribute[0] == 't')
+                type = attributes[1];
+            else if (attribute[0] == 's')
+                style = attributes[1];
+        }
+    }
+    cellRow_ = row_;
+    if (reference) {
+        const auto position = ParseCellReference(reference);
+        if (!position)
+            throw BadReference("cell", reference);
+        column_ = position->column;
+        if (position->row != 0)
+            cellRow_ = position->row;
+    } else {
+        column_ = rowHasCell_ ? column_ + 1 : 0;
+    }
+    rowHasCell_ = true;
+
+    type_ = Type::Number;
+    if (type) {
+        const std::string_view t(type);
+        if (t == "s")
+            type_ = Type::Shared;
+        else if (t == "inlineStr")
+            type_ = Type::Inline;
+        else if (t == "str")
+            type_ = Type::Formula;
+        else if (t == "b")
+            type_ = Type::Boolean;
+        else if (t == "e")
+            type_ = Type::Error;
+        else if (t == "d")
+            type_ = Type::Date;
+    }
+    style_ = 0;
+    if (style)
+        ParseWhole(std::string_view(style), style_);
+    value_.clear();
+    inline_.Clear();
+    hasInline_ = false;
+}
+
+void XlsxSheetHandler::AddMerge(const char** attributes)
+{
+    const char* reference = Attribute(attributes, "ref");
+    if (!reference)
+        return;
+    const auto range = ParseRangeReference(reference);
+    if (!range)
+        throw BadReference("merged range", reference);
+    builder_.AddMerge(*range);
+}
+
+void XlsxSheetHandler::EndCell()
+{
+    switch (type_) {
+    case Type::Number:
+        AddNumber();
+        break;
+    case Type::Shared:
+        AddShared();
+        break;
+    case Type::Inline:
+        builder_.AddCell(cellRow_, column_, hasInline_ ? inline_.Result() : std::string_view(value_));
+        break;
+    case Type::Formula:
+        builder_.AddCell(cellRow_, column_, value_);
+        break;
+    case Type::Boolean:
+        if (!value_.empty())
+            builder_.AddCell(cellRow_, column_, value_ == "0" || value_ == "false" ? "FALSE" : "TRUE",
+                             CellNote::Boolean);
+        break;
+    case Type::Error:
+        builder_.AddCell(cellRow_, column_, value_, CellNote::Error);
+        break;
+    case Type::Date:
+        builder_.AddCell(cellRow_, column_, value_, CellNote::Date);
+        break;
+    }
+}
+
+// A number stands as it is stored, unless its style shows it as a date.
+void XlsxSheetHandler::AddNumber()
+{
+    if (styles_.IsDate(style_) && !value_.empty()) {
+        double serial = 0;
+        if (ParseWhole(std::string_view(value_), serial))
+            if (const auto date = ExcelDateText(serial, date1904_)) {
+                builder_.AddCell(cellRow_, column_, *date, CellNote::Date);
+                return;
+            }
+    }
+    builder_.AddCell(cellRow_, column_, value_);
+}
+
+void XlsxSheetHandler::AddShared()
+{
+    if (value_.empty())
+        return;
+    std::size_t index = 0;
+    if (!ParseWhole(std::string_view(value_), index) || index >= strings_.size()) {
+        std::string why = "its cell ";
+        why += CellName({cellRow_, column_});
+        why += " names shared string \"";
+        why += value_.substr(0, 20);
+        why += "\", but the workbook has ";
+        why += std::to_string(strings_.size());
+        throw Damaged("the sheet", why);
+    }
+    builder_.AddCell(cellRow_, column_, strings_[index]);
+}
+
+} // namespace tallimer::workbook

@@ -1,0 +1,87 @@
+#pragma once
+// An XML part parsed by expat as it is read, piece by piece, without the
+// whole part in memory. Names reach the handler as "URI|local" when the
+// stream resolves namespaces, else as they stand ("prefix:local").
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+
+struct XML_ParserStruct;
+
+namespace tallimer::workbook {
+
+// The local part of a name as the handler gets it: what follows its last
+// '|' or ':'.
+std::string_view LocalName(std::string_view name);
+
+// Whether name is qualifier (a namespace's "URI|" or "prefix:") and local.
+bool IsName(std::string_view name, std::string_view qualifier, std::string_view local);
+
+// The value of the attribute whose local name is local, or nullptr.
+// attributes are expat's: name, value, ..., nullptr.
+const char* Attribute(const char** attributes, std::string_view local);
+
+// The value of the attribute qualifier + local (see IsName), or nullptr.
+const char* Attribute(const char** attributes, std::string_view qualifier, std::string_view local);
+
+class XmlStream;
+
+// A handler may throw from its calls: the stream stops the parse and
+// throws the same from Parse, so that no exception crosses expat's frames.
+class XmlHandler {
+public:
+    virtual void StartElement(std::string_view name, const char** attributes) = 0;
+    virtual void EndElement(std::string_view name) = 0;
+    // Text, in as many pieces as expat hands it out.
+    virtual void Text(std::string_view text) = 0;
+
+protected:
+    ~XmlHandler() = default;
+    // No more events: the rest of the part is not read.
+    void StopParsing();
+
+private:
+    friend class XmlStream;
+    XmlStream* stream_ = nullptr;
+};
+
+class XmlStream {
+public:
+    static constexpr char kSeparator = '|';
+
+    // part names the part in messages ("the workbook's part xl/workbook.xml").
+    XmlStream(XmlHandler& handler, std::string part, bool namespaces);
+    ~XmlStream();
+    XmlStream(const XmlStream&) = delete;
+    XmlStream& operator=(const XmlStream&) = delete;
+
+    // A buffer of size bytes to read the next piece into, then parsed by
+    // Parse(bytes read, whether the part ended). Parse returns false once
+    // the handler has stopped the stream. Throws what the handler threw,
+    // or WorkbookError (Damaged) for text that is not well-formed XML or
+    // holds a document type declaration, which no spreadsheet program
+    // writes and which could make the parser's work grow without bound.
+    char* Buffer(std::size_t size);
+    bool Parse(std::size_t size, bool last);
+
+private:
+    friend class XmlHandler;
+    void Stop();
+    void Fail();
+
+    static void OnStart(void* data, const char* name, const char** attributes);
+    static void OnEnd(void* data, const char* name);
+    static void OnText(void* data, const char* text, int length);
+    static void OnDoctype(void* data, const char* name, const char* system, const char* pub, int internal);
+
+    XML_ParserStruct* parser_;
+    XmlHandler& handler_;
+    std::string part_;
+    bool stopped_ = false;
+    bool doctype_ = false;
+    std::exception_ptr error_; // what the handler threw
+};
+
+} // namespace tallimer::workbook

@@ -1,0 +1,93 @@
+#include "workbook/zip_archive.h"
+
+#include "workbook/workbook_errors.h"
+#include "workbook/xml_stream.h"
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <zip.h>
+
+namespace tallimer::workbook {
+namespace {
+
+// Inflated text is handed to expat in pieces of this size: large enough
+// that the calls cost nothing, small enough to stay in the cache.
+constexpr std::size_t kPiece = 64 * 1024;
+
+WorkbookError OpenError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const int system = zip_error_code_system(&error);
+    const std::string what = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    switch (code) {
+    case ZIP_ER_NOENT:
+        return SystemError(ENOENT);
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return SystemError(system != 0 ? system : EIO);
+    case ZIP_ER_MEMORY:
+        throw std::bad_alloc();
+    default:
+        return Damaged("the workbook", what);
+    }
+}
+
+std::string PartName(const std::string& part)
+{
+    std::string name = "the workbook's part ";
+    name += part;
+    return name;
+}
+
+WorkbookError MissingPart(const std::string& part)
+{
+    std::string why = "it has no part ";
+    why += part;
+    return Damaged("the workbook", why);
+}
+
+struct FileCloser {
+    void operator()(zip_file* file) const { zip_fclose(file); }
+};
+
+} // namespace
+
+ZipArchive::ZipArchive(const std::string& path)
+{
+    int code = 0;
+    archive_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!archive_)
+        throw OpenError(code);
+}
+
+ZipArchive::~ZipArchive() { zip_discard(archive_); }
+
+bool ZipArchive::Has(const std::string& part) const
+{
+    return zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+void ZipArchive::ParseXml(const std::string& part, XmlHandler& handler, bool namespaces) const
+{
+    const zip_int64_t index = zip_name_locate(archive_, part.c_str(), ZIP_FL_NOCASE);
+    if (index < 0)
+        throw MissingPart(part);
+    std::unique_ptr<zip_file, FileCloser> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+    if (!file)
+        throw Damaged(PartName(part), zip_error_strerror(zip_get_error(archive_)));
+    XmlStream stream(handler, PartName(part), namespaces);
+    for (;;) {
+        char* buffer = stream.Buffer(kPiece);
+        const zip_int64_t got = zip_fread(file.get(), buffer, kPiece);
+        if (got < 0)
+            throw Damaged(PartName(part), zip_error_strerror(zip_file_get_error(file.get())));
+        if (!stream.Parse(static_cast<std::size_t>(got), got == 0) || got == 0)
+            return;
+    }
+}
+
+} // namespace tallimer::workbook
