@@ -118,8 +118,9 @@ std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) co
     }
 }
 
-void Input::Hold(std::string_view text)
+void Input::Hold(std::string_view text, Held held)
 {
+    held_ = std::move(held);
     partial_ = false;
     kept_.clear();
     buffer_.reset();

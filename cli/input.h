@@ -7,11 +7,13 @@
 
 #include "base/file_io.h"
 #include "cli/errors.h"
+#include "workbook/workbook.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -128,10 +130,18 @@ public:
         size_ = size;
     }
 
+    // What the text held in an input's place is: its delimiter, and for a
+    // workbook's sheet, where each of its rows stands in the sheet.
+    struct Held {
+        char delimiter = ',';
+        std::shared_ptr<const workbook::SheetText> sheet; // its csv emptied
+    };
+
     // From here on the input's bytes are text, in place of what it holds:
     // a workbook's sheet, or a table in another encoding, as the table
     // reader reads it. Not splittable, not read again.
-    void Hold(std::string_view text);
+    void Hold(std::string_view text, Held held);
+    const Held* held() const { return held_ ? &*held_ : nullptr; }
 
     // Large enough that a read costs little per score, small enough to stay
     // far below the tool's memory budget.
@@ -167,6 +177,7 @@ private:
     std::vector<Piece> kept_; // what cannot be read again
     bool keeping_ = true;
     bool partial_ = false; // what was read is no longer all kept
+    std::optional<Held> held_;
     std::string_view current_; // the last piece read into buffer_
     PieceBytes buffer_;
 };

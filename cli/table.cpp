@@ -11,11 +11,13 @@
 #include "cli/table_row.h"
 #include "cli/table_text.h"
 #include "sheet/sheet.h"
+#include "workbook/workbook_loader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace tallimer::cli {
@@ -152,6 +154,7 @@ private:
         bool converted = false; // its bytes are UTF-8 text held in its place
         char delimiter = ',';
         bool delimiterSet = false;
+        std::shared_ptr<const workbook::SheetText> sheet; // a workbook's
     };
 
     // What the scanner hands each row to.
@@ -172,10 +175,19 @@ private:
     Outcome Read(Input& input, std::size_t inputIndex)
     {
         Source& source = sources_[inputIndex];
+        if (const Input::Held* held = input.held()) {
+            // Converted by an earlier reading of the run (another subject's).
+            source.converted = true;
+            source.gbk = false;
+            source.delimiter = held->delimiter;
+            source.sheet = held->sheet;
+            source.delimiterSet = true;
+        }
         if (!source.delimiterSet) {
             source.delimiter = options_.delimiter ? (*options_.delimiter)[0] : ',';
             source.delimiterSet = true;
         }
+        sheet_ = source.sheet.get();
         input_ = &input;
         inputIndex_ = inputIndex;
         gbk_ = source.gbk;
@@ -255,7 +267,7 @@ private:
         case FileKind::Xlsx:
         case FileKind::Ods:
         case FileKind::Xls:
-            throw LineError(name + ": " + Tr("a workbook, which this build cannot read: save the sheet as CSV"));
+            return HoldSheet(input, source, kind);
         case FileKind::Utf16Le:
         case FileKind::Utf16Be: {
             const std::string all = Whole(input);
@@ -288,7 +300,38 @@ private:
             text = ResplitTable(text, *options_.delimiter);
             source.delimiter = ',';
         }
-        input.Hold(text);
+        input.Hold(text, {source.delimiter, nullptr});
+        source.converted = true;
+        source.gbk = false;
+    }
+
+    // Puts a workbook's sheet in the input's place, as CSV text.
+    void HoldSheet(Input& input, Source& source, FileKind kind)
+    {
+        const std::string& name = input.name();
+        if (name == "-")
+            throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
+        const workbook::Format format = kind == FileKind::Ods   ? workbook::Format::Ods
+                                        : kind == FileKind::Xls ? workbook::Format::Xls
+                                                                : workbook::Format::Xlsx;
+        auto sheet = std::make_shared<workbook::SheetText>();
+        try {
+            *sheet = workbook::LoadSheet(name, format, options_.sheet);
+        } catch (const workbook::WorkbookError& e) {
+            switch (e.kind()) {
+            case workbook::WorkbookError::Kind::NoSheet:
+                throw ColumnError(name + ": " + e.what());
+            case workbook::WorkbookError::Kind::Damaged:
+                throw LineError(name + ": " + e.what());
+            default:
+                throw InputError(name, e.what());
+            }
+        }
+        const std::string csv = std::move(sheet->csv);
+        sheet->csv.clear();
+        source.delimiter = ',';
+        source.sheet = sheet;
+        input.Hold(csv, {',', sheet});
         source.converted = true;
         source.gbk = false;
     }
@@ -385,13 +428,60 @@ private:
         newLog_ = false;
         return logs_.back().log;
     }
-    std::string At(std::uint64_t line) const
+    // Where a row stands: FILE:LINE, or in a workbook FILE:ROW and its
+    // sheet, and with a column the cell, "FILE:5: sheet 成绩, cell D5: ".
+    std::string At(std::uint64_t line, std::optional<std::size_t> column = std::nullopt) const
     {
         std::string at = input_->name();
         at += ':';
-        at += std::to_string(line);
+        if (!sheet_) {
+            at += std::to_string(line);
+            at += ": ";
+            return at;
+        }
+        const std::uint32_t row = SheetRow(line);
+        at += std::to_string(row);
+        at += ": ";
+        at += Tr("sheet %1", {sheet_->sheet});
+        if (column) {
+            at += ", ";
+            at += Tr("cell %1", {CellAddress(*column, row)});
+        }
         at += ": ";
         return at;
+    }
+
+    // The sheet's row of the row of its text that starts on line.
+    std::uint32_t SheetRow(std::uint64_t line) const
+    {
+        const auto& rows = sheet_->rows;
+        auto found = std::upper_bound(rows.begin(), rows.end(), line,
+                                      [](std::uint64_t at, const workbook::SheetText::Row& row) { return at < row.line; });
+        return found == rows.begin() ? 0 : std::prev(found)->sheetRow;
+    }
+
+    static std::string CellAddress(std::size_t column, std::uint32_t row)
+    {
+        std::string letters;
+        for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
+            letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+        return letters + std::to_string(row);
+    }
+
+    // What a workbook's cell held beyond its text, if anything.
+    std::optional<workbook::CellNote> NoteOf(std::uint64_t line, std::size_t column) const
+    {
+        if (!sheet_ || sheet_->notes.empty())
+            return std::nullopt;
+        const std::uint32_t row = SheetRow(line);
+        const auto& notes = sheet_->notes;
+        const auto found = std::lower_bound(notes.begin(), notes.end(), std::pair(row, column),
+                                            [](const workbook::NotedCell& cell, const auto& key) {
+                                                return std::pair<std::uint32_t, std::size_t>(cell.row, cell.column) < key;
+                                            });
+        if (found != notes.end() && found->row == row && found->column == column)
+            return found->note;
+        return std::nullopt;
     }
     std::string Text(std::string_view raw) const
     {
@@ -452,13 +542,14 @@ private:
         {
             const Column& missing = reader.score_.index >= cells ? reader.score_ : *reader.group_;
             const std::string count = std::to_string(cells);
-            reader.Problem(reader.At(line) +
+            reader.Problem(reader.At(line, missing.index) +
                            (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
                                        : Tr("column %1: the row has only %2 cells", {missing.name, count})));
         }
         void EmptyGroup()
         {
-            reader.Problem(reader.At(line) + Tr("column %1 is empty: a summary row?", {reader.group_->name}));
+            reader.Problem(reader.At(line, reader.group_->index) +
+                           Tr("column %1 is empty: a summary row?", {reader.group_->name}));
         }
         std::size_t GroupOf(std::string_view raw) { return reader.GroupOfRaw(raw, line); }
         void Absent(std::size_t group)
@@ -468,11 +559,26 @@ private:
         }
         void BadScore(std::string_view score, const std::string& message)
         {
-            reader.Problem(reader.At(line) + Tr("column %1: %2", {reader.score_.name, TrShared(ErrorBoxText(message))}) +
-                           DecimalCommaHint(score, reader.mark_));
+            const std::size_t column = reader.score_.index;
+            std::string said = TrShared(ErrorBoxText(message)) + DecimalCommaHint(score, reader.mark_);
+            if (const std::optional<workbook::CellNote> note = reader.NoteOf(line, column)) {
+                const std::string shown = ShownItem(score);
+                said = *note == workbook::CellNote::Date      ? Tr("a date cell (%1), not a score", {shown})
+                       : *note == workbook::CellNote::Boolean ? Tr("a TRUE/FALSE cell (%1), not a score", {shown})
+                       : *note == workbook::CellNote::Error   ? Tr("an error value (%1), not a score: mend its formula", {shown})
+                                                              : said;
+            }
+            reader.Problem(reader.At(line, column) + Tr("column %1: %2", {reader.score_.name, said}));
         }
         void Take(std::size_t group, double x)
         {
+            // A score merged over several rows would count once a row.
+            if (reader.sheet_ && reader.NoteOf(line, reader.score_.index) == workbook::CellNote::MergedCopy) [[unlikely]] {
+                reader.Problem(reader.At(line, reader.score_.index) +
+                               Tr("column %1: a score merged over several rows: unmerge it and give each row its own",
+                                  {reader.score_.name}));
+                return;
+            }
             if (reader.pass_ == 1) {
                 reader.accumulators_[group].First(x);
                 reader.OwnLog().Add(group, x);
@@ -688,6 +794,7 @@ private:
     std::size_t inputIndex_ = 0;
     bool gbk_ = false;
     char delimiter_ = ',';
+    const workbook::SheetText* sheet_ = nullptr; // of a workbook
     CellRules rules_;
     bool headerPending_ = false;
     std::uint64_t skipLeft_ = 0;   // rows still to pass over before the rest

@@ -421,5 +421,141 @@ TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
     EXPECT_NE(failed.err.find("no/such/a.pdf"), std::string::npos) << failed.err;
 }
 
+// Where the workbook fixtures lie (made by real writers: see the README
+// beside them).
+const std::string kWorkbooks = std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/";
+
+// A workbook gives the figures its sheet gives as CSV text, in every
+// encoding a spreadsheet program exports it: the CSV is the sheet read by
+// openpyxl (its merged class cells filled in, as a school's export
+// would have them) and written by Python's csv module, then by iconv.
+TEST_F(ExamFilesTest, WorkbooksGiveWhatTheirSheetGivesAsCsv)
+{
+    Write("to_csv.py", R"(
+import csv, openpyxl, sys
+sheet = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+rows = [[cell.value for cell in row] for row in sheet.iter_rows()]
+for merged in sheet.merged_cells.ranges:
+    for r in range(merged.min_row, merged.max_row + 1):
+        for c in range(merged.min_col, merged.max_col + 1):
+            rows[r - 1][c - 1] = rows[merged.min_row - 1][merged.min_col - 1]
+with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
+    csv.writer(out).writerows(['' if v is None else v for v in row] for row in rows)
+)");
+    ProcessOptions tools;
+    tools.folder = dir_;
+    const Outcome made = RunProcess({"/usr/bin/python3", "to_csv.py", kWorkbooks + "exam.xlsx"}, tools);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
+    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        all.push_back(file);
+        return Run(all);
+    };
+    const Outcome csv = run("exam.csv");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("\"unit\":\"全年级\",\"subject\":\"总分\""), std::string::npos) << csv.out;
+    for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls"}) {
+        const Outcome read = run(kWorkbooks + workbook);
+        EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
+        EXPECT_EQ(read.out, csv.out) << workbook;
+    }
+    const struct {
+        const char* encoding;
+        std::string mark;
+        std::vector<std::string> more;
+    } exports[] = {{"GBK", "", {}}, {"GB18030", "", {}}, {"UTF-16LE", "\xFF\xFE", {"--delimiter", ","}}};
+    for (const auto& e : exports) {
+        tools.inputFile = "exam.csv";
+        const Outcome converted = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", e.encoding}, tools);
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        Write("export.csv", e.mark + converted.out);
+        const Outcome read = run("export.csv", e.more);
+        EXPECT_EQ(read.status, 0) << e.encoding << ": " << read.err;
+        EXPECT_EQ(read.out, csv.out) << e.encoding;
+    }
+}
+
+// A workbook's slips are named by sheet, row and cell, all at once, in
+// each format; its sheets are chosen by name or number.
+TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
+{
+    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls"}) {
+        SCOPED_TRACE(workbook);
+        const std::string file = kWorkbooks + workbook;
+        const Outcome math = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", file});
+        EXPECT_EQ(math.status, 1);
+        EXPECT_EQ(math.err, file + ":5: sheet 成绩, cell E5: column 数学: a TRUE/FALSE cell (TRUE), not a score\n" +
+                                file + ":6: sheet 成绩, cell E6: column 数学: an error value (#DIV/0!), not a score: "
+                                       "mend its formula\n" +
+                                file + ":10: sheet 成绩, cell C10: column 班级 is empty: a summary row?\n" +
+                                file + ":5: sheet 成绩, cell F5: column 英语: a date cell (2024-01-15), not a score\n" +
+                                file + ":10: sheet 成绩, cell C10: column 班级 is empty: a summary row?\n");
+        EXPECT_EQ(math.out, "");
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "rec.txt"));
+        // The second sheet, by name and by number.
+        const Outcome named = Run({"--column", "数学", "--sheet", "补考", "--json", file});
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(Run({"--column", "数学", "--sheet", "2", "--json", file}).out, named.out);
+        const Outcome missing = Run({"--column", "数学", "--sheet", "9", file});
+        EXPECT_EQ(missing.status, 64);
+        EXPECT_NE(missing.err.find("no sheet 9"), std::string::npos) << missing.err;
+    }
+    // A workbook is read by its name, not from a pipe.
+    ProcessOptions piped;
+    piped.folder = dir_;
+    piped.env = {"LANG=C"};
+    piped.pipedInput = {Read(kWorkbooks + "school.xlsx")};
+    const Outcome fromPipe = RunProcess({TALLIMER_REPORT, "--column", "数学", "-"}, piped);
+    EXPECT_EQ(fromPipe.status, 1);
+    EXPECT_EQ(fromPipe.err, "-: a workbook cannot be read from standard input: give its file name\n");
+}
+
+// A score cell merged over several rows would count once a row: it is a
+// slip. The workbook is made by Debian's python3-xlsxwriter.
+TEST_F(ExamFilesTest, AScoreMergedOverRowsIsASlip)
+{
+    Write("make.py", R"(
+import xlsxwriter
+book = xlsxwriter.Workbook('merged.xlsx')
+sheet = book.add_worksheet('成绩')
+sheet.write_row(0, 0, ['姓名', '班级', '数学'])
+sheet.write_row(1, 0, ['张三', '一班', 80])
+sheet.write_row(2, 0, ['李四', '一班'])
+sheet.merge_range('C2:C3', 80)
+sheet.write_row(3, 0, ['王五', '二班', 90])
+sheet.merge_range('B4:B5', '二班')
+sheet.write_row(4, 0, ['赵六'])
+sheet.write(4, 2, 70)
+book.close()
+)");
+    ProcessOptions python;
+    python.folder = dir_;
+    const Outcome made = RunProcess({"/usr/bin/python3", "make.py"}, python);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--json", "merged.xlsx"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "merged.xlsx:3: sheet 成绩, cell C3: column 数学: a score merged over several rows: unmerge "
+                           "it and give each row its own\n");
+    // A class merged down over its rows is every row's class.
+    Write("make2.py", R"(
+import xlsxwriter
+book = xlsxwriter.Workbook('classes.xlsx')
+sheet = book.add_worksheet()
+sheet.write_row(0, 0, ['班级', '数学'])
+sheet.merge_range('A2:A3', '一班')
+sheet.write(1, 1, 80)
+sheet.write(2, 1, 82.1)
+book.close()
+)");
+    ASSERT_EQ(RunProcess({"/usr/bin/python3", "make2.py"}, python).status, 0);
+    const Outcome classes = Run({"--column", "数学", "--group", "班级", "--json", "classes.xlsx"});
+    EXPECT_EQ(classes.status, 0) << classes.err;
+    // 82.1, which the writer stores as 82.09999999999999, is read as the
+    // spreadsheet shows it.
+    EXPECT_EQ(classes.out, "[" + PlainGroup("一班", "80\n82.1\n", 0, 1) + "]\n");
+}
+
 } // namespace
 } // namespace tallimer

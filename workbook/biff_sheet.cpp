@@ -323,7 +323,7 @@ private:
         // numbers are given.
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        Add(row, column, std::string(buffer, end), std::nullopt);
+        Add(row, column, ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))), std::nullopt);
     }
 
     void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note)

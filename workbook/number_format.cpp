@@ -1,5 +1,8 @@
 #include "workbook/number_format.h"
 
+#include <charconv>
+#include <cstdio>
+
 namespace tallimer::workbook {
 namespace {
 
@@ -53,6 +56,27 @@ bool IsDateFormatCode(std::string_view code)
         }
     }
     return false;
+}
+
+std::string ShownNumber(std::string_view stored)
+{
+    int digits = 0;
+    bool leading = true;
+    for (const char c : stored) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c < '0' || c > '9')
+            continue;
+        leading = leading && c == '0';
+        digits += leading ? 0 : 1;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+    if (digits <= 15 || error != std::errc() || end != stored.data() + stored.size())
+        return std::string(stored);
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%.15g", value);
+    return std::string(text, static_cast<std::size_t>(length));
 }
 
 } // namespace tallimer::workbook

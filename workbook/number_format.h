@@ -2,6 +2,7 @@
 // Which of Excel's number formats show a number as a date or a time.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tallimer::workbook {
@@ -17,5 +18,12 @@ bool IsBuiltInDateFormat(std::uint32_t id);
 // the characters that \, _ and * take, or elapsed time in brackets ([h]).
 // 0.0"分" is no date; yyyy"年"m"月"d"日" and [h]:mm:ss are.
 bool IsDateFormatCode(std::string_view code);
+
+// A number cell's text as spreadsheet programs show and compute it: to 15
+// significant digits, which is all they hold of a number. A writer may
+// store more (82.1 as 82.09999999999999, the double's other digits), which
+// would otherwise reach the figures; such a text is rounded to 15 digits,
+// with no trailing zeros. Any other text stands as it is.
+std::string ShownNumber(std::string_view stored);
 
 } // namespace tallimer::workbook

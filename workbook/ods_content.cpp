@@ -1,6 +1,7 @@
 #include "workbook/ods_content.h"
 
 #include "workbook/limits.h"
+#include "workbook/number_format.h"
 #include "workbook/workbook_errors.h"
 
 #include <algorithm>
@@ -365,7 +366,7 @@ void OdsContentHandler::EndCell()
         switch (valueType_) {
         case ValueType::Number:
             if (!value_.empty())
-                text = value_;
+                text = ShownNumber(value_);
             break;
         case ValueType::Date:
             text = value_;

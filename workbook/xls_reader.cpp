@@ -3,6 +3,7 @@
 #include "workbook/biff_sheet.h"
 #include "workbook/compound_file.h"
 #include "workbook/limits.h"
+#include "workbook/number_format.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/workbook_errors.h"
@@ -121,9 +122,13 @@ std::string_view CellText(const FreeXL_CellValue& value, char (&buffer)[64], std
         return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
     }
     case FREEXL_CELL_DOUBLE: {
-        // The shortest text that reads back as the same number.
+        // The shortest text that reads back as the same number, to the
+        // digits a spreadsheet holds.
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value.value.double_value).ptr;
-        return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+        const std::string shown = ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        const std::size_t size = std::min(shown.size(), sizeof buffer - 1);
+        shown.copy(buffer, size);
+        return std::string_view(buffer, size);
     }
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:

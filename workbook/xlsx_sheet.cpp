@@ -4,6 +4,7 @@
 #include "workbook/date_styles.h"
 #include "workbook/excel_date.h"
 #include "workbook/limits.h"
+#include "workbook/number_format.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/workbook_errors.h"
@@ -206,7 +207,8 @@ void XlsxSheetHandler::EndCell()
     }
 }
 
-// A number stands as it is stored, unless its style shows it as a date.
+// A number stands as it is stored (to the digits a spreadsheet holds),
+// unless its style shows it as a date.
 void XlsxSheetHandler::AddNumber()
 {
     if (styles_.IsDate(style_) && !value_.empty()) {
@@ -217,7 +219,7 @@ void XlsxSheetHandler::AddNumber()
                 return;
             }
     }
-    builder_.AddCell(cellRow_, column_, value_);
+    builder_.AddCell(cellRow_, column_, ShownNumber(value_));
 }
 
 void XlsxSheetHandler::AddShared()
