@@ -3,6 +3,7 @@
 #include "workbook/excel_date.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook_errors.h"
+#include "workbook/xlsx_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -95,25 +96,6 @@ private:
     std::string_view stream_;
     std::size_t at_;
 };
-
-void AppendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
 
 // The characters of a BIFF8 string, count of them from pieces[0] at at
 // on, as UTF-8. A string cut by a CONTINUE record goes on in the next

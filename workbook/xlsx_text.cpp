@@ -29,6 +29,12 @@ std::optional<std::uint32_t> EscapeAt(std::string_view text, std::size_t i)
     return unit;
 }
 
+
+bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
+bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
+
+} // namespace
+
 void AppendUtf8(std::string& out, std::uint32_t c)
 {
     if (c < 0x80) {
@@ -47,11 +53,6 @@ void AppendUtf8(std::string& out, std::uint32_t c)
         out += static_cast<char>(0x80 | (c & 0x3f));
     }
 }
-
-bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
-bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xdc00 && unit < 0xe000; }
-
-} // namespace
 
 void AppendUnescaped(std::string& out, std::string_view text)
 {

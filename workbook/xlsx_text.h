@@ -5,6 +5,7 @@
 // _xHHHH_ escapes of characters XML cannot carry decoded.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,8 @@ private:
 // Appends text with its _xHHHH_ escapes decoded (a UTF-16 code unit in
 // hex; pairs of surrogates join into one character).
 void AppendUnescaped(std::string& out, std::string_view text);
+
+// Appends the character c to out as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t c);
 
 } // namespace tallimer::workbook
