@@ -442,11 +442,8 @@ private:
         const std::uint32_t row = SheetRow(line);
         at += std::to_string(row);
         at += ": ";
-        at += Tr("sheet %1", {sheet_->sheet});
-        if (column) {
-            at += ", ";
-            at += Tr("cell %1", {CellAddress(*column, row)});
-        }
+        at += column ? Tr("sheet %1, cell %2", {sheet_->sheet, CellAddress(*column, row)})
+                     : Tr("sheet %1", {sheet_->sheet});
         at += ": ";
         return at;
     }
