@@ -2,6 +2,7 @@
 
 #include "analysis/pdf_module.h"
 #include "analysis/pdf_write_error.h"
+#include "base/messages.h"
 #include "base/module.h"
 
 namespace tallimer::analysis {
@@ -10,7 +11,7 @@ namespace {
 PdfModuleEntry PdfModule()
 {
     static const PdfModuleEntry entry = reinterpret_cast<PdfModuleEntry>(
-        ModuleEntry(kPdfModuleFromProgram, kPdfModuleEntry, "the PDF report cannot be made"));
+        ModuleEntry(kPdfModuleFromProgram, kPdfModuleEntry, Tr("the PDF report cannot be made")));
     return entry;
 }
 

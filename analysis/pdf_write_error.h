@@ -6,6 +6,8 @@
 
 #include "base/errors.h"
 
+#include "base/messages.h"
+
 #include <string>
 
 namespace tallimer::analysis {
@@ -19,12 +21,9 @@ public:
 // The message for a report that could not be written to path.
 inline std::string PdfWriteMessage(const std::string& path, const std::string& reason)
 {
-    std::string message = "Cannot write the PDF report \"";
-    message += path;
-    message += "\": ";
-    message += reason;
-    message += ". Save it into a folder you can write to, on a disk with free space.";
-    return message;
+    return Tr("Cannot write the PDF report \"%1\": %2. Save it into a folder you can write to, on a disk with free "
+              "space.",
+              {path, reason});
 }
 
 } // namespace tallimer::analysis

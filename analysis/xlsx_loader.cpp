@@ -1,6 +1,7 @@
 #include "analysis/xlsx_loader.h"
 
 #include "analysis/xlsx_module.h"
+#include "base/messages.h"
 #include "base/module.h"
 
 namespace tallimer::analysis {
@@ -11,12 +12,12 @@ XlsxModuleEntry XlsxModule()
 {
     try {
         static const XlsxModuleEntry entry = reinterpret_cast<XlsxModuleEntry>(
-            ModuleEntry(kXlsxModuleFromProgram, kXlsxModuleEntry, "the workbook writer cannot be loaded"));
+            ModuleEntry(kXlsxModuleFromProgram, kXlsxModuleEntry, Tr("the workbook writer cannot be loaded")));
         return entry;
     } catch (const EOutOfResources& error) {
         // Only a damaged installation lacks the module or its libraries.
         std::string message = error.what();
-        message += "; reinstall Tallimer";
+        message += Tr("; reinstall Tallimer");
         throw ReportWriteError(message);
     }
 }

@@ -4,6 +4,7 @@
 #include "analysis/xlsx_module.h"
 
 #include "analysis/xlsx_report.h"
+#include "base/messages.h"
 
 #include <new>
 
@@ -15,7 +16,7 @@ tallimer_write_workbook(const tallimer::analysis::Analysis& analysis, const std:
         tallimer::analysis::WriteWorkbook(analysis, path);
         return true;
     } catch (const std::bad_alloc&) {
-        error = "out of memory while making the workbook; close other programs and try again";
+        error = tallimer::Tr("out of memory while making the workbook; close other programs and try again");
     } catch (const std::exception& e) {
         error = e.what();
     }

@@ -7,6 +7,7 @@
 #include "analysis/summary_sheet.h"
 #include "analysis/xlsx_sheet.h"
 #include "base/file_io.h"
+#include "base/messages.h"
 
 #include <xlsxwriter.h>
 
@@ -42,23 +43,16 @@ FileReplacement CreateBeside(const std::string& path)
     try {
         return FileReplacement(path);
     } catch (const SystemError& error) {
-        std::string message = "cannot create the workbook ";
-        message += Quoted(path);
-        message += ": ";
-        message += error.what();
-        message += "; choose a folder that exists and that you may write to";
-        throw ReportWriteError(message);
+        throw ReportWriteError(Tr("cannot create the workbook %1: %2; choose a folder that exists and that you may "
+                                  "write to",
+                                  {Quoted(path), error.what()}));
     }
 }
 
 [[noreturn]] void CannotWrite(const std::string& path, const std::string& reason)
 {
-    std::string message = "cannot write the workbook ";
-    message += Quoted(path);
-    message += ": ";
-    message += reason;
-    message += "; free some space on its disk or choose another folder";
-    throw ReportWriteError(message);
+    throw ReportWriteError(Tr("cannot write the workbook %1: %2; free some space on its disk or choose another folder",
+                              {Quoted(path), reason}));
 }
 
 void SetTitle(lxw_workbook* book, const std::string& title)

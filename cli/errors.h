@@ -3,42 +3,15 @@
 // each with the exit status it ends the run with.
 
 #include "base/errors.h"
+#include "base/messages.h"
 
-#include <initializer_list>
-#include <libintl.h>
 #include <string>
 #include <string_view>
 
 namespace tallimer::cli {
 
-// The tool's message catalogue. Its keys are the English texts, so that a
-// user without a catalogue for their language (and C, which scripts run
-// under) reads exactly those.
-inline constexpr char kTextDomain[] = "tallimer-report";
-
-// english in the language of LC_MESSAGES (once main has set the locale).
-inline const char* Tr(const char* english)
-{
-    return dgettext(kTextDomain, english);
-}
-
-// english in the user's language with %1, %2 ... replaced by args, in
-// whatever order the translation puts them.
-inline std::string Tr(const char* english, std::initializer_list<std::string_view> args)
-{
-    const std::string_view pattern = Tr(english);
-    std::string text;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const std::size_t n = i + 1 < pattern.size() ? static_cast<std::size_t>(pattern[i + 1] - '1') : args.size();
-        if (pattern[i] == '%' && n < args.size()) {
-            text += args.begin()[n];
-            ++i;
-        } else {
-            text += pattern[i];
-        }
-    }
-    return text;
-}
+using tallimer::kTextDomain;
+using tallimer::Tr;
 
 // A message made below the tool (the score and record errors the window
 // shares, whose English is fixed) in the user's language, once ErrorBoxText

@@ -7,8 +7,12 @@ set -euo pipefail
 root=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$root" && LC_ALL=C.UTF-8 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr:1 --no-location \
-    -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h) 2>"$work/xgettext" ||
+# The tool's own texts, and those of the modules it loads (the workbook
+# reader, the report writers), whose messages it says; the phrases handed
+# to the workbook reader's Damaged and TooLarge are said through Tr too.
+(cd "$root" && LC_ALL=C.UTF-8 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr:1 --keyword=Damaged:1 \
+    --keyword=TooLarge:1 --no-location -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h workbook/*.cpp \
+    analysis/*.cpp analysis/*.h) 2>"$work/xgettext" ||
     { cat "$work/xgettext" >&2; exit 1; }
 grep -q '^msgid "unknown option %1"' "$work/tallimer-report.pot" ||
     { echo "xgettext found none of the tool's messages" >&2; exit 1; }

@@ -86,6 +86,7 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
     NEED_CHINESE(chinese);
     Write("t.csv", "班级,数学\n一班,8x\n");
     Write("short.csv", "班级,数学\n一班\n");
+    Write("cut.xlsx", "PK\3\4junkjunkjunkjunkjunkjunkjunkjunk"); // a workbook cut short
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -108,6 +109,10 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
         {{"--column", "物理", "t.csv"}, "", 64,
          "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n",
          "tallimer-report: t.csv 中没有列“物理”；其所有列为：班级, 数学\n请用 “tallimer-report --help” 查看用法。\n"},
+        // A message of the workbook reader, a module of the tool's own.
+        {{"--column", "数学", "cut.xlsx"}, "", 1,
+         "cut.xlsx: the workbook is damaged: Not a zip archive; open it in a spreadsheet program and save it again\n",
+         "cut.xlsx: 工作簿已损坏：Not a zip archive；请在电子表格程序中打开并重新保存\n"},
         {{"--full-mark", "5"}, "", 64,
          "tallimer-report: --full-mark needs a whole number from 10 to 1000, or a list such as 语文=150,数学=150,100\n"
          "Try 'tallimer-report --help'.\n",

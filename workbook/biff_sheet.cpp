@@ -1,5 +1,6 @@
 #include "workbook/biff_sheet.h"
 
+#include "base/messages.h"
 #include "workbook/excel_date.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook_errors.h"
@@ -208,8 +209,7 @@ Globals ReadGlobals(std::string_view stream, std::string_view sheetName)
         switch (record.type) {
         case kFilePass:
             throw WorkbookError(WorkbookError::Kind::Unreadable,
-                                "the workbook is protected by a password; open it in a spreadsheet program and save "
-                                "it without one");
+                                Tr("the workbook is protected by a password; open it in a spreadsheet program and save it without one"));
         case kDateMode:
             globals.date1904 = U16(record.data, 0) != 0;
             break;

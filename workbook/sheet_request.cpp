@@ -1,5 +1,7 @@
 #include "workbook/sheet_request.h"
 
+#include "base/messages.h"
+
 #include <utility>
 
 namespace tallimer::workbook {
@@ -41,32 +43,25 @@ std::optional<std::size_t> SheetRequest::Choose(const std::vector<std::string>& 
 
 WorkbookError SheetRequest::NotFound(const std::vector<std::string>& names) const
 {
-    std::string message;
-    if (names.empty()) {
-        message = "the workbook has no sheets; open it in a spreadsheet program and add the scores";
-        return WorkbookError(WorkbookError::Kind::NoSheet, message);
-    }
-    message = "the workbook has no sheet ";
-    if (number_) {
-        message += text_;
-    } else {
-        message += '"';
-        message += text_;
-        message += '"';
-    }
-    message += "; name one of its sheets (";
+    if (names.empty())
+        return WorkbookError(WorkbookError::Kind::NoSheet,
+                             Tr("the workbook has no sheets; open it in a spreadsheet program and add the scores"));
+    std::string asked = text_;
+    if (!number_)
+        asked = '"' + asked + '"';
+    std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0)
-            message += ", ";
-        message += '"';
+            list += ", ";
+        list += '"';
         // The message is one line, whatever a name holds.
         for (const char c : names[i])
-            message += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        message += '"';
+            list += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        list += '"';
     }
-    message += ") or give its number, from 1 to ";
-    message += std::to_string(names.size());
-    return WorkbookError(WorkbookError::Kind::NoSheet, message);
+    return WorkbookError(WorkbookError::Kind::NoSheet,
+                         Tr("the workbook has no sheet %1; name one of its sheets (%2) or give its number, from 1 to %3",
+                            {asked, list, std::to_string(names.size())}));
 }
 
 } // namespace tallimer::workbook

@@ -1,5 +1,6 @@
 #include "workbook/workbook.h"
 
+#include "base/messages.h"
 #include "workbook/mapped_file.h"
 #include "workbook/ods_reader.h"
 #include "workbook/workbook_errors.h"
@@ -32,15 +33,13 @@ void CheckKind(const std::string& signature, Format format)
 {
     std::string message;
     if (format != Format::Xls && signature == kCompoundMagic) {
-        message = "the file is no ";
-        message += format == Format::Xlsx ? ".xlsx" : ".ods";
-        message += " workbook but an Excel 97-2003 one, or one protected by a password; open it in a spreadsheet "
-                   "program and save it as ";
-        message += format == Format::Xlsx ? ".xlsx" : ".ods";
-        message += " without a password";
+        const char* kind = format == Format::Xlsx ? ".xlsx" : ".ods";
+        message = Tr("the file is no %1 workbook but an Excel 97-2003 one, or one protected by a password; open it in "
+                     "a spreadsheet program and save it as %1 without a password",
+                     {kind});
     } else if (format == Format::Xls && signature.substr(0, kZipMagic.size()) == kZipMagic) {
-        message = "the file is no Excel 97-2003 workbook but an .xlsx or .ods one; name it so, or open it in a "
-                  "spreadsheet program and save it as .xls";
+        message = Tr("the file is no Excel 97-2003 workbook but an .xlsx or .ods one; name it so, or open it in a "
+                     "spreadsheet program and save it as .xls");
     } else {
         return;
     }
@@ -60,7 +59,7 @@ SheetText ReadSheet(const std::string& path, Format format, const std::string& s
     case Format::Xls:
         return ReadXlsSheet(path, sheet);
     }
-    throw WorkbookError(WorkbookError::Kind::Unreadable, "the workbook's format is not known");
+    throw WorkbookError(WorkbookError::Kind::Unreadable, Tr("the workbook's format is not known"));
 }
 
 } // namespace tallimer::workbook

@@ -1,5 +1,6 @@
 #include "workbook/workbook_errors.h"
 
+#include "base/messages.h"
 #include "workbook/cell_reference.h"
 #include "workbook/limits.h"
 
@@ -10,11 +11,10 @@ namespace tallimer::workbook {
 
 WorkbookError Damaged(std::string_view what, std::string_view why)
 {
-    std::string message(what);
-    message += " is damaged: ";
-    message += why;
-    message += "; open it in a spreadsheet program and save it again";
-    return WorkbookError(WorkbookError::Kind::Damaged, message);
+    // what is a phrase of the catalogue ("the workbook") or a part's name.
+    return WorkbookError(WorkbookError::Kind::Damaged,
+                         Tr("%1 is damaged: %2; open it in a spreadsheet program and save it again",
+                            {Tr(std::string(what).c_str()), why}));
 }
 
 WorkbookError SystemError(int error)
@@ -24,25 +24,22 @@ WorkbookError SystemError(int error)
 
 WorkbookError TooLarge(std::string_view what)
 {
-    std::string message(what);
-    message += " is larger than ";
-    message += std::to_string(kTextLimit >> 20);
-    message += " MiB of text, more than a sheet of scores can need; save the scores in a sheet of their own";
-    return WorkbookError(WorkbookError::Kind::Unreadable, message);
+    return WorkbookError(WorkbookError::Kind::Unreadable,
+                         Tr("%1 is larger than %2 MiB of text, more than a sheet of scores can need; save the "
+                            "scores in a sheet of their own",
+                            {Tr(std::string(what).c_str()), std::to_string(kTextLimit >> 20)}));
 }
 
 WorkbookError OutsideTheGrid(std::uint64_t row)
 {
-    std::string message = "the sheet has a cell past ";
-    if (row > kMaxRows) {
-        message += "its last possible row, ";
-        message += std::to_string(kMaxRows);
-    } else {
-        message += "its last possible column, ";
-        message += ColumnName(kMaxColumns - 1);
-    }
-    message += "; open it in a spreadsheet program and save the scores in a sheet of their own";
-    return WorkbookError(WorkbookError::Kind::Unreadable, message);
+    return WorkbookError(WorkbookError::Kind::Unreadable,
+                         row > kMaxRows
+                             ? Tr("the sheet has a cell past its last possible row, %1; open it in a spreadsheet "
+                                  "program and save the scores in a sheet of their own",
+                                  {std::to_string(kMaxRows)})
+                             : Tr("the sheet has a cell past its last possible column, %1; open it in a spreadsheet "
+                                  "program and save the scores in a sheet of their own",
+                                  {ColumnName(kMaxColumns - 1)}));
 }
 
 } // namespace tallimer::workbook

@@ -1,5 +1,6 @@
 #include "workbook/workbook_loader.h"
 
+#include "base/messages.h"
 #include "workbook/module_entry.h"
 
 #include <climits>
@@ -49,9 +50,9 @@ ModuleEntry Module()
     void* symbol = module ? dlsym(module, kModuleEntry) : nullptr;
     if (!symbol) {
         const char* reason = dlerror();
-        std::string message = "the workbook reader cannot be loaded: ";
-        message += reason ? reason : kModuleEntry;
-        throw WorkbookError(WorkbookError::Kind::Unreadable, message);
+        throw WorkbookError(WorkbookError::Kind::Unreadable,
+                            Tr("the workbook reader cannot be loaded: %1; reinstall Tallimer",
+                               {reason ? reason : kModuleEntry}));
     }
     loadedPath = path;
     entry = reinterpret_cast<ModuleEntry>(symbol);

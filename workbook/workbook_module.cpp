@@ -4,6 +4,8 @@
 
 #include "workbook/module_entry.h"
 
+#include "base/messages.h"
+
 #include <exception>
 #include <new>
 
@@ -21,7 +23,7 @@ extern "C" bool tallimer_workbook_read_sheet(const std::string& path, tallimer::
         message = error.what();
     } catch (const std::bad_alloc&) {
         kind = WorkbookError::Kind::Unreadable;
-        message = "there is not enough memory to read the workbook";
+        message = tallimer::Tr("there is not enough memory to read the workbook");
     } catch (const std::exception& error) {
         kind = WorkbookError::Kind::Unreadable;
         message = error.what();

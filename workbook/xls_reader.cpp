@@ -1,5 +1,6 @@
 #include "workbook/xls_reader.h"
 
+#include "base/messages.h"
 #include "workbook/biff_sheet.h"
 #include "workbook/compound_file.h"
 #include "workbook/limits.h"
@@ -198,8 +199,7 @@ SheetText ReadXlsSheet(const std::string& path, const std::string& sheet)
     const Workbook workbook(path);
     if (workbook.Info(FREEXL_BIFF_PASSWORD) == FREEXL_BIFF_OBFUSCATED)
         throw WorkbookError(WorkbookError::Kind::Unreadable,
-                            "the workbook is protected by a password; open it in a spreadsheet program and save it "
-                            "without one");
+                            Tr("the workbook is protected by a password; open it in a spreadsheet program and save it without one"));
     std::vector<std::string> names = workbook.SheetNames();
     const SheetRequest request(sheet);
     const auto index = request.Choose(names);
