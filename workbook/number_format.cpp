@@ -70,9 +70,11 @@ std::string ShownNumber(std::string_view stored)
         leading = leading && c == '0';
         digits += leading ? 0 : 1;
     }
+    if (digits <= 15)
+        return std::string(stored);
     double value = 0;
     const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
-    if (digits <= 15 || error != std::errc() || end != stored.data() + stored.size())
+    if (error != std::errc() || end != stored.data() + stored.size())
         return std::string(stored);
     char text[32];
     const int length = std::snprintf(text, sizeof text, "%.15g", value);
