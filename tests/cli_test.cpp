@@ -16,7 +16,6 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -353,6 +352,14 @@ with open('units.txt', 'w', encoding='utf-8') as out:
     out.write(''.join('%s\t%d\n' % (u, absent[u]) for u in order))
 )";
 
+// JSON without its "rank" fields: the ranks are the ranking test's.
+std::string WithoutRanks(std::string json)
+{
+    for (std::size_t at; (at = json.find(",\"rank\":")) != std::string::npos;)
+        json.erase(at, json.find_first_of(",}", at + 1) - at);
+    return json;
+}
+
 // Each group's fourteen texts are those of a plain run over that group's
 // scores alone, whatever the table's quoting, encoding or absent cells.
 TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
@@ -398,11 +405,10 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
         ASSERT_EQ(grouped.status, 0) << c.name << ": " << grouped.err;
         // The classes' ranks are the ranking test's; here each is the plain
         // run's figures.
-        grouped.out = std::regex_replace(grouped.out, std::regex(R"(,"rank":(\d+|null))"), "");
+        grouped.out = WithoutRanks(grouped.out);
         ProcessOptions piped = Options();
         piped.pipedInput = {c.bytes.substr(0, 1500001), c.bytes.substr(1500001)};
-        EXPECT_EQ(std::regex_replace(RunProcess(Tool({"--column", "数学", "--group", "班级", "--json", "-"}), piped).out,
-                                     std::regex(R"(,"rank":(\d+|null))"), ""),
+        EXPECT_EQ(WithoutRanks(RunProcess(Tool({"--column", "数学", "--group", "班级", "--json", "-"}), piped).out),
                   grouped.out)
             << c.name << " from a pipe";
         std::string expected = "[";
