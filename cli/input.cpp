@@ -20,9 +20,10 @@ void Input::Unmap::operator()(char* bytes) const
     munmap(bytes, kMappedSize);
 }
 
-Input::PieceBytes Input::NewPiece()
+Input::PieceBytes Input::NewPiece(bool populate)
 {
-    void* bytes = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* bytes = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0), -1, 0);
     if (bytes == MAP_FAILED)
         throw std::bad_alloc();
     return PieceBytes(static_cast<char*>(bytes));
@@ -76,8 +77,11 @@ std::string_view Input::ReadPiece(std::uint64_t offset)
     }
     char* into = nullptr;
     if (rereadable_ || !keeping_) {
+        // A file smaller than a piece (a class's scores) touches a page or
+        // two of it: making all of it present would cost a short run more
+        // than its work.
         if (!buffer_)
-            buffer_ = NewPiece();
+            buffer_ = NewPiece(!rereadable_ || openedSize_ >= kPieceSize);
         into = buffer_.get();
     } else {
         kept_.push_back({NewPiece(), 0});

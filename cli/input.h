@@ -154,7 +154,7 @@ private:
         void operator()(char* bytes) const;
     };
     using PieceBytes = std::unique_ptr<char[], Unmap>;
-    static PieceBytes NewPiece();
+    static PieceBytes NewPiece(bool populate = true);
     struct Piece {
         PieceBytes bytes;
         std::size_t size = 0;

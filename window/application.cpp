@@ -81,15 +81,17 @@ void SetUpApplication(QApplication& application)
 
 QIcon ApplicationIcon()
 {
-    // The installed icon theme's own first (a theme may draw its own); else
-    // the sizes the build made from the program's SVG, carried inside it.
+    // The sizes the build made from the program's SVG, carried inside it.
+    // Not the icon theme's: looking it up parses every installed theme's
+    // index, which cost the window a sixth of its start; desktops draw
+    // menus and task bars from the installed theme by the desktop entry.
     QIcon built;
     for (const int size : kIconSizes) {
         const QString file = QStringLiteral(":/icons/tallimer-%1.png").arg(size);
         if (QFileInfo::exists(file))
             built.addFile(file, QSize(size, size));
     }
-    return QIcon::fromTheme(QStringLiteral("tallimer"), built);
+    return built;
 }
 
 QString ApplicationTitle(const QString& programFile)

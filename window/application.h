@@ -44,8 +44,8 @@ QString ConsoleText(const char* source);
 // program carries.
 inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
 
-// The application's icon: the icon theme's "tallimer", or the sizes built
-// into the program.
+// The application's icon: the sizes built from its SVG, carried in the
+// program.
 QIcon ApplicationIcon();
 
 // The title derived from the program file's name: without its folder, cut
