@@ -365,8 +365,10 @@ void OdsContentHandler::EndCell()
     } else {
         switch (valueType_) {
         case ValueType::Number:
-            if (!value_.empty())
-                text = ShownNumber(value_);
+            if (!value_.empty()) {
+                value_ = ShownNumber(value_); // text must not view a temporary
+                text = value_;
+            }
             break;
         case ValueType::Date:
             text = value_;
