@@ -2,6 +2,7 @@
 
 #include "base/messages.h"
 #include "workbook/excel_date.h"
+#include "workbook/little_endian.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xlsx_text.h"
@@ -33,15 +34,12 @@ WorkbookError Broken(const char* why) { return Damaged("the workbook", why); }
 
 std::uint16_t U16(std::string_view bytes, std::size_t at)
 {
-    if (at + 2 > bytes.size())
-        throw Broken("a record of it is shorter than its fields");
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return LittleEndian16(bytes, at, "a record of it is shorter than its fields");
 }
 
 std::uint32_t U32(std::string_view bytes, std::size_t at)
 {
-    return static_cast<std::uint32_t>(U16(bytes, at)) | static_cast<std::uint32_t>(U16(bytes, at + 2)) << 16;
+    return LittleEndian32(bytes, at, "a record of it is shorter than its fields");
 }
 
 unsigned Byte(std::string_view bytes, std::size_t at)

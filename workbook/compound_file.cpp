@@ -1,5 +1,6 @@
 #include "workbook/compound_file.h"
 
+#include "workbook/little_endian.h"
 #include "workbook/mapped_file.h"
 #include "workbook/workbook_errors.h"
 
@@ -20,15 +21,12 @@ WorkbookError Broken(const char* why) { return Damaged("the workbook", why); }
 
 std::uint16_t U16(std::string_view bytes, std::size_t at)
 {
-    if (at + 2 > bytes.size())
-        throw Broken("its container is shorter than its fields");
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+    return LittleEndian16(bytes, at, "its container is shorter than its fields");
 }
 
 std::uint32_t U32(std::string_view bytes, std::size_t at)
 {
-    return static_cast<std::uint32_t>(U16(bytes, at)) | static_cast<std::uint32_t>(U16(bytes, at + 2)) << 16;
+    return LittleEndian32(bytes, at, "its container is shorter than its fields");
 }
 
 class CompoundFile {
