@@ -148,13 +148,10 @@ private:
     };
     enum class Outcome { Done, AsGbk, Converted };
 
-    // What is known of an input across its readings.
+    // What is known of an input across its readings; what it was converted
+    // to, the input holds itself (Input::held), for every reading of the run.
     struct Source {
         bool gbk = false;
-        bool converted = false; // its bytes are UTF-8 text held in its place
-        char delimiter = ',';
-        bool delimiterSet = false;
-        std::shared_ptr<const workbook::SheetText> sheet; // a workbook's
     };
 
     // What the scanner hands each row to.
@@ -174,24 +171,12 @@ private:
     // reading: the rows before it were read in the encoding decided.
     Outcome Read(Input& input, std::size_t inputIndex)
     {
-        Source& source = sources_[inputIndex];
-        if (const Input::Held* held = input.held()) {
-            // Converted by an earlier reading of the run (another subject's).
-            source.converted = true;
-            source.gbk = false;
-            source.delimiter = held->delimiter;
-            source.sheet = held->sheet;
-            source.delimiterSet = true;
-        }
-        if (!source.delimiterSet) {
-            source.delimiter = options_.delimiter ? (*options_.delimiter)[0] : ',';
-            source.delimiterSet = true;
-        }
-        sheet_ = source.sheet.get();
+        const Input::Held* held = input.held();
+        sheet_ = held ? held->sheet.get() : nullptr;
         input_ = &input;
         inputIndex_ = inputIndex;
-        gbk_ = source.gbk;
-        delimiter_ = source.delimiter;
+        gbk_ = !held && sources_[inputIndex].gbk;
+        delimiter_ = held ? held->delimiter : options_.delimiter ? (*options_.delimiter)[0] : ',';
         rules_.decimalMark = mark_;
         rules_.gbk = gbk_;
         rules_.absent.clear();
@@ -210,7 +195,7 @@ private:
         atStart_ = true;
 
         decider_ = EncodingDecider();
-        if (source.converted)
+        if (held)
             decider_.Mark();
         else if (gbk_ || pass_ == 2)
             decider_.Finish(); // known: the decider is not asked
@@ -225,7 +210,7 @@ private:
         } catch (const ReadAsGbk&) {
             return Outcome::AsGbk;
         } catch (const ConvertFirst& convert) {
-            ConvertInput(input, source, convert.kind);
+            ConvertInput(input, convert.kind);
             return Outcome::Converted;
         }
         if (decider_.encoding() == Encoding::Undecided && decider_.Finish() == Encoding::Gbk)
@@ -256,10 +241,11 @@ private:
 
     // Puts in the input's place the UTF-8 table the reader reads of it, or
     // throws what the input is when it is no table.
-    void ConvertInput(Input& input, Source& source, FileKind kind)
+    void ConvertInput(Input& input, FileKind kind)
     {
         const std::string& name = input.name();
         std::string text;
+        char delimiter = options_.delimiter ? (*options_.delimiter)[0] : ',';
         switch (kind) {
         case FileKind::Pdf:
         case FileKind::Utf16NoMark:
@@ -267,7 +253,7 @@ private:
         case FileKind::Xlsx:
         case FileKind::Ods:
         case FileKind::Xls:
-            return HoldSheet(input, source, kind);
+            return HoldSheet(input, kind);
         case FileKind::Utf16Le:
         case FileKind::Utf16Be: {
             const std::string all = Whole(input);
@@ -279,7 +265,7 @@ private:
                                                   {std::to_string(bad + 2)}));
             text = std::move(*utf8);
             if (!options_.delimiter)
-                source.delimiter = '\t'; // as spreadsheet programs export it
+                delimiter = '\t'; // as spreadsheet programs export it
             break;
         }
         case FileKind::Text: {
@@ -298,15 +284,13 @@ private:
         }
         if (options_.delimiter && options_.delimiter->size() > 1) {
             text = ResplitTable(text, *options_.delimiter);
-            source.delimiter = ',';
+            delimiter = ',';
         }
-        input.Hold(text, {source.delimiter, nullptr});
-        source.converted = true;
-        source.gbk = false;
+        input.Hold(text, {delimiter, nullptr});
     }
 
     // Puts a workbook's sheet in the input's place, as CSV text.
-    void HoldSheet(Input& input, Source& source, FileKind kind)
+    void HoldSheet(Input& input, FileKind kind)
     {
         const std::string& name = input.name();
         if (name == "-")
@@ -328,12 +312,7 @@ private:
             }
         }
         const std::string csv = std::move(sheet->csv);
-        sheet->csv.clear();
-        source.delimiter = ',';
-        source.sheet = sheet;
-        input.Hold(csv, {',', sheet});
-        source.converted = true;
-        source.gbk = false;
+        input.Hold(csv, {',', std::move(sheet)});
     }
 
     // The next piece of the input, in order from its start: a UTF-8
@@ -341,7 +320,7 @@ private:
     void Feed(std::string_view piece) override
     {
         static_assert(Input::kSlack >= CsvScanner::kReadable);
-        if (atStart_ && pass_ == 1 && !sources_[inputIndex_].converted) {
+        if (atStart_ && pass_ == 1 && !input_->held()) {
             if (const FileKind kind = SniffFile(piece);
                 kind != FileKind::Text || (options_.delimiter && options_.delimiter->size() > 1))
                 throw ConvertFirst{kind};
@@ -358,7 +337,7 @@ private:
         // scores, kept in the log in a fraction of its room, are all the
         // second pass needs.
         const bool replayed = !input_->rereadable() && options_.onlyReading && !survey_ &&
-                              !sources_[inputIndex_].converted && decider_.encoding() != Encoding::Undecided;
+                              !input_->held() && decider_.encoding() != Encoding::Undecided;
         if (pass_ == 1 && replayed)
             input_->KeepNoMore();
         if (pass_ == 1 && (input_->rereadable() || replayed) && !options_.keptScoresLimit)
