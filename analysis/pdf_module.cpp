@@ -96,7 +96,7 @@ void Write(const Analysis& analysis, const std::string& path)
 } // namespace tallimer::analysis
 
 extern "C" bool tallimer_write_pdf(const tallimer::analysis::Analysis& analysis, const std::string& path,
-                                   std::string& error)
+                                   std::string& error) noexcept
 {
     using namespace tallimer::analysis;
     try {

@@ -16,10 +16,10 @@ constexpr const char* kPdfModuleEntry = "tallimer_write_pdf";
 // Writes the analysis as a PDF report to path. Nothing is thrown across
 // the module's edge: a failure returns false with the message (a
 // PdfWriteError's) in error.
-using PdfModuleEntry = bool (*)(const Analysis& analysis, const std::string& path, std::string& error);
+using PdfModuleEntry = bool (*)(const Analysis& analysis, const std::string& path, std::string& error) noexcept;
 
 } // namespace tallimer::analysis
 
 // The module hides all else it holds.
 extern "C" [[gnu::visibility("default")]] bool tallimer_write_pdf(const tallimer::analysis::Analysis& analysis,
-                                                                const std::string& path, std::string& error);
+                                                                const std::string& path, std::string& error) noexcept;

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
         if (locale.language() == QLocale::C || tallimer::IsCLocaleName(name) || locales.count(name))
             continue;
         tallimer::RegionalSettings settings;
-        tallimer_regional_settings_from_qt(name, name, settings);
+        if (!tallimer_regional_settings_from_qt(name, name, settings))
+            return 1;
         locales.emplace(name, settings);
     }
     std::ofstream out(argv[1], std::ios::binary);

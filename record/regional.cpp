@@ -6,6 +6,7 @@
 #include "record/regional_module.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace tallimer {
 namespace {
@@ -61,7 +62,8 @@ RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,
             TakeTimeConventions(*time, settings);
         return settings;
     }
-    LocaleModule()(numericLocale, timeLocale, settings);
+    if (!LocaleModule()(numericLocale, timeLocale, settings))
+        throw std::bad_alloc();
     return settings;
 }
 

@@ -20,11 +20,13 @@ constexpr const char* kLocaleModuleFromProgram = TALLIMER_LOCALE_MODULE;
 constexpr const char* kLocaleModuleEntry = "tallimer_regional_settings_from_qt";
 
 // Fills settings with the conventions of the two locales, the defaults
-// where a name is a C locale or one Qt does not know.
-using LocaleModuleEntry = void (*)(const std::string& numericLocale, const std::string& timeLocale,
-                                   RegionalSettings& settings);
+// where a name is a C locale or one Qt does not know. False when memory ran
+// out: nothing is thrown across the entry, as the module and the program
+// may each hold their own copy of the C++ library.
+using LocaleModuleEntry = bool (*)(const std::string& numericLocale, const std::string& timeLocale,
+                                   RegionalSettings& settings) noexcept;
 
 } // namespace tallimer
 
-extern "C" void tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
-                                                  tallimer::RegionalSettings& settings);
+extern "C" bool tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
+                                                  tallimer::RegionalSettings& settings) noexcept;

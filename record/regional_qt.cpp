@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <new>
+
 namespace tallimer {
 namespace {
 
@@ -95,9 +97,9 @@ void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
 } // namespace
 } // namespace tallimer
 
-extern "C" void tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
-                                                  tallimer::RegionalSettings& settings)
-{
+extern "C" bool tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
+                                                  tallimer::RegionalSettings& settings) noexcept
+try {
     using namespace tallimer;
     settings = DefaultRegionalSettings();
     // A name Qt does not know gives its C locale: no regional information.
@@ -116,4 +118,7 @@ extern "C" void tallimer_regional_settings_from_qt(const std::string& numericLoc
         TakeDatePattern(WithoutDirectionMarks(locale.dateFormat(QLocale::ShortFormat)), settings);
         TakeTimePattern(locale, settings);
     }
+    return true;
+} catch (const std::bad_alloc&) {
+    return false;
 }

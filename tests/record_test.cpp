@@ -262,10 +262,10 @@ TEST(RegionalSettings, TheTableIsWhatQtSays)
             SCOPED_TRACE(name + codeset);
             ASSERT_NE(FindLocaleEntry(name + codeset), nullptr);
             RegionalSettings read;
-            module(name + codeset, name + codeset, read);
+            ASSERT_TRUE(module(name + codeset, name + codeset, read));
             EXPECT_EQ(RegionalSettingsForLocales(name + codeset, name + codeset), read);
             RegionalSettings numeric;
-            module(name + codeset, "C", numeric);
+            ASSERT_TRUE(module(name + codeset, "C", numeric));
             EXPECT_EQ(RegionalSettingsForLocales(name + codeset, "C"), numeric);
         }
     }
@@ -274,7 +274,7 @@ TEST(RegionalSettings, TheTableIsWhatQtSays)
         SCOPED_TRACE(name);
         EXPECT_EQ(FindLocaleEntry(name), nullptr);
         RegionalSettings read;
-        module(name, name, read);
+        ASSERT_TRUE(module(name, name, read));
         EXPECT_EQ(RegionalSettingsForLocales(name, name), read);
     }
 }
