@@ -53,7 +53,7 @@ TEST_F(DesktopIdentityTest, WindowIconInEverySize)
         GTEST_SKIP() << "the build made no PNG icons: rsvg-convert (librsvg2-bin) is missing";
     const QIcon icon = QApplication::windowIcon();
     ASSERT_FALSE(icon.isNull());
-    for (const int size : kIconSizes) {
+    for (const int size : kWindowIconSizes) {
         SCOPED_TRACE(size);
         // Each size is drawn for that size, not scaled from another.
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -85,11 +88,16 @@ QIcon ApplicationIcon()
     // Not the icon theme's: looking it up parses every installed theme's
     // index, which cost the window a sixth of its start; desktops draw
     // menus and task bars from the installed theme by the desktop entry.
+    // Read as PNG, the format not guessed: a guess (QIcon::addFile's too)
+    // asks every image plugin whether it can read the file, which loads
+    // three of them and libjpeg.
     QIcon built;
-    for (const int size : kIconSizes) {
-        const QString file = QStringLiteral(":/icons/tallimer-%1.png").arg(size);
-        if (QFileInfo::exists(file))
-            built.addFile(file, QSize(size, size));
+    for (const int size : kWindowIconSizes) {
+        QImageReader reader(QStringLiteral(":/icons/tallimer-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            built.addPixmap(QPixmap::fromImage(image));
     }
     return built;
 }

@@ -44,8 +44,15 @@ QString ConsoleText(const char* source);
 // program carries.
 inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
 
-// The application's icon: the sizes built from its SVG, carried in the
-// program.
+// The sizes the window itself carries: title bars and task switchers draw
+// 16 to 64 pixels, and the larger views take the installed icon by the
+// desktop entry. Each size is decoded before the window first shows (the X
+// window's icon property holds them all), and the two largest were nine
+// tenths of those pixels.
+inline constexpr std::array<int, 5> kWindowIconSizes = {16, 24, 32, 48, 64};
+
+// The application's window icon: the sizes above, built from its SVG and
+// carried in the program.
 QIcon ApplicationIcon();
 
 // The title derived from the program file's name: without its folder, cut
