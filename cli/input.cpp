@@ -45,6 +45,12 @@ Input::Input(std::string name) : name_(std::move(name))
     if (S_ISDIR(info.st_mode))
         Fail(EISDIR);
     rereadable_ = S_ISREG(info.st_mode);
+    // A pipe holds 64 KiB: its writer and this reader then take turns in
+    // small steps, each a switch between cores. Room for a whole piece
+    // lets each side run on; where the system refuses (a user's pipe
+    // quota), the pipe is read as it is.
+    if (S_ISFIFO(info.st_mode))
+        fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(kPieceSize));
     openedSize_ = static_cast<std::uint64_t>(info.st_size);
     device_ = info.st_dev;
     inode_ = info.st_ino;
