@@ -57,6 +57,21 @@ public:
         free_ -= 4;
     }
 
+    // Gives the system back the pages of the last chunk that no score
+    // uses yet, for a log that is done growing (a part of a table): its
+    // chunk is backed by huge pages, and a part's scores seldom fill one.
+    // A later Add is still sound: such a page comes back as it is written.
+    void Trim()
+    {
+        if (chunks_.empty())
+            return;
+        constexpr std::uintptr_t kPage = 4096;
+        const auto from = (reinterpret_cast<std::uintptr_t>(next_) + kPage - 1) & ~(kPage - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(chunks_.back().get()) + kChunkBytes;
+        if (from < end)
+            madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    }
+
     // Hands each score to take(group, x), in the order they were added.
     template <class Take>
     void Replay(Take&& take) const

@@ -205,6 +205,8 @@ private:
                     pass_ == 1 ? PartStarts(input, options_.partBytes) : std::vector<std::uint64_t>{};
                 !starts.empty())
                 ReadInParts(input, starts, options_.keptScoresLimit, *this);
+            else if (pass_ == 1 && !survey_ && StreamSplittable(input, options_.partBytes))
+                ReadStreamInParts(input, options_.partBytes, options_.keptScoresLimit, *this);
             else
                 input.ForEachPiece([this](std::string_view piece) { Feed(piece); });
         } catch (const ReadAsGbk&) {

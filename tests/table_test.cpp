@@ -10,7 +10,15 @@
 #include "base/gbk.h"
 #include "sheet/statistics.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -131,6 +139,39 @@ protected:
         }
     }
 
+    // The same, the table's bytes written into a FIFO of its name by
+    // another thread, as a pipe hands them to the tool.
+    Outcome ComputeFromPipe(const std::string& name, const TableOptions& options)
+    {
+        const std::filesystem::path path = dir_ / name;
+        const std::string bytes = Read(path);
+        std::filesystem::remove(path);
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+            return std::string();
+        }
+        // A reader that stops early closes the FIFO: the writer's next
+        // write fails with EPIPE (SIGPIPE is ignored) and it ends.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::thread writer([&] {
+            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            for (std::size_t at = 0; fd >= 0 && at < bytes.size();) {
+                // Uneven writes, as a writer hands out what it has.
+                const ssize_t wrote = write(fd, bytes.data() + at, std::min<std::size_t>(bytes.size() - at, 70001));
+                if (wrote <= 0)
+                    break;
+                at += static_cast<std::size_t>(wrote);
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+        const Outcome outcome = Compute(name, options);
+        writer.join();
+        std::filesystem::remove(path);
+        Write(name, bytes);
+        return outcome;
+    }
+
     static TableOptions Grouped(std::optional<std::uint64_t> keptScoresLimit = std::nullopt)
     {
         TableOptions options;
@@ -219,10 +260,11 @@ TEST_F(TableTest, ReadingTwiceGivesWhatKeepingGives)
     }
 }
 
-// A file read in parts on several threads gives what one plain reading
-// gives, wherever the parts start: in a quoted cell's line breaks or not,
-// with classes first met in any part, in UTF-8 (with a mark or without) or
-// in GBK (found at once, or only in a late part), the scores kept or read
+// A file, or a pipe, read in parts on several threads gives what one plain
+// reading gives, wherever the parts start: in a quoted cell's line breaks
+// or not, with classes first met in any part, in UTF-8 (with a mark or
+// without) or in GBK (found at once, or only in a late part), the scores
+// kept or read
 // twice.
 TEST_F(TableTest, PartsGiveWhatOneReadingGives)
 {
@@ -258,6 +300,10 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
             options.partBytes = bytes;
             options.keptScoresLimit.reset();
             EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes;
+            EXPECT_EQ(ComputeFromPipe("t.csv", options), plain) << table.name << " from a pipe in parts of " << bytes;
+            options.onlyReading = false; // the pipe's text kept too
+            EXPECT_EQ(ComputeFromPipe("t.csv", options), plain) << table.name << " from a pipe, kept, " << bytes;
+            options.onlyReading = true;
             options.keptScoresLimit = 0;
             EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes << ", read twice";
         }
@@ -270,6 +316,20 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
     const Outcome late = Compute("t.csv", options);
     ASSERT_EQ(late.index(), 0u);
     EXPECT_EQ(std::get<0>(late).back().first, "班4");
+}
+
+// A pipe's first piece, which its reader takes whole, ends inside a row:
+// the parts start at the next line end, or, where that ends no row (in a
+// quoted cell's line breaks), the reader reads the pipe on itself.
+TEST_F(TableTest, APipesPartsStartAtTheFirstRowEndAfterItsFirstPiece)
+{
+    for (const bool breaks : {false, true}) {
+        Write("t.csv", MakeTable(150000, 500, breaks, 8));
+        ASSERT_GT(std::filesystem::file_size(dir_ / "t.csv"), 3 * Input::kPieceSize);
+        const Outcome plain = Compute("t.csv", Grouped());
+        ASSERT_EQ(plain.index(), 0u) << std::get<1>(plain);
+        EXPECT_EQ(ComputeFromPipe("t.csv", InParts(Input::kPieceSize + 1000)), plain) << breaks;
+    }
 }
 
 // A part that starts on a line break inside a quoted cell is not taken,
@@ -288,6 +348,7 @@ TEST_F(TableTest, APartThatStartsInsideAQuotedCellIsNotTaken)
     const Outcome plain = Compute("t.csv", Grouped());
     ASSERT_EQ(plain, Outcome((dir_ / "t.csv").string() + ":1024: a quote is not closed, or stands inside a cell"));
     EXPECT_EQ(Compute("t.csv", InParts(4096)), plain);
+    EXPECT_EQ(ComputeFromPipe("t.csv", InParts(4096)), plain);
 }
 
 // A row that stops the run in a late part is named as one reading names it.
@@ -318,9 +379,12 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
             const Outcome plain = Compute("t.csv", Grouped());
             ASSERT_EQ(plain.index(), 1u) << fault.name;
             EXPECT_NE(std::get<1>(plain).find("t.csv:"), std::string::npos) << std::get<1>(plain);
-            for (const std::uint64_t bytes : {4096u, 65536u})
+            for (const std::uint64_t bytes : {4096u, 65536u}) {
                 EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain)
                     << fault.name << (last ? " at the end" : "") << " in parts of " << bytes;
+                EXPECT_EQ(ComputeFromPipe("t.csv", InParts(bytes)), plain)
+                    << fault.name << (last ? " at the end" : "") << " from a pipe in parts of " << bytes;
+            }
         }
     }
 }
@@ -353,8 +417,10 @@ TEST_F(TableTest, EveryProblemIsNamedInFileOrder)
         EXPECT_GT(line, last);
         last = line;
     }
-    for (const std::uint64_t bytes : {4096u, 65536u})
+    for (const std::uint64_t bytes : {4096u, 65536u}) {
         EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain) << "in parts of " << bytes;
+        EXPECT_EQ(ComputeFromPipe("t.csv", InParts(bytes)), plain) << "from a pipe in parts of " << bytes;
+    }
 }
 
 using InputTest = FolderTest;
