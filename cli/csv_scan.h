@@ -60,6 +60,9 @@ public:
             special_[static_cast<unsigned char>(c)] = true;
     }
 
+    // The text goes on in GBK, all of it scanned so far being ASCII.
+    void UseGbk() { gbkPairs_ = static_cast<unsigned char>(delimiter_) >= 0x40; }
+
     // Hands each complete row to row(cells, line), line being where the row
     // starts (from 1). Returns false for malformed quoting or a cell or row
     // past its limit; fault() then tells which and line() where (the row's

@@ -33,6 +33,8 @@ public:
 
     bool kept() const { return kept_; }
     void Allow(std::uint64_t more) { budget_ += more; }
+    // No budget: the log is all the second pass has.
+    void Unlimit() { budget_ = UINT64_MAX; }
 
     void Add(std::size_t group, double x)
     {

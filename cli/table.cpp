@@ -193,6 +193,9 @@ private:
             ResolveColumns(SIZE_MAX);
         newLog_ = true;
         atStart_ = true;
+        replaying_ = false;
+        waiting_ = false;
+        held_.clear();
 
         decider_ = EncodingDecider();
         if (held)
@@ -214,6 +217,10 @@ private:
         } catch (const ConvertFirst& convert) {
             ConvertInput(input, convert.kind);
             return Outcome::Converted;
+        }
+        if (waiting_) {
+            decider_.Finish();
+            Release();
         }
         if (decider_.encoding() == Encoding::Undecided && decider_.Finish() == Encoding::Gbk)
             return Outcome::AsGbk;
@@ -331,18 +338,71 @@ private:
             piece.remove_prefix(kByteOrderMark.size());
             decider_.Mark();
         }
+        // An input that cannot be read again is not kept when it is read for
+        // these figures only: its scores, in the log in a fraction of its
+        // room, are all the second pass needs. Its encoding is then decided
+        // without a second reading: text that is ASCII up to the first
+        // piece past it reads alike in UTF-8 and GBK, and from that piece
+        // the pieces wait, unread, until the encoding is known.
+        if (atStart_) {
+            replaying_ = pass_ == 1 && !input_->rereadable() && options_.onlyReading && !survey_ &&
+                         !input_->held() && !options_.keptScoresLimit;
+            if (replaying_)
+                input_->KeepNoMore();
+        }
         atStart_ = false;
-        if (decider_.encoding() == Encoding::Undecided && decider_.Feed(piece) == Encoding::Gbk)
-            throw ReadAsGbk{};
-        // An input that cannot be read again is kept until its encoding is
-        // decided, for a reading as GB18030 from its start; from there its
-        // scores, kept in the log in a fraction of its room, are all the
-        // second pass needs.
-        const bool replayed = !input_->rereadable() && options_.onlyReading && !survey_ &&
-                              !input_->held() && decider_.encoding() != Encoding::Undecided;
-        if (pass_ == 1 && replayed)
-            input_->KeepNoMore();
-        if (pass_ == 1 && (input_->rereadable() || replayed) && !options_.keptScoresLimit)
+        if (waiting_) {
+            held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
+            if (decider_.Feed(piece) != Encoding::Undecided)
+                Release();
+            return;
+        }
+        if (decider_.encoding() == Encoding::Undecided) {
+            const bool pastAscii = decider_.pastAscii();
+            const Encoding encoding = decider_.Feed(piece);
+            if (encoding == Encoding::Gbk && (!replaying_ || pastAscii))
+                throw ReadAsGbk{};
+            if (encoding == Encoding::Gbk) {
+                ReadOnAsGbk();
+            } else if (encoding == Encoding::Undecided && replaying_ && decider_.pastAscii()) {
+                waiting_ = true;
+                held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
+                return;
+            }
+        }
+        Scan(piece);
+    }
+
+    // The pieces that waited for the encoding, read in it.
+    void Release()
+    {
+        waiting_ = false;
+        if (decider_.encoding() == Encoding::Gbk)
+            ReadOnAsGbk();
+        std::vector<std::string> held = std::move(held_);
+        held_.clear();
+        for (const std::string& bytes : held)
+            Scan(std::string_view(bytes.data(), bytes.size() - Input::kSlack));
+    }
+
+    // The input is GBK, and all that was scanned of it ASCII, the same in
+    // either encoding: the rest is read as GBK.
+    void ReadOnAsGbk()
+    {
+        gbk_ = true;
+        sources_[inputIndex_].gbk = true;
+        rules_.gbk = true;
+        rules_.absent.clear();
+        for (const std::string& mark : options_.absent)
+            rules_.absent.push_back(EncodeGbk(mark));
+        scanner_->UseGbk();
+    }
+
+    void Scan(std::string_view piece)
+    {
+        if (pass_ == 1 && replaying_)
+            OwnLog().Unlimit();
+        else if (pass_ == 1 && input_->rereadable() && !options_.keptScoresLimit)
             OwnLog().Allow(piece.size());
         CsvScanner& scanner = *scanner_;
         // No text holds a NUL byte: a device without end (/dev/zero)
@@ -380,6 +440,8 @@ private:
 
     bool SettleAtRowStart() override
     {
+        if (waiting_)
+            return false; // pieces wait unread: the reader reads on itself
         if (!scanner_->Settle(RowTaker{this}))
             ScanFault();
         return scanner_->atRowStart();
@@ -769,6 +831,9 @@ private:
     std::optional<CsvScanner> scanner_;
     EncodingDecider decider_;
     bool atStart_ = true; // no piece of it read yet
+    bool replaying_ = false; // not kept: its second pass replays the log
+    bool waiting_ = false;   // pieces past ASCII wait for the encoding
+    std::vector<std::string> held_; // those pieces, each with Input::kSlack bytes after it
     std::size_t inputIndex_ = 0;
     bool gbk_ = false;
     char delimiter_ = ',';

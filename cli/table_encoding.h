@@ -56,6 +56,9 @@ public:
     // A table with a byte-order mark.
     void Mark() { encoding_ = Encoding::Utf8; }
     Encoding encoding() const { return encoding_; }
+    // Whether a byte past ASCII was taken: before it, the text read so far
+    // is the same in either encoding.
+    bool pastAscii() const { return seen_ > 0; }
 
 private:
     Utf8Stream stream_;

@@ -123,10 +123,25 @@ using Outcome = std::variant<std::vector<Group>, std::string>;
 
 class TableTest : public FolderTest {
 protected:
-    Outcome Compute(const std::string& name, TableOptions options)
+    Outcome Compute(const std::string& name, TableOptions options, bool* keptAfter = nullptr)
     {
         std::deque<Input> inputs;
         inputs.emplace_back((dir_ / name).string());
+        const Outcome outcome = Compute(inputs, std::move(options));
+        if (keptAfter) {
+            // Whether the input can be read again.
+            try {
+                inputs.front().ForEachPiece([](std::string_view) {});
+                *keptAfter = true;
+            } catch (const InputError&) {
+                *keptAfter = false;
+            }
+        }
+        return outcome;
+    }
+
+    Outcome Compute(std::deque<Input>& inputs, TableOptions options)
+    {
         if (options.column.empty())
             options.column = "数学";
         try {
@@ -141,7 +156,7 @@ protected:
 
     // The same, the table's bytes written into a FIFO of its name by
     // another thread, as a pipe hands them to the tool.
-    Outcome ComputeFromPipe(const std::string& name, const TableOptions& options)
+    Outcome ComputeFromPipe(const std::string& name, const TableOptions& options, bool* keptAfter = nullptr)
     {
         const std::filesystem::path path = dir_ / name;
         const std::string bytes = Read(path);
@@ -165,7 +180,7 @@ protected:
             if (fd >= 0)
                 close(fd);
         });
-        const Outcome outcome = Compute(name, options);
+        const Outcome outcome = Compute(name, options, keptAfter);
         writer.join();
         std::filesystem::remove(path);
         Write(name, bytes);
@@ -316,6 +331,53 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
     const Outcome late = Compute("t.csv", options);
     ASSERT_EQ(late.index(), 0u);
     EXPECT_EQ(std::get<0>(late).back().first, "班4");
+}
+
+// A table from a pipe, read for one set of figures, is not kept, whatever
+// stands past ASCII in it and wherever: its encoding is decided without a
+// second reading (text that is ASCII up to there reads alike in UTF-8 and
+// GBK, and a piece with too few bytes past ASCII to tell waits for more),
+// and the figures are the file's.
+TEST_F(TableTest, APipeIsNotKeptWhereverItsEncodingIsDecided)
+{
+    // Past the first of the input's pieces.
+    std::string rows;
+    for (int row = 0; rows.size() < 3 * Input::kPieceSize / 2; ++row)
+        rows += "A" + std::to_string(row % 9) + "," + std::to_string(row % 1000) + "." + std::to_string(row % 7) + "\n";
+    const std::string ascii = "class,math\n" + rows;
+    std::string tail;
+    for (int row = 0; row < 1000; ++row)
+        tail += "B" + std::to_string(row % 3) + "," + std::to_string(row % 100) + "\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* lastUnit;
+    } tables[] = {
+        {"ASCII throughout", ascii, "A8"},
+        {"GBK after ASCII", ascii + EncodeGbk("班1,90\n") + tail, "班1"},
+        {"UTF-8 after ASCII", ascii + "一班二班三班,60\n" + tail, "一班二班三班"},
+        // Two bytes past ASCII tell nothing yet; the GBK after them does.
+        {"a little UTF-8, then GBK", ascii + "\xC3\xA9,80\n" + rows + EncodeGbk("班2,70\n"), "班2"},
+        // Nothing more past ASCII: the text is UTF-8 at its end.
+        {"a little UTF-8 to the end", ascii + "\xC3\xA9,80\n" + tail, "é"},
+    };
+    for (const auto& table : tables) {
+        Write("t.csv", table.bytes);
+        TableOptions options = Grouped();
+        options.column = "math";
+        options.group = "class";
+        const Outcome plain = Compute("t.csv", options);
+        ASSERT_EQ(plain.index(), 0u) << table.name << ": " << std::get<1>(plain);
+        EXPECT_TRUE(std::any_of(std::get<0>(plain).begin(), std::get<0>(plain).end(),
+                                [&](const Group& group) { return group.first == table.lastUnit; }))
+            << table.name;
+        for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{65536}}) {
+            options.partBytes = bytes;
+            bool kept = true;
+            EXPECT_EQ(ComputeFromPipe("t.csv", options, &kept), plain) << table.name << ", parts of " << bytes;
+            EXPECT_FALSE(kept) << table.name << ", parts of " << bytes;
+        }
+    }
 }
 
 // A pipe's first piece, which its reader takes whole, ends inside a row:
