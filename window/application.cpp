@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -69,6 +70,12 @@ void SetUpApplication(QApplication& application)
     // as boxes.
     QFont::insertSubstitutions(QStringLiteral("SimSun"),
                                {QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN")});
+    // Unhinted glyphs look the same in the Song face (it carries bitmaps at
+    // the form's sizes) and load far faster than bytecode-hinted ones. Set
+    // before any widget is made, no text is laid out twice.
+    QFont unhinted = QApplication::font();
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(unhinted);
     // Qt's own texts (the file dialog, context menus, standard buttons) in
     // the user's language, where Debian's translations are installed.
     auto* qtTexts = new QTranslator(&application);

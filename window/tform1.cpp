@@ -145,6 +145,10 @@ void TForm1::SetUpFonts()
     // Unhinted glyphs look the same here (the Song face carries bitmaps at
     // the form's sizes) and load far faster than bytecode-hinted ones,
     // which is much of the window's start-up.
+    // The program sets it for the whole application before the window is
+    // made (SetUpApplication), so that no text is laid out hinted first.
+    if (font().hintingPreference() == QFont::PreferNoHinting)
+        return;
     QFont unhinted = font();
     unhinted.setHintingPreference(QFont::PreferNoHinting);
     setFont(unhinted);
