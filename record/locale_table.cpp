@@ -11,8 +11,8 @@ const LocaleEntry* FindLocaleEntry(std::string_view name)
     name = name.substr(0, name.find('.'));
     const LocaleEntry* end = kLocaleEntries + kLocaleEntryCount;
     const LocaleEntry* found = std::lower_bound(kLocaleEntries, end, name,
-                                                [](const LocaleEntry& entry, std::string_view key) { return entry.name < key; });
-    return found != end && found->name == name ? found : nullptr;
+                                                [](const LocaleEntry& entry, std::string_view key) { return entry.name.view() < key; });
+    return found != end && found->name.view() == name ? found : nullptr;
 }
 
 void TakeNumericConventions(const LocaleEntry& entry, RegionalSettings& settings)
@@ -22,14 +22,14 @@ void TakeNumericConventions(const LocaleEntry& entry, RegionalSettings& settings
 
 void TakeTimeConventions(const LocaleEntry& entry, RegionalSettings& settings)
 {
-    settings.shortDate = entry.shortDate;
-    settings.dateSeparator = entry.dateSeparator;
-    settings.timeSeparator = entry.timeSeparator;
+    settings.shortDate = entry.shortDate.view();
+    settings.dateSeparator = entry.dateSeparator.view();
+    settings.timeSeparator = entry.timeSeparator.view();
     settings.hourLeadingZero = entry.hourLeadingZero;
     settings.twelveHour = entry.twelveHour;
     settings.amPmBeforeTime = entry.amPmBeforeTime;
-    settings.amText = entry.amText;
-    settings.pmText = entry.pmText;
+    settings.amText = entry.amText.view();
+    settings.pmText = entry.pmText.view();
 }
 
 } // namespace tallimer

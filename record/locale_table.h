@@ -5,23 +5,41 @@
 
 #include "record/regional.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace tallimer {
 
+// A text held in place, up to Size - 1 bytes: the table holds no pointer,
+// so it is constant data of the program file that a run neither relocates
+// nor builds, and reads only the pages its search touches.
+template <std::size_t Size>
+struct TableText {
+    char bytes[Size];
+
+    static constexpr std::size_t kMost = Size - 1;
+    constexpr std::string_view view() const
+    {
+        std::size_t length = 0;
+        while (length < kMost && bytes[length] != '\0')
+            ++length;
+        return {bytes, length};
+    }
+};
+
 // One locale's conventions, by the name Qt gives it (language_TERRITORY,
 // or language_Script_TERRITORY).
 struct LocaleEntry {
-    std::string_view name;
+    TableText<16> name;
     char decimalMark;
-    std::string_view shortDate;
-    std::string_view dateSeparator;
-    std::string_view timeSeparator;
+    TableText<16> shortDate;
+    TableText<8> dateSeparator;
+    TableText<8> timeSeparator;
     bool hourLeadingZero;
     bool twelveHour;
     bool amPmBeforeTime;
-    std::string_view amText;
-    std::string_view pmText;
+    TableText<64> amText;
+    TableText<64> pmText;
 };
 
 // The table, sorted by name; made at build time.

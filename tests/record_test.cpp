@@ -254,9 +254,9 @@ TEST(RegionalSettings, TheTableIsWhatQtSays)
         ModuleEntry(kLocaleModuleFromProgram, kLocaleModuleEntry, "the locale module"));
     ASSERT_GT(kLocaleEntryCount, 300u);
     for (std::size_t i = 0; i < kLocaleEntryCount; ++i) {
-        const std::string name(kLocaleEntries[i].name);
+        const std::string name(kLocaleEntries[i].name.view());
         if (i > 0) {
-            EXPECT_LT(kLocaleEntries[i - 1].name, kLocaleEntries[i].name); // sorted, for the search
+            EXPECT_LT(kLocaleEntries[i - 1].name.view(), kLocaleEntries[i].name.view()); // sorted, for the search
         }
         for (const std::string codeset : {"", ".UTF-8", ".utf8", ".GB18030"}) {
             SCOPED_TRACE(name + codeset);
