@@ -352,9 +352,17 @@ private:
         }
         atStart_ = false;
         if (waiting_) {
-            held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
-            if (decider_.Feed(piece) != Encoding::Undecided)
+            // A NUL byte ends the run: what waited is read in the encoding
+            // its bytes so far tell, so that the run stops here, however
+            // much may follow.
+            const bool nul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
+            if (nul || decider_.Feed(piece) != Encoding::Undecided) {
+                decider_.Finish();
                 Release();
+                Scan(piece);
+                return;
+            }
+            held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
             return;
         }
         if (decider_.encoding() == Encoding::Undecided) {

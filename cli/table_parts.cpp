@@ -377,6 +377,15 @@ private:
             const void* lf =
                 from < piece.size() ? std::memchr(piece.data() + from, '\n', piece.size() - from) : nullptr;
             if (!lf) {
+                // A NUL byte, or a row past its limit, ends the run where the
+                // reader meets it: a device without end, or a file without
+                // line ends, is not held on and on.
+                if (std::memchr(piece.data(), '\0', piece.size()) ||
+                    current_.size() + piece.size() > partBytes_ + CsvScanner::kRowLimit) {
+                    ReadOnFrom(taken_);
+                    reader_.Feed(piece);
+                    return;
+                }
                 current_.Append(piece);
                 return;
             }

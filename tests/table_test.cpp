@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -185,6 +186,43 @@ protected:
         std::filesystem::remove(path);
         Write(name, bytes);
         return outcome;
+    }
+
+    // A pipe that goes on without end after a table's start, as a device of
+    // zeros does: what the run says, and how many bytes its writer got out
+    // before the run closed the pipe (up to 48 MiB, then the pipe is held
+    // open for a few seconds without more).
+    std::pair<Outcome, std::uint64_t> ComputeFromEndlessPipe(const std::string& start, const TableOptions& options)
+    {
+        const std::filesystem::path path = dir_ / "t.csv";
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+            return {std::string(), 0};
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        std::uint64_t written = 0;
+        std::thread writer([&] {
+            const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            bool closed = write(fd, start.data(), start.size()) <= 0;
+            written = start.size();
+            const std::string zeros(std::size_t{64} << 10, '\0');
+            while (!closed && written < (std::uint64_t{48} << 20)) {
+                const ssize_t wrote = write(fd, zeros.data(), zeros.size());
+                closed = wrote <= 0;
+                written += closed ? 0 : static_cast<std::uint64_t>(wrote);
+            }
+            for (int i = 0; i < 100 && !closed; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                closed = write(fd, zeros.data(), 1) <= 0;
+            }
+            close(fd);
+        });
+        const Outcome outcome = Compute("t.csv", options);
+        writer.join();
+        std::filesystem::remove(path);
+        return {outcome, written};
     }
 
     static TableOptions Grouped(std::optional<std::uint64_t> keptScoresLimit = std::nullopt)
@@ -378,6 +416,31 @@ TEST_F(TableTest, APipeIsNotKeptWhereverItsEncodingIsDecided)
             EXPECT_FALSE(kept) << table.name << ", parts of " << bytes;
         }
     }
+}
+
+// A pipe that goes on with NUL bytes and no line end (a device without
+// end) stops the run at once, however it is read: in parts, kept, or with
+// pieces waiting for the encoding; nothing holds on to the zeros.
+TEST_F(TableTest, APipeWithoutEndStopsAtItsFirstNulByte)
+{
+    std::string rows;
+    for (int row = 0; rows.size() < 100000; ++row)
+        rows += "A" + std::to_string(row % 9) + "," + std::to_string(row % 100) + "\n";
+    for (const char* before : {"", "\xC3\xA9,80\n"}) // a little UTF-8 leaves the encoding open
+        for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{4096}})
+            for (const bool onlyReading : {true, false}) {
+                SCOPED_TRACE(std::string(before) + " in parts of " + std::to_string(bytes) +
+                             (onlyReading ? "" : ", kept"));
+                TableOptions options = InParts(bytes);
+                options.column = "math";
+                options.group = "class";
+                options.onlyReading = onlyReading;
+                const auto [outcome, written] = ComputeFromEndlessPipe("class,math\n" + (before + rows), options);
+                ASSERT_EQ(outcome.index(), 1u);
+                EXPECT_NE(std::get<1>(outcome).find("the row holds a NUL byte"), std::string::npos)
+                    << std::get<1>(outcome);
+                EXPECT_LT(written, std::uint64_t{16} << 20);
+            }
 }
 
 // A pipe's first piece, which its reader takes whole, ends inside a row:
