@@ -116,7 +116,7 @@ private:
         if (!chunks_.empty())
             lastUsed_.push_back(kChunkWords - free_);
         used_ += kChunkBytes;
-        Chunk chunk = used_ <= budget_ ? Map() : nullptr;
+        Chunk chunk = used_ <= budget_ ? Map(!chunks_.empty()) : nullptr;
         if (!chunk) {
             // Over the budget, or no memory: the table is read again.
             kept_ = false;
@@ -131,8 +131,10 @@ private:
         return true;
     }
 
-    // A chunk aligned to a huge page, so that it can be backed by two.
-    static Chunk Map()
+    // A chunk aligned to a huge page, so that it can be backed by two; the
+    // first of a log is not, as a class's table would have the system clear
+    // a whole huge page for a few of its pages.
+    static Chunk Map(bool huge)
     {
         void* mapped = mmap(nullptr, kChunkBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                             -1, 0);
@@ -144,7 +146,8 @@ private:
             munmap(mapped, aligned - start);
         if (const std::uintptr_t after = start + kHugePage - aligned; after > 0)
             munmap(reinterpret_cast<void*>(aligned + kChunkBytes), after);
-        madvise(reinterpret_cast<void*>(aligned), kChunkBytes, MADV_HUGEPAGE);
+        if (huge)
+            madvise(reinterpret_cast<void*>(aligned), kChunkBytes, MADV_HUGEPAGE);
         return Chunk(reinterpret_cast<std::uint32_t*>(aligned));
     }
 
