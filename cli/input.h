@@ -56,8 +56,10 @@ public:
     {
         std::uint64_t offset = 0;
         if (!rereadable_) {
+            // Only a reader that keeps the scores itself lets the input go,
+            // and it reads again only when memory ran out for them.
             if (firstDone_ && partial_)
-                Fail(Tr("cannot be read a second time"));
+                Fail(Tr("its scores did not fit in memory for the second pass: save it to a file and name that file"));
             for (std::size_t i = 0; i < kept_.size(); ++i) {
                 take(std::string_view(kept_[i].bytes.get(), kept_[i].size));
                 offset += kept_[i].size;
