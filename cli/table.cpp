@@ -175,13 +175,9 @@ private:
         sheet_ = held ? held->sheet.get() : nullptr;
         input_ = &input;
         inputIndex_ = inputIndex;
-        gbk_ = !held && sources_[inputIndex].gbk;
         delimiter_ = held ? held->delimiter : options_.delimiter ? (*options_.delimiter)[0] : ',';
         rules_.decimalMark = mark_;
-        rules_.gbk = gbk_;
-        rules_.absent.clear();
-        for (const std::string& mark : options_.absent)
-            rules_.absent.push_back(gbk_ ? EncodeGbk(mark) : mark);
+        UseEncoding(!held && sources_[inputIndex].gbk);
         headerPending_ = survey_ || options_.header || !IsNumber(options_.column) ||
                          (options_.group && !IsNumber(*options_.group));
         header_.clear();
@@ -362,7 +358,7 @@ private:
                 Scan(piece);
                 return;
             }
-            held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
+            Wait(piece);
             return;
         }
         if (decider_.encoding() == Encoding::Undecided) {
@@ -374,7 +370,7 @@ private:
                 ReadOnAsGbk();
             } else if (encoding == Encoding::Undecided && replaying_ && decider_.pastAscii()) {
                 waiting_ = true;
-                held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
+                Wait(piece);
                 return;
             }
         }
@@ -397,13 +393,26 @@ private:
     // either encoding: the rest is read as GBK.
     void ReadOnAsGbk()
     {
-        gbk_ = true;
+        UseEncoding(true);
         sources_[inputIndex_].gbk = true;
-        rules_.gbk = true;
+        scanner_->UseGbk();
+    }
+
+    // What the cell rules compare in the table's encoding.
+    void UseEncoding(bool gbk)
+    {
+        gbk_ = gbk;
+        rules_.gbk = gbk;
         rules_.absent.clear();
         for (const std::string& mark : options_.absent)
-            rules_.absent.push_back(EncodeGbk(mark));
-        scanner_->UseGbk();
+            rules_.absent.push_back(gbk ? EncodeGbk(mark) : mark);
+    }
+
+    // A piece that waits for the encoding, copied with the readable bytes
+    // a scan may look at past its end.
+    void Wait(std::string_view piece)
+    {
+        held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
     }
 
     void Scan(std::string_view piece)

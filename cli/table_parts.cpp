@@ -298,8 +298,7 @@ public:
                 Feed(piece);
             return;
         case Stage::ToLineEnd:
-            if (const void* lf = std::memchr(piece.data(), '\n', piece.size())) {
-                const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
+            if (const std::size_t end = LineEndFrom(piece, 0)) {
                 reader_.Feed(piece.substr(0, end));
                 stage_ = StageAfterTheStart();
                 piece.remove_prefix(end);
@@ -363,9 +362,17 @@ private:
     {
         if (partBytes_ >= piece.size())
             return piece.size();
-        const auto from = static_cast<std::size_t>(partBytes_ - 1);
+        const std::size_t end = LineEndFrom(piece, static_cast<std::size_t>(partBytes_ - 1));
+        return end ? end : piece.size();
+    }
+
+    // Just past the first line end at or after from in piece; 0 for none.
+    static std::size_t LineEndFrom(std::string_view piece, std::size_t from)
+    {
+        if (from >= piece.size())
+            return 0;
         const void* lf = std::memchr(piece.data() + from, '\n', piece.size() - from);
-        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1 : piece.size();
+        return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1 : 0;
     }
 
     // Parts are cut at the first line end past partBytes_.
@@ -374,9 +381,8 @@ private:
         while (!piece.empty()) {
             const std::size_t from =
                 current_.size() + 1 >= partBytes_ ? 0 : static_cast<std::size_t>(partBytes_ - 1 - current_.size());
-            const void* lf =
-                from < piece.size() ? std::memchr(piece.data() + from, '\n', piece.size() - from) : nullptr;
-            if (!lf) {
+            const std::size_t end = LineEndFrom(piece, from);
+            if (end == 0) {
                 // A NUL byte, or a row past its limit, ends the run where the
                 // reader meets it: a device without end, or a file without
                 // line ends, is not held on and on.
@@ -389,7 +395,6 @@ private:
                 current_.Append(piece);
                 return;
             }
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - piece.data()) + 1;
             current_.Append(piece.substr(0, end));
             piece.remove_prefix(end);
             Submit(false);

@@ -4,6 +4,7 @@
 // at a time.
 
 #include "cli/csv_scan.h"
+#include "tests/csv_rows.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 
@@ -26,43 +27,13 @@ struct Row {
     std::vector<std::string> cells;
 };
 
-// A cell as Python's json.dumps(..., ensure_ascii=False) writes it.
-std::string Json(std::string_view cell)
-{
-    std::string out = "\"";
-    for (const char c : cell) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + '"';
-}
-
 // An outcome as csv_rows.py prints it, each row cut to its first wanted
 // cells: the scanner need not hand out more.
 std::string Shown(const std::vector<Row>& rows, std::optional<std::uint64_t> error, std::size_t wanted = SIZE_MAX)
 {
     std::string text;
-    for (const Row& row : rows) {
-        text += std::to_string(row.line) + ": [";
-        for (std::size_t i = 0; i < std::min(wanted, row.cells.size()); ++i)
-            text += (i ? ", " : "") + Json(row.cells[i]);
-        text += "]\n";
-    }
+    for (const Row& row : rows)
+        text += tests::PythonRow(row.line, row.cells, wanted);
     if (error)
         text += "error at line " + std::to_string(*error) + "\n";
     return text;

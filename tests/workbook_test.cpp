@@ -6,6 +6,7 @@
 // checked beside it. Damaged and hostile workbooks are made here from the
 // fixtures: cut short, or with one part rewritten through libzip.
 
+#include "tests/csv_rows.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 #include "workbook/cell_reference.h"
@@ -66,36 +67,12 @@ struct Row {
     std::vector<std::string> cells;
 };
 
-// A cell as Python's json.dumps(..., ensure_ascii=False) writes it.
-std::string Json(const std::string& cell)
-{
-    std::string out = "\"";
-    for (const char c : cell) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
-    }
-    return out + '"';
-}
-
 // The rows as csv_rows.py prints them.
 std::string Shown(const std::vector<Row>& rows)
 {
     std::string text;
-    for (const Row& row : rows) {
-        text += std::to_string(row.line);
-        text += ": [";
-        for (std::size_t i = 0; i < row.cells.size(); ++i) {
-            if (i > 0)
-                text += ", ";
-            text += Json(row.cells[i]);
-        }
-        text += "]\n";
-    }
+    for (const Row& row : rows)
+        text += tests::PythonRow(row.line, row.cells);
     return text + "end\n";
 }
 
