@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tallimer {
 namespace {
 
@@ -166,6 +169,42 @@ TEST_F(FullMarkToolTest, PlainAndGroupedInputOutOf150)
     const std::string saved = Read(dir_ / "rec.txt");
     EXPECT_NE(saved.find("150\xB7\xD6\xBC\xB0\xD2\xD4\xC9\xCF\xA3\xBA" "2\r\n"), std::string::npos)
         << "150分及以上：2 in GBK";
+}
+
+// A subject's full mark is given by its name, the column by its number:
+// the mark is the column's, found by the header's name. The figures are
+// worked out by hand (and by tests/reference.py for the mean, the variance
+// and the standard deviation): 语文 150, 140, 120, 95, 60 out of 150 pass
+// at 90 and fall one in each band but 105-120; 数学 90, 80, 70, 60, 50
+// out of 120 pass at 72, with bands from 108, 96, 84 and 72.
+TEST_F(FullMarkToolTest, AMarkNamedForASubjectGivenByNumber)
+{
+    Write("exam.csv", "学号,姓名,语文,数学\n"
+                      "1,张三,150,90\n2,李四,140,80\n3,王五,120,70\n4,赵六,95,60\n5,钱七,60,50\n");
+    const std::string chinese = R"("ckrs":"5","zf":"565","pjf":"113","jgl":"80","zgf":"150","zdf":"60",)"
+                                R"("fangcha":"1056","pingjuncha":"32.4961536185438","Labela":"1","Labelb":"1",)"
+                                R"("Labelc":"1","Labeld":"0","Labele":"1","Labelf":"1","full_mark":150,)"
+                                R"("above_full_mark":0,"absent":0)";
+    const std::string maths = R"("ckrs":"5","zf":"350","pjf":"70","jgl":"40","zgf":"90","zdf":"50",)"
+                              R"("fangcha":"200","pingjuncha":"14.142135623731","Labela":"0","Labelb":"0",)"
+                              R"("Labelc":"0","Labeld":"1","Labele":"1","Labelf":"3","full_mark":120,)"
+                              R"("above_full_mark":0,"absent":0)";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--column", "3", "--header", "--full-mark", "语文=150"}, "{" + chinese + "}\n"},
+        {{"--column", "3,4", "--header", "--full-mark", "语文=150,数学=120"},
+         R"([{"subject":"语文",)" + chinese + R"(},{"subject":"数学",)" + maths + "}]\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        args.push_back("exam.csv");
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out) << c.args[1];
+    }
 }
 
 TEST_F(FullMarkToolTest, AFullMarkOutOfRangeIsAMistakeOfTheCommandLine)
