@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tallimer {
 namespace {
@@ -543,6 +545,99 @@ TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
               "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下,缺考人数,名次\r\n"
               "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0,0,1\r\n"
               "\"二,班\",1,\"70,5\",\"70,5\",100,\"70,5\",\"70,5\",0,0,0,0,0,1,0,0,0,2\r\n");
+}
+
+// The rows of a summary table (--csv) below its header, each split into
+// its cells; for tables whose cells hold no comma or quote.
+std::vector<std::vector<std::string>> SummaryRows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = csv.find("\r\n");
+    for (std::size_t end; start != std::string::npos && (end = csv.find("\r\n", start + 2)) != std::string::npos;
+         start = end) {
+        std::vector<std::string> cells;
+        std::istringstream row(csv.substr(start + 2, end - start - 2));
+        for (std::string cell; std::getline(row, cell, ',');)
+            cells.push_back(cell);
+        if (csv[end - 1] == ',')
+            cells.emplace_back(); // an empty last cell
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+// Classes of equal mean share a rank, however many tie and wherever, and
+// the next class takes its place in the order: 1, 2, 2, 2, 5. A class
+// without scores has none. 三班's mean is 80 from 75 and 85.
+TEST_F(ReportToolTest, ClassesOfEqualMeanShareARank)
+{
+    Write("t.csv", "班级,数学,语文\n"
+                   "一班,90,88\n"
+                   "二班,80,88\n"
+                   "三班,75,88\n"
+                   "三班,85,88\n"
+                   "四班,80,60\n"
+                   "五班,70,70\n"
+                   "六班,缺考,缺考\n");
+    const Outcome outcome = Run({"--column", "数学,语文", "--group", "班级", "--csv", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::vector<std::string>> ranks;
+    for (const std::vector<std::string>& row : SummaryRows(outcome.out))
+        ranks.push_back({row.at(0), row.at(1), row.back()});
+    const std::vector<std::vector<std::string>> expected = {
+        {"一班", "数学", "1"}, {"二班", "数学", "2"}, {"三班", "数学", "2"}, {"四班", "数学", "2"},
+        {"五班", "数学", "5"}, {"六班", "数学", ""},  {"一班", "语文", "1"}, {"二班", "语文", "1"},
+        {"三班", "语文", "1"}, {"四班", "语文", "5"}, {"五班", "语文", "4"}, {"六班", "语文", ""},
+    };
+    EXPECT_EQ(ranks, expected) << outcome.out;
+}
+
+// Every subject is every column of scores but the group's, also where the
+// classes are numbers (班级 1, 2), which would read as scores; the group
+// column given by its name or by its number.
+TEST_F(ReportToolTest, AGroupColumnOfNumbersIsNoSubject)
+{
+    Write("t.csv", "学号,班级,语文,数学\n1,1,80,90\n2,2,70,60\n3,1,缺考,85\n");
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", "语文"}, {"2", "语文"}, {"1", "数学"}, {"2", "数学"}};
+    for (const char* group : {"班级", "2"}) {
+        const Outcome outcome = Run({"--subjects", "--group", group, "--csv", "t.csv"});
+        ASSERT_EQ(outcome.status, 0) << group << ": " << outcome.err;
+        std::vector<std::vector<std::string>> reports;
+        for (const std::vector<std::string>& row : SummaryRows(outcome.out))
+            reports.push_back({row.at(0), row.at(1)});
+        EXPECT_EQ(reports, expected) << group << ": " << outcome.out;
+    }
+}
+
+// The figures of 85 and 95 with one student absent, as worked out by hand
+// (and by tests/reference.py).
+constexpr char kTwoScoresOneAbsent[] =
+    R"("ckrs":"2","zf":"180","pjf":"90","jgl":"100","zgf":"95","zdf":"85","fangcha":"25","pingjuncha":"5",)"
+    R"("Labela":"0","Labelb":"1","Labelc":"1","Labeld":"0","Labele":"0","Labelf":"0","absent":1)";
+
+// An export that quotes every cell ends some rows with empty quoted cells
+// past the header's: they are blank, as empty cells are.
+TEST_F(ReportToolTest, EmptyQuotedCellsPastTheHeaderAreBlank)
+{
+    Write("t.csv", "学号,班级,数学\n1,一班,85,\"\"\n2,一班,95,\"\",\"\"\n3,一班,\"\",\"\"\n");
+    const Outcome outcome = Run({"--column", "数学", "--json", "t.csv"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, std::string("{") + kTwoScoresOneAbsent + "}\n");
+}
+
+// A GB18030 table whose first character past ASCII is one of GBK's that
+// GB2312 lacks, 酈, whose second byte is ASCII: E1 42. E1 opens a UTF-8
+// sequence that 42 cannot go on with, so the table is GB18030, though the
+// bytes that follow, past the 42, would all fit UTF-8 (北学校 is B1 B1 D1
+// A7 D0 A3). The bytes are iconv's (iconv -f UTF-8 -t GB18030).
+TEST_F(ReportToolTest, AnAsciiByteInsideAUtf8SequenceMakesTheTableGb18030)
+{
+    const std::string school = "\xE1\x42\xB1\xB1\xD1\xA7\xD0\xA3"; // 酈北学校
+    Write("t.csv", "school,math\n" + school + ",85\n" + school + ",95\n" + school + ",\n");
+    const Outcome outcome = Run({"--column", "math", "--group", "school", "--json", "t.csv"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, std::string("[{\"unit\":\"酈北学校\",") + kTwoScoresOneAbsent + ",\"rank\":1}]\n");
 }
 
 TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
