@@ -11,6 +11,7 @@
 #include "sheet/statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cerrno>
@@ -545,6 +546,77 @@ TEST_F(TableTest, EveryProblemIsNamedInFileOrder)
     for (const std::uint64_t bytes : {4096u, 65536u}) {
         EXPECT_EQ(Compute("t.csv", InParts(bytes)), plain) << "in parts of " << bytes;
         EXPECT_EQ(ComputeFromPipe("t.csv", InParts(bytes)), plain) << "from a pipe in parts of " << bytes;
+    }
+}
+
+// A table whose first bytes past ASCII stand past the reader's first
+// piece is read again from its start as GB18030, once the rows of that
+// piece are taken: the absent students of those rows count once. The GBK
+// bytes are iconv's (iconv -f UTF-8 -t GB18030): 班 B0 E0, 缺考 C8 B1 BF BC.
+TEST_F(TableTest, AbsentStudentsCountOnceWhenATableTurnsOutGb18030)
+{
+    std::string table = "class,math\n";
+    std::uint64_t scores = 0;
+    std::uint64_t absent = 0;
+    for (int row = 0; table.size() <= Input::kPieceSize + 1000; ++row) {
+        const bool isAbsent = row % 4 == 3;
+        table += isAbsent ? "A,\n" : "A,85\n";
+        ++(isAbsent ? absent : scores);
+    }
+    const std::string unit = "\xB0\xE0"; // 班
+    table += unit + ",90\n" + unit + ",\xC8\xB1\xBF\xBC\n" + unit + ",\nA,\n";
+    const auto pastAscii = [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; };
+    ASSERT_GT(std::find_if(table.begin(), table.end(), pastAscii) - table.begin(),
+              static_cast<std::ptrdiff_t>(Input::kPieceSize));
+    Write("t.csv", table);
+    TableOptions options = Grouped();
+    options.column = "math";
+    options.group = "class";
+    const Outcome outcome = Compute("t.csv", options);
+    ASSERT_EQ(outcome.index(), 0u) << std::get<1>(outcome);
+    const std::vector<Group>& groups = std::get<0>(outcome);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].first, "A");
+    EXPECT_EQ(ResultText(groups[0].second, Result::ckrs), std::to_string(scores));
+    EXPECT_EQ(groups[0].absent, absent + 1);
+    EXPECT_EQ(groups[1].first, "班");
+    EXPECT_EQ(ResultText(groups[1].second, Result::ckrs), "1");
+    EXPECT_EQ(groups[1].absent, 2u);
+}
+
+// Where the first pass kept the scores of one input and gave up on
+// another's (past the limit of one chunk), the second pass reads every
+// input again, in either order, and the variance is that of all the
+// scores. Worked out by hand: 80.25 and 90.25 as many times each have the
+// mean 85.25 and the variance 25 exactly.
+TEST_F(TableTest, ASecondPassTakesEveryInputWhenOneLogGaveUp)
+{
+    constexpr int kRows = 300000;
+    // Two decimals: four words a score in the log, past one chunk.
+    static_assert(std::uint64_t{kRows} * 4 * sizeof(std::uint32_t) > ScoreLog::kChunkBytes);
+    std::string big = "班级,数学\n";
+    for (int row = 0; row < kRows; ++row)
+        big += row % 2 ? "A,90.25\n" : "A,80.25\n";
+    Write("big.csv", big);
+    Write("small.csv", "班级,数学\nA,80.25\nA,90.25\nB,60\n");
+    const ResultTexts a = {"300002", "25575170.5", "85.25", "100", "90.25", "80.25", "25", "5",
+                           "0", "150001", "150001", "0", "0", "0"};
+    const ResultTexts b = {"1", "60", "60", "100", "60", "60", "0", "0", "0", "0", "0", "0", "1", "0"};
+    const std::vector<std::pair<std::string, ResultTexts>> expected = {{"A", a}, {"B", b}};
+    for (const bool bigFirst : {true, false}) {
+        std::deque<Input> inputs;
+        for (const char* name : bigFirst ? std::array{"big.csv", "small.csv"} : std::array{"small.csv", "big.csv"})
+            inputs.emplace_back((dir_ / name).string());
+        SCOPED_TRACE(bigFirst ? "the big table first" : "the small table first");
+        const Outcome outcome = Compute(inputs, Grouped(ScoreLog::kChunkBytes));
+        ASSERT_EQ(outcome.index(), 0u) << std::get<1>(outcome);
+        const std::vector<Group>& groups = std::get<0>(outcome);
+        ASSERT_EQ(groups.size(), expected.size());
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_EQ(groups[i].first, expected[i].first);
+            EXPECT_EQ(groups[i].second, expected[i].second) << groups[i].first;
+            EXPECT_EQ(groups[i].absent, 0u);
+        }
     }
 }
 
