@@ -119,13 +119,21 @@ void Input::KeepFromHere()
 
 std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) const
 {
+    std::size_t got = 0;
     try {
-        return ReadAll(fd_, std::span<char>(into, want),
-                       rereadable_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(start_) + offset)
-                                   : std::nullopt);
+        got = ReadAll(fd_, std::span<char>(into, want),
+                      rereadable_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(start_) + offset)
+                                  : std::nullopt);
     } catch (const SystemError& e) {
         Fail(e.error());
     }
+    // A file that ends before the size it had when opened was cut while it
+    // was read: its figures would be those of some of its rows, with no
+    // word. One that grows is read to where it ends.
+    if (rereadable_ && got < want &&
+        static_cast<std::uint64_t>(start_) + offset + got < openedSize_)
+        Fail(Tr("changed while it was read"));
+    return got;
 }
 
 void Input::Hold(std::string_view text, Held held)

@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <poll.h>
 #include <string>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -663,22 +667,81 @@ TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
     EXPECT_FALSE(fs::exists(dir_ / "rec.txt"));
 }
 
-TEST_F(ReportToolTest, AFileThatShrinksWhileReadIsNoCrash)
+// Holds every read of one file until it has done something to the file:
+// fanotify's permission events stop the reader inside its read, so what
+// the file holds is known at each read of every run, whatever the timing.
+class ReadGate {
+public:
+    ReadGate(const fs::path& file, std::function<void(int read)> before)
+        : fd_(fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY)), before_(std::move(before))
+    {
+        if (fd_ < 0 || fanotify_mark(fd_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, file.c_str()) != 0)
+            return;
+        ready_ = true;
+        thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
+    }
+    ~ReadGate()
+    {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    void Serve(const std::stop_token& stop)
+    {
+        int reads = 0;
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!stop.stop_requested()) {
+            pollfd waiting{fd_, POLLIN, 0};
+            if (poll(&waiting, 1, 20) <= 0)
+                continue;
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if (event->mask & FAN_ACCESS_PERM)
+                    before_(++reads);
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                EXPECT_EQ(write(fd_, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+                close(event->fd);
+            }
+        }
+    }
+
+    int fd_;
+    bool ready_ = false;
+    std::function<void(int)> before_;
+    std::jthread thread_;
+};
+
+// A file cut to a third while it is read (at its third read, in the
+// first pass) gives no figures of the rows it still has: the tool says it
+// changed, and there is no crash from reading past its end.
+TEST_F(ReportToolTest, AFileThatShrinksWhileReadIsAnError)
 {
     std::string scores;
     while (scores.size() < (48 << 20))
         scores += "85\n90.5\n77\n60\n";
-    std::mt19937 random(9);
-    for (int round = 0; round < 6; ++round) {
+    // A list named and on standard input, and a table (read in parts).
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--json", "big.txt"}, std::vector<std::string>{"--json", "-"},
+          std::vector<std::string>{"--column", "1", "--json", "big.txt"}}) {
         Write("big.txt", scores);
-        Process run(Tool({"--json", "big.txt"}), Options());
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
-        fs::resize_file(dir_ / "big.txt", scores.size() / 3);
-        const Outcome outcome = run.Wait();
-        EXPECT_TRUE(outcome.status == 0 ||
-                    (outcome.status == 2 &&
-                     outcome.err == "tallimer-report: big.txt: changed while it was read\n"))
-            << "status " << outcome.status << ": " << outcome.err;
+        ReadGate gate(dir_ / "big.txt", [&](int read) {
+            if (read == 3)
+                fs::resize_file(dir_ / "big.txt", scores.size() / 3);
+        });
+        ASSERT_TRUE(gate.ready()) << "fanotify: " << std::strerror(errno);
+        ProcessOptions options = Options();
+        options.inputFile = "big.txt";
+        const Outcome outcome = RunProcess(Tool(args), options);
+        EXPECT_EQ(outcome.status, 2) << args.back();
+        EXPECT_EQ(outcome.err, "tallimer-report: " + args.back() + ": changed while it was read\n");
+        EXPECT_EQ(outcome.out, "");
     }
 }
 
