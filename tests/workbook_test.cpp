@@ -364,8 +364,13 @@ TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
           {9, 9, {"accounting", "1234.5"}},
           {10, 10, {"percent", "0.875"}},
           {11, 11, {"escaped", "7"}},
-          {12, 12, {"date", "1900-02-29"}}},
-         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date"},
+          {12, 12, {"date", "1900-02-29"}},
+          // Built-in formats 27 to 36, Excel's Chinese dates, named by
+          // number alone.
+          {13, 13, {"builtin27", "2024-01-01"}},
+          {14, 14, {"builtin31", "2024-01-01"}},
+          {15, 15, {"builtin36", "2024-01-01"}}},
+         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date, B13 Date, B14 Date, B15 Date"},
         {"dates1904.xlsx",
          {{1, 1, {"date", "-1446"}},
           {2, 2, {"chinese", "2024-01-15"}},
