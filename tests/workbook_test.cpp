@@ -481,6 +481,9 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedBeforeTheyAreRead)
         {"a shared string that is not there", "school.xlsx", sheet,
          {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>4000000000</v>"}},
          WorkbookError::Kind::Damaged, "its cell F4 names shared string \"4000000000\", but the workbook has 22"},
+        {"a shared string one past the last", "school.xlsx", sheet,
+         {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>22</v>"}},
+         WorkbookError::Kind::Damaged, "its cell F4 names shared string \"22\", but the workbook has 22"},
         {"LibreOffice's trailing empty rows made to hold text", "school.ods", "content.xml",
          {{"<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048565\"><table:table-cell "
            "table:number-columns-repeated=\"16384\"/>",
