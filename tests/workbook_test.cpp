@@ -212,6 +212,19 @@ protected:
         return copy;
     }
 
+    // The sheet as the report tool reads it: through the workbook module.
+    SheetText ReadAsTheTool(const std::string& path, Format format, const std::string& sheet = "")
+    {
+        UseModuleForTests(TALLIMER_WORKBOOK_MODULE_FILE);
+        return LoadSheet(path, format, sheet);
+    }
+
+    void TearDown() override
+    {
+        UseModuleForTests("");
+        FolderTest::TearDown();
+    }
+
     // A copy of the fixture cut to its first half.
     std::string Truncated(const std::string& fixture)
     {
@@ -522,6 +535,54 @@ TEST_F(WorkbookTest, OdsNamespacesWhateverTheirPrefixes)
         EXPECT_EQ(Notes(sheet), Notes(plain)) << what;
     }
     EXPECT_EQ(plain.csv, ReadSheet(Fixture("school.xlsx"), Format::Xlsx, "补考").csv);
+}
+
+// absent.ods as LibreOffice wrote it: 李四's three blank scores as one cell
+// repeated three times, 钱七's three 缺考 as one, rows 4 and 5 as one empty
+// row repeated. Each score must stay under its subject and each row keep
+// its number, for the messages that name a cell.
+TEST_F(WorkbookTest, OdsRepeatedCellsAndRowsKeepTheirPlaces)
+{
+    const std::string emptyRows = "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"2\">"
+                                  "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>";
+    const Row header = {1, 1, {"学号", "姓名", "班级", "语文", "数学", "英语", "物理"}};
+    const Row first = {2, 2, {"2023001", "张三", "一班", "85", "92", "78", "60"}};
+    const Row absent = {3, 3, {"2023002", "李四", "一班", "", "", "", "40"}};
+    struct RepeatCase {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::vector<Row> rows;
+    };
+    const RepeatCase cases[] = {
+        {"as LibreOffice wrote it",
+         {},
+         {header,
+          first,
+          absent,
+          {4, 6, {"2023003", "王五", "二班", "70", "66", "81", "59"}},
+          {5, 7, {"2023004", "钱七", "二班", "缺考", "缺考", "缺考", "55"}},
+          {6, 8, {"2023005", "赵六", "二班", "90", "", "", "77"}}}},
+        // Rows that hold the same cells, written once and repeated, as a
+        // writer may for a class's rows kept for students yet to come.
+        {"rows 4 and 5 one row of text repeated",
+         {{emptyRows, "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"2\">"
+                      "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell "
+                      "office:value-type=\"string\"><text:p>一班</text:p></table:table-cell>"
+                      "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>"}},
+         {header,
+          first,
+          absent,
+          {4, 4, {"", "", "一班"}},
+          {5, 5, {"", "", "一班"}},
+          {6, 6, {"2023003", "王五", "二班", "70", "66", "81", "59"}},
+          {7, 7, {"2023004", "钱七", "二班", "缺考", "缺考", "缺考", "55"}},
+          {8, 8, {"2023005", "赵六", "二班", "90", "", "", "77"}}}},
+    };
+    for (const RepeatCase& c : cases) {
+        const std::string path =
+            c.edits.empty() ? Fixture("absent.ods") : Rewritten(Fixture("absent.ods"), "content.xml", c.edits);
+        ExpectSheet(ReadAsTheTool(path, Format::Ods), "成绩", c.rows, "", c.what);
+    }
 }
 
 // The builder on its own, where a case needs cells no fixture holds.
