@@ -19,10 +19,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +188,19 @@ protected:
     std::string Rewritten(const std::string& fixture, const std::string& part,
                           const std::vector<std::pair<std::string, std::string>>& edits)
     {
+        return Rewritten(fixture, part, [&](std::string& text) {
+            for (const auto& [find, replacement] : edits) {
+                EXPECT_NE(text.find(find), std::string::npos) << find << " is not in " << part;
+                for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
+                    text.replace(at, find.size(), replacement);
+            }
+        });
+    }
+
+    // A copy of the fixture with its part's text given to rewrite.
+    std::string Rewritten(const std::string& fixture, const std::string& part,
+                          const std::function<void(std::string&)>& rewrite)
+    {
         const std::filesystem::path copy =
             dir_ / (std::to_string(++copies_) + "-" + std::filesystem::path(fixture).filename().string());
         std::filesystem::copy_file(fixture, copy);
@@ -199,11 +215,7 @@ protected:
         zip_file_t* file = zip_fopen(archive, part.c_str(), 0);
         EXPECT_EQ(zip_fread(file, text.data(), text.size()), static_cast<zip_int64_t>(text.size()));
         zip_fclose(file);
-        for (const auto& [find, replacement] : edits) {
-            EXPECT_NE(text.find(find), std::string::npos) << find << " is not in " << part;
-            for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
-                text.replace(at, find.size(), replacement);
-        }
+        rewrite(text);
         // libzip reads the new text when the archive is closed.
         sources_.push_back(std::move(text));
         zip_source_t* source = zip_source_buffer(archive, sources_.back().data(), sources_.back().size(), 0);
@@ -582,6 +594,78 @@ TEST_F(WorkbookTest, OdsRepeatedCellsAndRowsKeepTheirPlaces)
         const std::string path =
             c.edits.empty() ? Fixture("absent.ods") : Rewritten(Fixture("absent.ods"), "content.xml", c.edits);
         ExpectSheet(ReadAsTheTool(path, Format::Ods), "成绩", c.rows, "", c.what);
+    }
+}
+
+// Where two texts part: a piece of the line of each there, in place of two
+// whole sheets (inline.xlsx's last row alone is 16384 cells).
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t lineStart = std::min(a.rfind('\n', at), b.rfind('\n', at)) + 1;
+    const std::size_t start = std::max(lineStart, at > 100 ? at - 100 : 0);
+    const auto piece = [start](const std::string& text) {
+        return text.substr(start, std::min(text.find('\n', start), start + 200) - start);
+    };
+    return piece(a) + "\nagainst\n" + piece(b);
+}
+
+// Text and cells as other writers than LibreOffice leave them, each read
+// as the sheet it was made from: a phonetic guide (Excel keeps one for
+// CJK text typed through an input method) is no part of the text; cells
+// without an r attribute (some exporters leave it out) follow each other
+// from column A of their row.
+TEST_F(WorkbookTest, XlsxPhoneticGuidesAndCellsWithoutReferences)
+{
+    const auto edits = [](std::vector<std::pair<std::string, std::string>> pairs) {
+        return [pairs](std::string& text) {
+            for (const auto& [find, replacement] : pairs) {
+                const std::size_t at = text.find(find);
+                ASSERT_NE(at, std::string::npos) << find;
+                text.replace(at, find.size(), replacement);
+            }
+        };
+    };
+    const auto replaced = [](std::string pattern, std::string replacement) {
+        return [pattern, replacement](std::string& text) {
+            const std::string before = text;
+            text = std::regex_replace(text, std::regex(pattern), replacement);
+            ASSERT_NE(text, before) << pattern;
+        };
+    };
+    const auto cellReferences = replaced("<c r=\"[A-Z]+[0-9]+\"", "<c");
+    struct SourceCase {
+        std::string what;
+        std::string fixture;
+        std::string part;
+        std::function<void(std::string&)> rewrite;
+    };
+    const SourceCase cases[] = {
+        {"a shared string with a phonetic guide", "school.xlsx", "xl/sharedStrings.xml",
+         edits({{"<si><t xml:space=\"preserve\">一班</t></si>",
+                 "<si><t xml:space=\"preserve\">一班</t><rPh sb=\"0\" eb=\"2\"><t>イチハン</t></rPh>"
+                 "<phoneticPr fontId=\"1\" type=\"noConversion\"/></si>"}})},
+        {"rich text with a phonetic guide", "school.xlsx", "xl/sharedStrings.xml",
+         edits({{"<t xml:space=\"preserve\">七</t></r>",
+                 "<t xml:space=\"preserve\">七</t></r><rPh sb=\"0\" eb=\"2\"><t>チェン チー</t></rPh>"}})},
+        {"an inline string with a phonetic guide", "inline.xlsx", "xl/worksheets/sheet1.xml",
+         edits({{"<is><t>&#24352;&#19977;</t></is>",
+                 "<is><t>&#24352;&#19977;</t><rPh sb=\"0\" eb=\"2\"><t>zhang san</t></rPh></is>"}})},
+        {"cells without r", "exam.xlsx", "xl/worksheets/sheet1.xml", cellReferences},
+        {"rows and cells without r", "exam.xlsx", "xl/worksheets/sheet1.xml",
+         [&](std::string& text) {
+             cellReferences(text);
+             replaced("<row r=\"[0-9]+\"", "<row")(text);
+         }},
+    };
+    for (const SourceCase& c : cases) {
+        const SheetText plain = ReadAsTheTool(Fixture(c.fixture), Format::Xlsx);
+        const SheetText sheet = ReadAsTheTool(Rewritten(Fixture(c.fixture), c.part, c.rewrite), Format::Xlsx);
+        for (const auto& [got, wanted] : {std::pair{sheet.csv, plain.csv}, std::pair{RowMap(sheet), RowMap(plain)},
+                                          std::pair{Notes(sheet), Notes(plain)}})
+            EXPECT_TRUE(got == wanted) << c.what << ":\n" << FirstDifference(got, wanted);
     }
 }
 
