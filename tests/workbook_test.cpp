@@ -669,6 +669,98 @@ TEST_F(WorkbookTest, XlsxPhoneticGuidesAndCellsWithoutReferences)
     }
 }
 
+// A text as its runs of one character, each line apart: "A×8221 䅁×390".
+std::vector<std::string> Runs(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    std::string last;
+    std::size_t count = 0;
+    const auto close = [&] {
+        if (count == 0)
+            return;
+        if (!lines.back().empty())
+            lines.back() += ' ';
+        lines.back() += last + "×" + std::to_string(count);
+        count = 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        // One UTF-8 character: its lead byte and the bytes that follow it.
+        std::size_t length = 1;
+        while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
+            ++length;
+        const std::string c = text.substr(i, length);
+        i += length;
+        if (c == "\n") {
+            close();
+            lines.emplace_back();
+        } else if (c == last) {
+            ++count;
+        } else {
+            close();
+            last = c;
+            count = 1;
+        }
+    }
+    close();
+    return lines;
+}
+
+// long_text.xls: the text results of =REPT("A",9001) and =REPT("䅁",5000),
+// each a STRING record of 8224 bytes or just under and a CONTINUE record.
+// The CONTINUE record's first byte says again whether its characters take
+// one byte or two: LibreOffice keeps the string's width, Excel may change
+// it, which the copies here do in place, the count of characters made to
+// fit.
+TEST_F(WorkbookTest, XlsTextResultsGoOnInContinueRecords)
+{
+    struct WidthChange {
+        std::uint16_t size;      // of the STRING record as LibreOffice wrote it
+        std::uint16_t count;     // its characters
+        std::uint8_t flag;       // 0: one byte a character, 1: two
+        std::uint16_t continued; // the size of the CONTINUE record after it
+        std::uint16_t newCount;  // its characters once the CONTINUE's width is the other
+    };
+    struct ContinueCase {
+        std::string what;
+        std::optional<WidthChange> change;
+        std::vector<std::string> runs;
+    };
+    const ContinueCase cases[] = {
+        {"as LibreOffice wrote them", std::nullopt, {"A×9001", "䅁×5000", ""}},
+        // 8221 'A's, then 780 bytes of 'A's read two at a time: U+4141.
+        {"one byte a character, then two", WidthChange{8224, 9001, 0, 781, 8221 + 390},
+         {"A×8221 䅁×390", "䅁×5000", ""}},
+        // 4110 䅁s, then 1780 bytes read one at a time.
+        {"two bytes a character, then one", WidthChange{8223, 5000, 1, 1781, 4110 + 1780},
+         {"A×9001", "䅁×4110 A×1780", ""}},
+    };
+    for (const ContinueCase& c : cases) {
+        std::string path = Fixture("long_text.xls");
+        if (const auto& change = c.change) {
+            std::string bytes = Read(path);
+            const auto little = [](std::uint16_t value) {
+                return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+            };
+            const std::string string = "\x07\x02" + little(change->size) + little(change->count) +
+                                       static_cast<char>(change->flag);
+            const std::size_t at = bytes.find(string);
+            ASSERT_NE(at, std::string::npos) << c.what;
+            ASSERT_EQ(bytes.find(string, at + 1), std::string::npos) << c.what;
+            const std::size_t next = at + 4 + change->size;
+            ASSERT_EQ(bytes.substr(next, 5), "\x3c" + std::string(1, '\0') + little(change->continued) +
+                                                 static_cast<char>(change->flag))
+                << c.what;
+            bytes.replace(at + 4, 2, little(change->newCount));
+            bytes[next + 4] = static_cast<char>(change->flag ^ 1);
+            path = Write("widened.xls", bytes).string();
+        }
+        const SheetText sheet = ReadAsTheTool(path, Format::Xls);
+        EXPECT_EQ(sheet.sheet, "长文") << c.what;
+        EXPECT_EQ(Runs(sheet.csv), c.runs) << c.what;
+        EXPECT_EQ(RowMap(sheet), "1->1 2->2 ") << c.what;
+    }
+}
+
 // The builder on its own, where a case needs cells no fixture holds.
 TEST(SheetTextBuilderTest, MergedRangesCoverWhatTheirCellsHeld)
 {
