@@ -142,6 +142,33 @@ TEST(ReadPaste, TheScoresGoIntoTheListAsRead)
     EXPECT_EQ(ResultText(sheet.results, Result::zf), "225.5");
 }
 
+// Student numbers of two digits kept as text ("01") mark a column of
+// numbers, not of scores, as "007" does: the block's one column of scores
+// is the other one, not four scores.
+TEST(ReadPaste, TwoDigitNumbersKeptAsTextAreNoScores)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> scores;
+    } cases[] = {
+        {"01\t85\n02\t90.5\n", {"85", "90.5"}},
+        {"学号\t数学\n09\t85\n05\t90\n", {"85", "90"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+        try {
+            const PasteReading reading = ReadPaste(c.text, '.');
+            EXPECT_EQ(reading.kind, Kind::Scores);
+            std::vector<std::string> scores;
+            for (const PastedCell& cell : reading.scores)
+                scores.push_back(cell.text);
+            EXPECT_EQ(scores, c.scores);
+        } catch (const EConvertError& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+    }
+}
+
 TEST(FoldFullWidth, OnlyDigitsPointAndMinus)
 {
     EXPECT_EQ(FoldFullWidth("０１２３４５６７８９．－"), "0123456789.-");

@@ -1,6 +1,7 @@
 // The record file against hostile input and real faults: control
-// characters in a unit name, a save killed in the middle of its write, and
-// links that another user put in a shared folder.
+// characters in a unit name, a save killed in the middle of its write or
+// after it with its plan left on the file, and links that another user put
+// in a shared folder.
 
 #include "base/gbk.h"
 #include "record/record.h"
@@ -12,16 +13,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tallimer {
@@ -233,6 +239,222 @@ TEST_F(KilledSaveTest, TheNextSaveTakesAwayTheTornRunButNothingElse)
         const std::string kept = c.tornRunGoes ? earlier_ : left.ends_with('\n') ? left : left + "\r\n";
         const std::string next = SaveOneClass();
         EXPECT_TRUE(SameBytes(Read(dir_ / "rec.txt"), kept + next)) << c.what;
+    }
+}
+
+// Runs the tool under ptrace, stopped at each of its system calls, and
+// kills it with SIGKILL at the `nth` call (from 1) of `call`: before the
+// kernel does it, or once it is done. The state a kill leaves there is
+// the one a user's kill at that moment would leave.
+struct KillPoint {
+    long call;
+    int nth;
+    bool done;
+};
+
+enum class Killed { There, Ended, NoTracing };
+
+Killed KillAt(std::vector<std::string> args, const fs::path& folder, KillPoint point)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::string lang = "LANG=C";
+    std::string tz = "TZ=UTC";
+    char* envp[] = {lang.data(), tz.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0)
+        return Killed::NoTracing;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(folder.c_str()) != 0)
+            _exit(125);
+        if (null > 2)
+            close(null);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(124);
+        execve(argv[0], argv.data(), envp); // stops at the exec for the tracer
+        _exit(126);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status))
+        return Killed::NoTracing;
+    const auto word = [](long value) { return reinterpret_cast<void*>(value); };
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, word(PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL));
+    int seen = 0;
+    bool armed = false; // the call is under way; kill on its way out
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, word(signal)) != 0)
+            break;
+        signal = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status))
+            return Killed::Ended;
+        if (status >> 16 != 0) // an event, such as an exec of its own
+            continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the tool's own signal, passed on
+            continue;
+        }
+        __ptrace_syscall_info info {};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, word(sizeof info), &info) <= 0)
+            break;
+        const bool there = armed ? info.op == PTRACE_SYSCALL_INFO_EXIT
+                                 : info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+                                       info.entry.nr == static_cast<std::uint64_t>(point.call) &&
+                                       ++seen == point.nth;
+        if (there && point.done && !armed) {
+            armed = true;
+        } else if (there) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return Killed::There;
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return Killed::Ended;
+}
+
+// A save's plan left on the record file by a kill, and what a kill's cut or
+// another writer then made of the file: the next save takes the saved run
+// away only when it is the torn front of that plan's append, byte for byte.
+class LeftPlanTest : public RecordSafetyTest {
+protected:
+    static constexpr std::size_t kBlock = 4096;         // where the kernel cuts a killed write
+    static constexpr std::size_t kPiece = 256 * kBlock; // the most one plan covers
+
+    void SetUp() override
+    {
+        RecordSafetyTest::SetUp();
+        const std::string probe = Write("probe", "").string();
+        if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(errno);
+        fs::remove(probe);
+        // One save of some 25 KB (one plan), one of some 2.5 MB (three).
+        for (const auto& [name, classes] : {std::pair{"small.csv", 80}, std::pair{"large.csv", 8000}}) {
+            std::string table = "班级,分数\n";
+            for (int i = 0; i < classes; ++i)
+                table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
+            Write(name, table);
+        }
+        // Its size no multiple of 4096: a save's first block is part of one.
+        for (int i = 0; earlier_.size() < 9000; ++i)
+            earlier_ += "line " + std::to_string(i) + " of an earlier record\r\n";
+        ASSERT_NE(earlier_.size() % kBlock, 0u);
+    }
+
+    // The first block end after the earlier record, and the start of the
+    // n-th plan's piece (from 0) of a save after it.
+    std::size_t FirstBlockEnd() const { return (earlier_.size() / kBlock + 1) * kBlock; }
+    std::size_t PieceStart(std::size_t n) const
+    {
+        return n == 0 ? earlier_.size() : FirstBlockEnd() + (n * kPiece - kBlock);
+    }
+
+    // The record as the kill leaves it, and the file changed by others.
+    void Cut(std::string& state, std::size_t size) const
+    {
+        ASSERT_LE(size, state.size());
+        fs::resize_file(dir_ / "rec.txt", size);
+        state.resize(size);
+    }
+    void ChangeByte(std::string& state, std::size_t at) const
+    {
+        ASSERT_LT(at, state.size());
+        Overwrite(state, at, state[at] == 'X' ? "Y" : "X");
+    }
+    void Overwrite(std::string& state, std::size_t at, const std::string& bytes) const
+    {
+        ASSERT_LE(at + bytes.size(), state.size());
+        std::fstream(dir_ / "rec.txt", std::ios::binary | std::ios::in | std::ios::out)
+            .seekp(static_cast<std::streamoff>(at))
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        state.replace(at, bytes.size(), bytes);
+    }
+
+    std::string earlier_;
+};
+
+TEST_F(LeftPlanTest, TheNextSaveCutsBackOnlyAPlannedTornFront)
+{
+    // The end of a whole save: its last block's rule (GBK "—" 16 times)
+    // and the blank line after it.
+    std::string closingRule;
+    for (int i = 0; i < 16; ++i)
+        closingRule += "\xa1\xaa";
+    closingRule += "\r\n\r\n";
+    // After its last byte, the save's next call takes its plan away.
+    const KillPoint afterLastByte{SYS_fremovexattr, 1, false};
+    // The second piece's plan is set, none of its bytes written.
+    const KillPoint atSecondPiece{SYS_fsetxattr, 2, true};
+    const auto another = [](std::size_t size) {
+        std::string text;
+        for (int i = 0; text.size() < size; ++i)
+            text += "another writer's line " + std::to_string(i) + "\r\n";
+        return text.substr(0, size);
+    };
+    const struct {
+        const char* what;
+        const char* table;
+        KillPoint kill;
+        // What a cut or another writer does to the record the kill left.
+        std::function<void(std::string&)> then;
+        bool runGoes;
+    } cases[] = {
+        {"a save of one piece, whole", "small.csv", afterLastByte, [](std::string&) {}, false},
+        {"a save of three pieces, whole", "large.csv", afterLastByte, [](std::string&) {}, false},
+        {"a save of one piece, cut at its second block end", "small.csv", afterLastByte,
+         [&](std::string& state) { Cut(state, FirstBlockEnd() + kBlock); }, true},
+        {"the same, its torn front another writer's bytes of that length", "small.csv", afterLastByte,
+         [&](std::string& state) {
+             Cut(state, FirstBlockEnd() + kBlock);
+             Overwrite(state, earlier_.size(), another(state.size() - earlier_.size()));
+         },
+         false},
+        {"a save of three pieces, cut at the second's start", "large.csv", atSecondPiece, [](std::string&) {},
+         true},
+        {"the same, a byte of the first piece changed", "large.csv", atSecondPiece,
+         [&](std::string& state) { ChangeByte(state, PieceStart(1) - 10); }, false},
+        {"a save of three pieces, cut inside the third", "large.csv", afterLastByte,
+         [&](std::string& state) { Cut(state, PieceStart(2) + 3 * kBlock); }, true},
+        {"the same, a byte of the first piece changed", "large.csv", afterLastByte,
+         [&](std::string& state) {
+             Cut(state, PieceStart(2) + 3 * kBlock);
+             ChangeByte(state, PieceStart(1) - 10);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("rec.txt", earlier_);
+        const Killed killed = KillAt({TALLIMER_REPORT, "--column", "分数", "--group", "班级", "--csv", "--record",
+                                      "rec.txt", c.table},
+                                     dir_, c.kill);
+        if (killed == Killed::NoTracing)
+            GTEST_SKIP() << "the tool cannot be traced here";
+        ASSERT_EQ(killed, Killed::There);
+        std::string state = Read(dir_ / "rec.txt");
+        ASSERT_EQ(state.compare(0, earlier_.size(), earlier_), 0);
+        ASSERT_GE(getxattr(PathOf("rec.txt").c_str(), "user.tallimer.append", nullptr, 0), 0)
+            << "the kill left no plan";
+        if (c.kill.call == SYS_fsetxattr)
+            ASSERT_EQ(state.size(), PieceStart(1)) << "the first piece whole, none of the second";
+        else
+            ASSERT_TRUE(state.ends_with(closingRule)) << "the run is whole, up to its last block's rule";
+        c.then(state);
+        ASSERT_TRUE(SameBytes(Read(dir_ / "rec.txt"), state));
+
+        // A run that stays and ends inside a line has it ended first.
+        const std::string kept = c.runGoes ? earlier_ : state.ends_with('\n') ? state : state + "\r\n";
+        const std::string next = SaveOneClass();
+        const std::string after = Read(dir_ / "rec.txt");
+        EXPECT_EQ(after.size(), kept.size() + next.size());
+        EXPECT_TRUE(SameBytes(after, kept + next));
+        EXPECT_LT(getxattr(PathOf("rec.txt").c_str(), "user.tallimer.append", nullptr, 0), 0) << "a plan stays";
     }
 }
 

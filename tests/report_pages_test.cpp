@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -272,6 +275,37 @@ std::string Heading(const Subject& subject, bool continued)
     return heading;
 }
 
+// A word of the PDF with its box, as pdftotext -bbox gives it, in points
+// from the page's top left.
+struct PdfWord {
+    std::string text;
+    double left, top, right, bottom;
+    double middle() const { return (left + right) / 2; }
+};
+
+std::vector<std::vector<PdfWord>> ReadWords(const fs::path& pdf)
+{
+    const std::string html = Poppler(pdf.parent_path(), {"/usr/bin/pdftotext", "-bbox", pdf.string(), "-"});
+    std::vector<std::vector<PdfWord>> pages;
+    std::istringstream lines(html);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<page ") != std::string::npos)
+            pages.emplace_back();
+        const std::size_t open = line.find("<word ");
+        const std::size_t end = line.find("</word>");
+        if (open == std::string::npos || end == std::string::npos || pages.empty())
+            continue;
+        const auto number = [&](const char* name) {
+            const std::size_t at = line.find(std::string(name) + "=\"", open);
+            return at == std::string::npos ? -1.0 : std::stod(line.substr(at + std::strlen(name) + 2));
+        };
+        const std::size_t text = line.find('>', open) + 1;
+        pages.back().push_back(
+            {line.substr(text, end - text), number("xMin"), number("yMin"), number("xMax"), number("yMax")});
+    }
+    return pages;
+}
+
 #ifdef TALLIMER_PDF_THROUGH_MODULE
 
 // ---- The module in a program without Qt ----
@@ -379,6 +413,66 @@ TEST_F(PdfReportTest, ChartsCaptionTheBandsOfTheirFullMark)
                 found = found || std::search(line.begin(), line.end(), bands.begin(), bands.end()) != line.end();
         EXPECT_TRUE(found) << subject.name << ": no chart captions " << ::testing::PrintToString(bands);
     }
+}
+
+// Over each bar stands its band's count: read from the page, the figure
+// centred over a caption and nearest above it (none in the chart of a
+// class without scores). All the charts together give each class's six
+// counts, under the captions of its subject's full mark.
+TEST_F(PdfReportTest, ChartsCountTheClassesInEachBand)
+{
+    // A chart as one line: "caption count" for each bar, or the caption
+    // alone.
+    std::multiset<std::string> expected;
+    std::set<std::string> firstCaptions;
+    for (const Subject& subject : analysis_->subjects) {
+        const auto captions = SummaryCaptions(subject);
+        firstCaptions.insert(captions[static_cast<std::size_t>(kFirstBand)]);
+        for (const ClassRow& row : subject.rows) {
+            std::string chart;
+            for (std::size_t i = 0; i < kBandCount; ++i) {
+                chart += captions[static_cast<std::size_t>(kFirstBand) + i];
+                if (row.figures.n > 0)
+                    chart += ' ' + std::to_string(row.figures.bands[i]);
+                chart += "; ";
+            }
+            expected.insert(chart);
+        }
+    }
+
+    std::multiset<std::string> read;
+    for (const std::vector<PdfWord>& words : ReadWords(*pdf_)) {
+        for (const PdfWord& first : words) {
+            if (!firstCaptions.count(first.text))
+                continue;
+            // The captions: this word and the words after it on its line.
+            std::vector<const PdfWord*> line;
+            for (const PdfWord& word : words)
+                if (std::abs(word.top - first.top) < 0.5 && word.left >= first.left)
+                    line.push_back(&word);
+            std::sort(line.begin(), line.end(),
+                      [](const PdfWord* a, const PdfWord* b) { return a->left < b->left; });
+            line.resize(std::min(line.size(), kBandCount));
+            std::string chart;
+            for (const PdfWord* caption : line) {
+                const PdfWord* count = nullptr;
+                for (const PdfWord& word : words)
+                    if (std::abs(word.middle() - caption->middle()) < 0.5 && word.bottom <= caption->top &&
+                        (!count || word.bottom > count->bottom))
+                        count = &word;
+                chart += caption->text + (count ? ' ' + count->text : "") + "; ";
+            }
+            read.insert(chart);
+        }
+    }
+    std::vector<std::string> missing;
+    std::set_difference(expected.begin(), expected.end(), read.begin(), read.end(), std::back_inserter(missing));
+    std::vector<std::string> unexpected;
+    std::set_difference(read.begin(), read.end(), expected.begin(), expected.end(), std::back_inserter(unexpected));
+    EXPECT_EQ(read.size(), expected.size());
+    EXPECT_TRUE(missing.empty() && unexpected.empty())
+        << missing.size() << " charts not found, the first: " << (missing.empty() ? "" : missing.front()) << '\n'
+        << unexpected.size() << " charts read otherwise, the first: " << (unexpected.empty() ? "" : unexpected.front());
 }
 
 TEST_F(PdfReportTest, EveryPageNumberedOfAllOfThem)
@@ -549,6 +643,7 @@ TEST_F(ClassPageTest, OnePageWithTheFiguresTheClassHas)
     } cases[] = {
         {ClassAnalysis("", "", 0, std::nullopt), "初二(3)班", "满分 150"},
         {ClassAnalysis("初二(3)班 数学", "数学", 2, 7), "初二(3)班 数学", "数学（满分 150）"},
+        {ClassAnalysis("初二(3)班 英语", "英语", 1, std::nullopt), "初二(3)班 英语", "英语（满分 150）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

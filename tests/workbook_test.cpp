@@ -19,10 +19,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,6 +188,19 @@ protected:
     std::string Rewritten(const std::string& fixture, const std::string& part,
                           const std::vector<std::pair<std::string, std::string>>& edits)
     {
+        return Rewritten(fixture, part, [&](std::string& text) {
+            for (const auto& [find, replacement] : edits) {
+                EXPECT_NE(text.find(find), std::string::npos) << find << " is not in " << part;
+                for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
+                    text.replace(at, find.size(), replacement);
+            }
+        });
+    }
+
+    // A copy of the fixture with its part's text given to rewrite.
+    std::string Rewritten(const std::string& fixture, const std::string& part,
+                          const std::function<void(std::string&)>& rewrite)
+    {
         const std::filesystem::path copy =
             dir_ / (std::to_string(++copies_) + "-" + std::filesystem::path(fixture).filename().string());
         std::filesystem::copy_file(fixture, copy);
@@ -199,17 +215,26 @@ protected:
         zip_file_t* file = zip_fopen(archive, part.c_str(), 0);
         EXPECT_EQ(zip_fread(file, text.data(), text.size()), static_cast<zip_int64_t>(text.size()));
         zip_fclose(file);
-        for (const auto& [find, replacement] : edits) {
-            EXPECT_NE(text.find(find), std::string::npos) << find << " is not in " << part;
-            for (std::size_t at = 0; (at = text.find(find, at)) != std::string::npos; at += replacement.size())
-                text.replace(at, find.size(), replacement);
-        }
+        rewrite(text);
         // libzip reads the new text when the archive is closed.
         sources_.push_back(std::move(text));
         zip_source_t* source = zip_source_buffer(archive, sources_.back().data(), sources_.back().size(), 0);
         EXPECT_GE(zip_file_add(archive, part.c_str(), source, ZIP_FL_OVERWRITE), 0);
         EXPECT_EQ(zip_close(archive), 0);
         return copy;
+    }
+
+    // The sheet as the report tool reads it: through the workbook module.
+    SheetText ReadAsTheTool(const std::string& path, Format format, const std::string& sheet = "")
+    {
+        UseModuleForTests(TALLIMER_WORKBOOK_MODULE_FILE);
+        return LoadSheet(path, format, sheet);
+    }
+
+    void TearDown() override
+    {
+        UseModuleForTests("");
+        FolderTest::TearDown();
     }
 
     // A copy of the fixture cut to its first half.
@@ -364,8 +389,13 @@ TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
           {9, 9, {"accounting", "1234.5"}},
           {10, 10, {"percent", "0.875"}},
           {11, 11, {"escaped", "7"}},
-          {12, 12, {"date", "1900-02-29"}}},
-         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date"},
+          {12, 12, {"date", "1900-02-29"}},
+          // Built-in formats 27 to 36, Excel's Chinese dates, named by
+          // number alone.
+          {13, 13, {"builtin27", "2024-01-01"}},
+          {14, 14, {"builtin31", "2024-01-01"}},
+          {15, 15, {"builtin36", "2024-01-01"}}},
+         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date, B13 Date, B14 Date, B15 Date"},
         {"dates1904.xlsx",
          {{1, 1, {"date", "-1446"}},
           {2, 2, {"chinese", "2024-01-15"}},
@@ -476,6 +506,9 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedBeforeTheyAreRead)
         {"a shared string that is not there", "school.xlsx", sheet,
          {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>4000000000</v>"}},
          WorkbookError::Kind::Damaged, "its cell F4 names shared string \"4000000000\", but the workbook has 22"},
+        {"a shared string one past the last", "school.xlsx", sheet,
+         {{"<c r=\"F4\" s=\"0\" t=\"s\"><v>10</v>", "<c r=\"F4\" s=\"0\" t=\"s\"><v>22</v>"}},
+         WorkbookError::Kind::Damaged, "its cell F4 names shared string \"22\", but the workbook has 22"},
         {"LibreOffice's trailing empty rows made to hold text", "school.ods", "content.xml",
          {{"<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"1048565\"><table:table-cell "
            "table:number-columns-repeated=\"16384\"/>",
@@ -514,6 +547,218 @@ TEST_F(WorkbookTest, OdsNamespacesWhateverTheirPrefixes)
         EXPECT_EQ(Notes(sheet), Notes(plain)) << what;
     }
     EXPECT_EQ(plain.csv, ReadSheet(Fixture("school.xlsx"), Format::Xlsx, "补考").csv);
+}
+
+// absent.ods as LibreOffice wrote it: 李四's three blank scores as one cell
+// repeated three times, 钱七's three 缺考 as one, rows 4 and 5 as one empty
+// row repeated. Each score must stay under its subject and each row keep
+// its number, for the messages that name a cell.
+TEST_F(WorkbookTest, OdsRepeatedCellsAndRowsKeepTheirPlaces)
+{
+    const std::string emptyRows = "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"2\">"
+                                  "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>";
+    const Row header = {1, 1, {"学号", "姓名", "班级", "语文", "数学", "英语", "物理"}};
+    const Row first = {2, 2, {"2023001", "张三", "一班", "85", "92", "78", "60"}};
+    const Row absent = {3, 3, {"2023002", "李四", "一班", "", "", "", "40"}};
+    struct RepeatCase {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::vector<Row> rows;
+    };
+    const RepeatCase cases[] = {
+        {"as LibreOffice wrote it",
+         {},
+         {header,
+          first,
+          absent,
+          {4, 6, {"2023003", "王五", "二班", "70", "66", "81", "59"}},
+          {5, 7, {"2023004", "钱七", "二班", "缺考", "缺考", "缺考", "55"}},
+          {6, 8, {"2023005", "赵六", "二班", "90", "", "", "77"}}}},
+        // Rows that hold the same cells, written once and repeated, as a
+        // writer may for a class's rows kept for students yet to come.
+        {"rows 4 and 5 one row of text repeated",
+         {{emptyRows, "<table:table-row table:style-name=\"ro1\" table:number-rows-repeated=\"2\">"
+                      "<table:table-cell table:number-columns-repeated=\"2\"/><table:table-cell "
+                      "office:value-type=\"string\"><text:p>一班</text:p></table:table-cell>"
+                      "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>"}},
+         {header,
+          first,
+          absent,
+          {4, 4, {"", "", "一班"}},
+          {5, 5, {"", "", "一班"}},
+          {6, 6, {"2023003", "王五", "二班", "70", "66", "81", "59"}},
+          {7, 7, {"2023004", "钱七", "二班", "缺考", "缺考", "缺考", "55"}},
+          {8, 8, {"2023005", "赵六", "二班", "90", "", "", "77"}}}},
+    };
+    for (const RepeatCase& c : cases) {
+        const std::string path =
+            c.edits.empty() ? Fixture("absent.ods") : Rewritten(Fixture("absent.ods"), "content.xml", c.edits);
+        ExpectSheet(ReadAsTheTool(path, Format::Ods), "成绩", c.rows, "", c.what);
+    }
+}
+
+// Where two texts part: a piece of the line of each there, in place of two
+// whole sheets (inline.xlsx's last row alone is 16384 cells).
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    const std::size_t lineStart = std::min(a.rfind('\n', at), b.rfind('\n', at)) + 1;
+    const std::size_t start = std::max(lineStart, at > 100 ? at - 100 : 0);
+    const auto piece = [start](const std::string& text) {
+        return text.substr(start, std::min(text.find('\n', start), start + 200) - start);
+    };
+    return piece(a) + "\nagainst\n" + piece(b);
+}
+
+// Text and cells as other writers than LibreOffice leave them, each read
+// as the sheet it was made from: a phonetic guide (Excel keeps one for
+// CJK text typed through an input method) is no part of the text; cells
+// without an r attribute (some exporters leave it out) follow each other
+// from column A of their row.
+TEST_F(WorkbookTest, XlsxPhoneticGuidesAndCellsWithoutReferences)
+{
+    const auto edits = [](std::vector<std::pair<std::string, std::string>> pairs) {
+        return [pairs](std::string& text) {
+            for (const auto& [find, replacement] : pairs) {
+                const std::size_t at = text.find(find);
+                ASSERT_NE(at, std::string::npos) << find;
+                text.replace(at, find.size(), replacement);
+            }
+        };
+    };
+    const auto replaced = [](std::string pattern, std::string replacement) {
+        return [pattern, replacement](std::string& text) {
+            const std::string before = text;
+            text = std::regex_replace(text, std::regex(pattern), replacement);
+            ASSERT_NE(text, before) << pattern;
+        };
+    };
+    const auto cellReferences = replaced("<c r=\"[A-Z]+[0-9]+\"", "<c");
+    struct SourceCase {
+        std::string what;
+        std::string fixture;
+        std::string part;
+        std::function<void(std::string&)> rewrite;
+    };
+    const SourceCase cases[] = {
+        {"a shared string with a phonetic guide", "school.xlsx", "xl/sharedStrings.xml",
+         edits({{"<si><t xml:space=\"preserve\">一班</t></si>",
+                 "<si><t xml:space=\"preserve\">一班</t><rPh sb=\"0\" eb=\"2\"><t>イチハン</t></rPh>"
+                 "<phoneticPr fontId=\"1\" type=\"noConversion\"/></si>"}})},
+        {"rich text with a phonetic guide", "school.xlsx", "xl/sharedStrings.xml",
+         edits({{"<t xml:space=\"preserve\">七</t></r>",
+                 "<t xml:space=\"preserve\">七</t></r><rPh sb=\"0\" eb=\"2\"><t>チェン チー</t></rPh>"}})},
+        {"an inline string with a phonetic guide", "inline.xlsx", "xl/worksheets/sheet1.xml",
+         edits({{"<is><t>&#24352;&#19977;</t></is>",
+                 "<is><t>&#24352;&#19977;</t><rPh sb=\"0\" eb=\"2\"><t>zhang san</t></rPh></is>"}})},
+        {"cells without r", "exam.xlsx", "xl/worksheets/sheet1.xml", cellReferences},
+        {"rows and cells without r", "exam.xlsx", "xl/worksheets/sheet1.xml",
+         [&](std::string& text) {
+             cellReferences(text);
+             replaced("<row r=\"[0-9]+\"", "<row")(text);
+         }},
+    };
+    for (const SourceCase& c : cases) {
+        const SheetText plain = ReadAsTheTool(Fixture(c.fixture), Format::Xlsx);
+        const SheetText sheet = ReadAsTheTool(Rewritten(Fixture(c.fixture), c.part, c.rewrite), Format::Xlsx);
+        for (const auto& [got, wanted] : {std::pair{sheet.csv, plain.csv}, std::pair{RowMap(sheet), RowMap(plain)},
+                                          std::pair{Notes(sheet), Notes(plain)}})
+            EXPECT_TRUE(got == wanted) << c.what << ":\n" << FirstDifference(got, wanted);
+    }
+}
+
+// A text as its runs of one character, each line apart: "A×8221 䅁×390".
+std::vector<std::string> Runs(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    std::string last;
+    std::size_t count = 0;
+    const auto close = [&] {
+        if (count == 0)
+            return;
+        if (!lines.back().empty())
+            lines.back() += ' ';
+        lines.back() += last + "×" + std::to_string(count);
+        count = 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        // One UTF-8 character: its lead byte and the bytes that follow it.
+        std::size_t length = 1;
+        while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
+            ++length;
+        const std::string c = text.substr(i, length);
+        i += length;
+        if (c == "\n") {
+            close();
+            lines.emplace_back();
+        } else if (c == last) {
+            ++count;
+        } else {
+            close();
+            last = c;
+            count = 1;
+        }
+    }
+    close();
+    return lines;
+}
+
+// long_text.xls: the text results of =REPT("A",9001) and =REPT("䅁",5000),
+// each a STRING record of 8224 bytes or just under and a CONTINUE record.
+// The CONTINUE record's first byte says again whether its characters take
+// one byte or two: LibreOffice keeps the string's width, Excel may change
+// it, which the copies here do in place, the count of characters made to
+// fit.
+TEST_F(WorkbookTest, XlsTextResultsGoOnInContinueRecords)
+{
+    struct WidthChange {
+        std::uint16_t size;      // of the STRING record as LibreOffice wrote it
+        std::uint16_t count;     // its characters
+        std::uint8_t flag;       // 0: one byte a character, 1: two
+        std::uint16_t continued; // the size of the CONTINUE record after it
+        std::uint16_t newCount;  // its characters once the CONTINUE's width is the other
+    };
+    struct ContinueCase {
+        std::string what;
+        std::optional<WidthChange> change;
+        std::vector<std::string> runs;
+    };
+    const ContinueCase cases[] = {
+        {"as LibreOffice wrote them", std::nullopt, {"A×9001", "䅁×5000", ""}},
+        // 8221 'A's, then 780 bytes of 'A's read two at a time: U+4141.
+        {"one byte a character, then two", WidthChange{8224, 9001, 0, 781, 8221 + 390},
+         {"A×8221 䅁×390", "䅁×5000", ""}},
+        // 4110 䅁s, then 1780 bytes read one at a time.
+        {"two bytes a character, then one", WidthChange{8223, 5000, 1, 1781, 4110 + 1780},
+         {"A×9001", "䅁×4110 A×1780", ""}},
+    };
+    for (const ContinueCase& c : cases) {
+        std::string path = Fixture("long_text.xls");
+        if (const auto& change = c.change) {
+            std::string bytes = Read(path);
+            const auto little = [](std::uint16_t value) {
+                return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+            };
+            const std::string string = "\x07\x02" + little(change->size) + little(change->count) +
+                                       static_cast<char>(change->flag);
+            const std::size_t at = bytes.find(string);
+            ASSERT_NE(at, std::string::npos) << c.what;
+            ASSERT_EQ(bytes.find(string, at + 1), std::string::npos) << c.what;
+            const std::size_t next = at + 4 + change->size;
+            ASSERT_EQ(bytes.substr(next, 5), "\x3c" + std::string(1, '\0') + little(change->continued) +
+                                                 static_cast<char>(change->flag))
+                << c.what;
+            bytes.replace(at + 4, 2, little(change->newCount));
+            bytes[next + 4] = static_cast<char>(change->flag ^ 1);
+            path = Write("widened.xls", bytes).string();
+        }
+        const SheetText sheet = ReadAsTheTool(path, Format::Xls);
+        EXPECT_EQ(sheet.sheet, "长文") << c.what;
+        EXPECT_EQ(Runs(sheet.csv), c.runs) << c.what;
+        EXPECT_EQ(RowMap(sheet), "1->1 2->2 ") << c.what;
+    }
 }
 
 // The builder on its own, where a case needs cells no fixture holds.
