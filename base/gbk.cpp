@@ -2,6 +2,7 @@
 
 #include "base/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -27,62 +28,66 @@ std::vector<char32_t> DecodeUtf8(std::string_view text)
     return out;
 }
 
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
-    {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error("the system's iconv has no GBK converter");
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
 } // namespace
 
-namespace {
-
-// Runs bytes through iconv; where a unit of unitSize bytes cannot be
-// converted (no form in the target, or not valid in the source), writes
-// replacement and goes on after it.
-std::string Convert(const char* to, const char* from, std::string_view bytes, std::size_t unitSize,
-                    std::string_view replacement)
+std::optional<std::string> ConvertText(const char* to, const char* from, std::string_view bytes,
+                                       std::size_t unitSize, std::optional<std::string_view> replacement,
+                                       std::uint64_t* badAt)
 {
-    Converter converter(to, from);
+    const iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
     std::string out(bytes.size() * 2 + 16, '\0');
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t written = 0;
+    bool whole = true;
     while (inLeft > 0) {
         char* dest = out.data() + written;
         std::size_t outLeft = out.size() - written;
-        const std::size_t result = iconv(converter.get(), &in, &inLeft, &dest, &outLeft);
+        const std::size_t result = iconv(cd, &in, &inLeft, &dest, &outLeft);
         written = out.size() - outLeft;
         if (result != static_cast<std::size_t>(-1))
             break;
-        if (errno == E2BIG || out.size() - written < replacement.size()) {
+        if (errno == E2BIG || (replacement && out.size() - written < replacement->size())) {
             out.resize(out.size() * 2);
             continue;
         }
-        out.replace(written, replacement.size(), replacement);
-        written += replacement.size();
+        if (!replacement) {
+            whole = false;
+            if (badAt)
+                *badAt = bytes.size() - inLeft;
+            break;
+        }
+        out.replace(written, replacement->size(), *replacement);
+        written += replacement->size();
         in += unitSize;
-        inLeft -= unitSize;
+        inLeft -= std::min(unitSize, inLeft);
     }
+    iconv_close(cd);
+    if (!whole)
+        return std::nullopt;
     out.resize(written);
     return out;
+}
+
+namespace {
+
+// A conversion the system's iconv must have: its lack is a broken system.
+std::string ConvertOrThrow(const char* to, const char* from, std::string_view bytes, std::size_t unitSize,
+                           std::string_view replacement)
+{
+    std::optional<std::string> text = ConvertText(to, from, bytes, unitSize, replacement);
+    if (!text)
+        throw std::runtime_error("the system's iconv has no GBK converter");
+    return std::move(*text);
 }
 
 } // namespace
 
 std::string DecodeGbk(std::string_view gbk)
 {
-    return Convert("UTF-8", "GBK", gbk, 1, "\xEF\xBF\xBD"); // U+FFFD for each bad byte
+    return ConvertOrThrow("UTF-8", "GBK", gbk, 1, "\xEF\xBF\xBD"); // U+FFFD for each bad byte
 }
 
 std::string EncodeGbk(std::string_view utf8)
@@ -92,7 +97,7 @@ std::string EncodeGbk(std::string_view utf8)
     for (std::size_t k = 0; k < codePoints.size(); ++k)
         for (std::size_t b = 0; b < 4; ++b)
             units[4 * k + b] = static_cast<char>(codePoints[k] >> (8 * b));
-    return Convert("GBK", "UTF-32LE", units, 4, "?"); // "?" for a character GBK lacks
+    return ConvertOrThrow("GBK", "UTF-32LE", units, 4, "?"); // "?" for a character GBK lacks
 }
 
 } // namespace tallimer

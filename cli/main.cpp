@@ -6,6 +6,7 @@
 // status always says what was done.
 
 #include "base/build_settings.h"
+#include "base/csv_cell.h"
 #include "base/errors.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
@@ -582,12 +583,9 @@ std::string BlockUnit(const Report& report, const ReportShape& shape)
 std::string CsvTable(const std::vector<Report>& reports, const ReportShape& shape)
 {
     const auto cell = [](std::string_view text) {
-        if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-            return std::string(text);
-        std::string quoted = "\"";
-        for (char c : text)
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return quoted + '"';
+        std::string quoted;
+        AppendCsvCell(quoted, text);
+        return quoted;
     };
     const bool absent = !reports.empty() && reports.front().absent;
     std::string out = "\xEF\xBB\xBF单位名称";

@@ -1,46 +1,11 @@
 #include "cli/table_text.h"
 
+#include "base/csv_cell.h"
+#include "base/gbk.h"
 #include "cli/errors.h"
-
-#include <cerrno>
-#include <iconv.h>
 
 namespace tallimer::cli {
 namespace {
-
-// One conversion of iconv, whole: nothing when the text holds a sequence
-// that is not of its encoding, or ends inside one; bad is then where.
-std::optional<std::string> Convert(const char* from, std::string_view text, std::uint64_t& bad)
-{
-    const iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    std::string out(text.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    std::size_t done = 0;
-    bool ok = true;
-    while (inLeft > 0) {
-        char* to = out.data() + done;
-        std::size_t outLeft = out.size() - done;
-        const std::size_t result = iconv(cd, &in, &inLeft, &to, &outLeft);
-        done = out.size() - outLeft;
-        if (result != static_cast<std::size_t>(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        ok = false;
-        bad = text.size() - inLeft;
-        break;
-    }
-    iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    out.resize(done);
-    return out;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
@@ -110,13 +75,12 @@ void CheckListStart(const std::string& name, std::string_view start)
 
 std::optional<std::string> Utf16ToUtf8(std::string_view text, bool bigEndian, std::uint64_t& bad)
 {
-    return Convert(bigEndian ? "UTF-16BE" : "UTF-16LE", text, bad);
+    return ConvertText("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE", text, 2, std::nullopt, &bad);
 }
 
 std::optional<std::string> Gb18030ToUtf8(std::string_view text)
 {
-    std::uint64_t bad = 0;
-    return Convert("GB18030", text, bad);
+    return ConvertText("UTF-8", "GB18030", text, 1, std::nullopt);
 }
 
 std::string ResplitTable(std::string_view text, std::string_view delimiter)
@@ -127,15 +91,7 @@ std::string ResplitTable(std::string_view text, std::string_view delimiter)
     bool quoted = false;    // inside a quoted cell
     bool wasQuoted = false; // the cell being read was quoted
     const auto endCell = [&] {
-        const bool quote = wasQuoted || cell.find_first_of(",\"\r\n") != std::string::npos;
-        if (quote) {
-            out += '"';
-            for (const char c : cell)
-                out += c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1);
-            out += '"';
-        } else {
-            out += cell;
-        }
+        AppendCsvCell(out, cell, wasQuoted);
         cell.clear();
         wasQuoted = false;
     };

@@ -4,29 +4,6 @@
 
 namespace tallimer::workbook {
 
-std::size_t AppendCsvCell(std::string& csv, std::string_view text)
-{
-    // Most cells are short numbers and names: one pass without a branch a
-    // byte tells whether the cell needs its quotes.
-    bool special = false;
-    for (const char c : text)
-        special |= (c == ',') | (c == '"') | (c == '\n') | (c == '\r');
-    if (!special) {
-        csv.append(text);
-        return 0;
-    }
-    std::size_t lineFeeds = 0;
-    csv += '"';
-    for (const char c : text) {
-        if (c == '"')
-            csv += '"';
-        lineFeeds += c == '\n';
-        csv += c;
-    }
-    csv += '"';
-    return lineFeeds;
-}
-
 void SplitCsvRow(std::string_view row, std::vector<std::string_view>& cells, std::string& scratch)
 {
     cells.clear();

@@ -1,7 +1,8 @@
 #pragma once
-// The cells of the CSV text the readers hand out: a cell that holds ',',
-// '"', CR or LF stands in double quotes with its quotes doubled; any other
-// as it is.
+// The cells of the CSV text the readers hand out, written by
+// AppendCsvCell (base/csv_cell.h).
+
+#include "base/csv_cell.h"
 
 #include <cstddef>
 #include <string>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace tallimer::workbook {
-
-// Appends text as one cell; returns the line feeds it holds, for the lines
-// of the text that follows.
-std::size_t AppendCsvCell(std::string& csv, std::string_view text);
 
 // The cells of one row this file's writer wrote (without its line end).
 // A quoted cell with doubled quotes is unquoted into scratch, which must
