@@ -114,9 +114,12 @@ Tables (spreadsheet exports):
 
 Output (UTF-8):
   by default     the 22-line report block of a save, time-stamped now
-  --json         one JSON object on one line: the fourteen result texts
-                 keyed ckrs, zf, pjf, jgl, zgf, zdf, fangcha, pingjuncha,
-                 Labela ... Labelf (empty strings for no scores); with
+  --json         one JSON object on one line: "count", the number of
+                 scores; "total", "mean", "pass_rate", "highest", "lowest",
+                 "variance" and "std_dev", each as its exact text (null for
+                 no scores); "bands", the six bands from the top down, each
+                 with its limits "from" and "to" (null where it is open)
+                 and its "count"; with
                  --group, an array of such objects with "unit" first; for
                  a table, "absent" gives the absent students; with
                  --group, "rank" the group's rank (null for the whole
@@ -275,6 +278,33 @@ struct ReportShape {
     bool fullMark = false; // --full-mark given: "full_mark", "above_full_mark"
 };
 
+// The fourteen figures as JSON fields: the number of scores and the bands'
+// counts as numbers, the other figures as their exact texts (null with no
+// scores), the bands as a list from the top down, each with its limits
+// (null where a band is open) and its count.
+void AppendFigureFields(std::string& out, const Report& report)
+{
+    const auto count = [](const std::string& text) { return text.empty() ? std::string("0") : text; };
+    out += "\"count\":" + count(ResultText(report.texts, Result::ckrs));
+    for (std::size_t i = 1; i < static_cast<std::size_t>(kFirstBand); ++i) {
+        out += ",\"";
+        out += kResultDescriptions[i].jsonKey;
+        out += "\":";
+        out += report.texts[i].empty() ? std::string("null") : JsonText(report.texts[i]);
+    }
+    out += ",\"bands\":[";
+    for (std::size_t band = 0; band < kBandCount; ++band) {
+        out += band ? ",{\"from\":" : "{\"from\":";
+        out += band + 1 < kBandCount ? BandLimitText(report.rule, band) : std::string("null");
+        out += ",\"to\":";
+        out += band > 0 ? BandLimitText(report.rule, band - 1) : std::string("null");
+        out += ",\"count\":";
+        out += count(report.texts[static_cast<std::size_t>(kFirstBand) + band]);
+        out += '}';
+    }
+    out += ']';
+}
+
 // The fields of a report's JSON object, without its braces. The full mark
 // is said only when it was given, so that the objects of a plain run stay
 // as they always were.
@@ -291,12 +321,7 @@ std::string JsonFields(const Report& report, const ReportShape& shape)
         out += JsonText(report.subject);
         out += ',';
     }
-    for (std::size_t i = 0; i < kResultCount; ++i) {
-        out += i ? ",\"" : "\"";
-        out += kResultNames[i];
-        out += "\":";
-        out += JsonText(report.texts[i]);
-    }
+    AppendFigureFields(out, report);
     if (shape.fullMark) {
         out += ",\"full_mark\":";
         out += std::to_string(report.rule.fullMark());

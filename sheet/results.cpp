@@ -3,10 +3,8 @@
 #include <string>
 
 namespace tallimer {
-namespace {
 
-// A band limit as captions show it: whole, or with its one decimal.
-std::string LimitText(const BandRule& rule, std::size_t band)
+std::string BandLimitText(const BandRule& rule, std::size_t band)
 {
     const int tenths = (10 - static_cast<int>(band)) * rule.fullMark();
     std::string text = std::to_string(tenths / 10);
@@ -18,6 +16,8 @@ std::string LimitText(const BandRule& rule, std::size_t band)
     }
     return text;
 }
+
+namespace {
 
 std::string Fill(std::string_view pattern, const std::string& lo, const std::string& hi)
 {
@@ -57,8 +57,8 @@ ResultCaptions CaptionsFor(const BandRule& rule)
         std::string lo, hi;
         if (i >= firstBand) {
             const std::size_t band = i - firstBand;
-            lo = band < kBandCount - 1 ? LimitText(rule, band) : LimitText(rule, band - 1);
-            hi = band > 0 ? LimitText(rule, band - 1) : lo;
+            lo = band < kBandCount - 1 ? BandLimitText(rule, band) : BandLimitText(rule, band - 1);
+            hi = band > 0 ? BandLimitText(rule, band - 1) : lo;
         }
         captions.form[i] = Fill(result.caption, lo, hi);
         captions.record[i] = Fill(result.recordCaption, lo, hi);

@@ -19,8 +19,11 @@ enum class ResultKind : std::uint8_t {
 };
 
 struct ResultDescription {
-    Result id;                       // also the JSON key and the form's figure label
+    Result id;                       // also the form's figure label
     ResultKind kind;
+    // The report tool's JSON key; the bands have none, as they go in a
+    // list of their own there.
+    std::string_view jsonKey;
     // The bands' captions name their limits, which follow the full mark:
     // "{lo}" and "{hi}" stand for the band's lower and upper limit.
     std::string_view caption;        // the form's caption beside the figure
@@ -30,20 +33,20 @@ struct ResultDescription {
 };
 
 inline constexpr std::array<ResultDescription, kResultCount> kResultDescriptions{{
-    {Result::ckrs, ResultKind::Count, "参考人数：", "参考人数", "参考人数", "参考人数"},
-    {Result::zf, ResultKind::Score, "总    分：", "总    分", "总分", "总分"},
-    {Result::pjf, ResultKind::Score, "平 均 分：", "平 均 分", "平均分", "平均分"},
-    {Result::jgl, ResultKind::Percent, "及 格 率：", "及 格 率", "及格率", "及格率"},
-    {Result::zgf, ResultKind::Score, "最 高 分：", "最 高 分", "最高分", "最高分"},
-    {Result::zdf, ResultKind::Score, "最 低 分：", "最 低 分", "最低分", "最低分"},
-    {Result::fangcha, ResultKind::Spread, "方    差：", "方    差", "方差", "方差"},
-    {Result::pingjuncha, ResultKind::Spread, "标 准 差：", "标 准 差", "标准差", "标准差"},
-    {Result::Labela, ResultKind::Count, "{hi}分及以上：", "{hi}分及以上", "{hi}分及以上", "{hi}分及以上人数"},
-    {Result::Labelb, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
-    {Result::Labelc, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
-    {Result::Labeld, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
-    {Result::Labele, ResultKind::Count, "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
-    {Result::Labelf, ResultKind::Count, "{lo}分以下：", "{lo}分以下", "{lo}分以下", "{lo}分以下人数"},
+    {Result::ckrs, ResultKind::Count, "count", "参考人数：", "参考人数", "参考人数", "参考人数"},
+    {Result::zf, ResultKind::Score, "total", "总    分：", "总    分", "总分", "总分"},
+    {Result::pjf, ResultKind::Score, "mean", "平 均 分：", "平 均 分", "平均分", "平均分"},
+    {Result::jgl, ResultKind::Percent, "pass_rate", "及 格 率：", "及 格 率", "及格率", "及格率"},
+    {Result::zgf, ResultKind::Score, "highest", "最 高 分：", "最 高 分", "最高分", "最高分"},
+    {Result::zdf, ResultKind::Score, "lowest", "最 低 分：", "最 低 分", "最低分", "最低分"},
+    {Result::fangcha, ResultKind::Spread, "variance", "方    差：", "方    差", "方差", "方差"},
+    {Result::pingjuncha, ResultKind::Spread, "std_dev", "标 准 差：", "标 准 差", "标准差", "标准差"},
+    {Result::Labela, ResultKind::Count, "", "{hi}分及以上：", "{hi}分及以上", "{hi}分及以上", "{hi}分及以上人数"},
+    {Result::Labelb, ResultKind::Count, "", "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labelc, ResultKind::Count, "", "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labeld, ResultKind::Count, "", "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labele, ResultKind::Count, "", "{lo}-{hi}分：", "{lo}--{hi}分", "{lo}-{hi}分", "{lo}-{hi}分人数"},
+    {Result::Labelf, ResultKind::Count, "", "{lo}分以下：", "{lo}分以下", "{lo}分以下", "{lo}分以下人数"},
 }};
 
 // Every caption of the fourteen results for a paper marked out of the
@@ -55,7 +58,7 @@ struct ResultCaptions {
 };
 ResultCaptions CaptionsFor(const BandRule& rule);
 
-// The key of a result: its JSON key and its figure label's name.
+// The name of a result's figure label.
 inline constexpr std::string_view ResultKey(Result which)
 {
     return kResultNames[static_cast<std::size_t>(which)];
@@ -74,6 +77,10 @@ static_assert([] {
             return false;
     return true;
 }());
+
+// A band's lower limit (band 0, the top, to 4, the pass line) as
+// captions show it: whole, or with its one decimal, and "." as its mark.
+std::string BandLimitText(const BandRule& rule, std::size_t band);
 
 // The first of the six band results, which follow it in order.
 inline constexpr Result kFirstBand = Result::Labela;

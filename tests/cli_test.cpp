@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -58,11 +59,35 @@ protected:
     }
 };
 
-const char kFiveScoresJson[] =
-    R"({"ckrs":"3","zf":"252.5","pjf":"84.1666666666667","jgl":"100","zgf":"90.5",)"
-    R"("zdf":"77","fangcha":"30.7222222222222","pingjuncha":"5.54276304943863",)"
-    R"("Labela":"0","Labelb":"1","Labelc":"1","Labeld":"1","Labele":"0","Labelf":"0"})"
-    "\n";
+// The bands of a paper out of 100, from the top down, as --json gives
+// them, with their counts in place of %.
+std::string Bands(const std::array<const char*, 6>& counts)
+{
+    static const char* const limits[] = {R"("from":100,"to":null)", R"("from":90,"to":100)", R"("from":80,"to":90)",
+                                         R"("from":70,"to":80)",    R"("from":60,"to":70)",  R"("from":null,"to":60)"};
+    std::string out = R"("bands":[)";
+    for (std::size_t i = 0; i < 6; ++i)
+        out += std::string(i ? ",{" : "{") + limits[i] + R"(,"count":)" + counts[i] + '}';
+    return out + ']';
+}
+
+// The JSON fields of fourteen figures of a paper out of 100.
+std::string FiguresJson(const ResultTexts& texts)
+{
+    static const char* const keys[] = {"total", "mean", "pass_rate", "highest", "lowest", "variance", "std_dev"};
+    std::string out = R"("count":)" + (texts[0].empty() ? std::string("0") : texts[0]);
+    for (std::size_t i = 0; i < std::size(keys); ++i)
+        out += std::string(",\"") + keys[i] + "\":" + (texts[i + 1].empty() ? "null" : '"' + texts[i + 1] + '"');
+    std::array<const char*, 6> counts{};
+    for (std::size_t i = 0; i < 6; ++i)
+        counts[i] = texts[8 + i].empty() ? "0" : texts[8 + i].c_str();
+    return out + ',' + Bands(counts);
+}
+
+const std::string kFiveScoresJson =
+    R"({"count":3,"total":"252.5","mean":"84.1666666666667","pass_rate":"100","highest":"90.5",)"
+    R"("lowest":"77","variance":"30.7222222222222","std_dev":"5.54276304943863",)" +
+    Bands({"0", "1", "1", "1", "0", "0"}) + "}\n";
 
 TEST_F(ReportToolTest, JsonFromFilesAndStandardInput)
 {
@@ -90,15 +115,15 @@ TEST_F(ReportToolTest, EmptyInputGivesEmptyTexts)
     const Outcome outcome = Run({"--json"}, "\n\n");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out,
-              R"({"ckrs":"","zf":"","pjf":"","jgl":"","zgf":"","zdf":"","fangcha":"",)"
-              R"("pingjuncha":"","Labela":"","Labelb":"","Labelc":"","Labeld":"","Labele":"","Labelf":""})"
-              "\n");
+              R"({"count":0,"total":null,"mean":null,"pass_rate":null,"highest":null,"lowest":null,)"
+              R"("variance":null,"std_dev":null,)" +
+                  Bands({"0", "0", "0", "0", "0", "0"}) + "}\n");
 }
 
 TEST_F(ReportToolTest, DecimalMarkFromTheLocale)
 {
-    EXPECT_EQ(Run({"--json"}, "59,9\n60\n", "de_DE.UTF-8").out.substr(0, 40),
-              R"({"ckrs":"2","zf":"119,9","pjf":"59,95",")");
+    EXPECT_EQ(Run({"--json"}, "59,9\n60\n", "de_DE.UTF-8").out.substr(0, 43),
+              R"({"count":2,"total":"119,9","mean":"59,95",")");
     const Outcome pointUnderComma = Run({"--json"}, "59.9\n", "de_DE.UTF-8");
     EXPECT_EQ(pointUnderComma.status, 1);
     EXPECT_EQ(pointUnderComma.err, "-:1: '59.9' is not a valid floating point value.\n");
@@ -300,10 +325,7 @@ TEST_F(ReportToolTest, LinesAcrossBlocksAndPiecesAreReadWhole)
     items.push_back("77");
     const ResultTexts expected =
         ComputeResults([&](auto&& take) { std::for_each(items.begin(), items.end(), take); }, '.');
-    std::string json = "{";
-    for (std::size_t i = 0; i < kResultCount; ++i)
-        json += std::string(i ? "," : "") + '"' + std::string(kResultNames[i]) + "\":\"" + expected[i] + '"';
-    json += "}\n";
+    const std::string json = '{' + FiguresJson(expected) + "}\n";
     Write("mixed.txt", text);
     ProcessOptions piped = Options();
     piped.pipedInput = {text.substr(0, 1000003), text.substr(1000003)};
@@ -507,8 +529,8 @@ TEST_F(ReportToolTest, TablesThatCannotBeRead)
         EXPECT_EQ(outcome.err, c.err);
     }
     // The same table with --tab reads, and a column may be given by number.
-    EXPECT_EQ(Run({"--column", "数学", "--tab", "--json", "tabs.csv"}).out.substr(0, 12), R"({"ckrs":"1",)");
-    EXPECT_EQ(Run({"--column", "2", "--header", "--json", "t.csv"}).out.substr(0, 12), R"({"ckrs":"1",)");
+    EXPECT_EQ(Run({"--column", "数学", "--tab", "--json", "tabs.csv"}).out.substr(0, 12), R"({"count":1,")");
+    EXPECT_EQ(Run({"--column", "2", "--header", "--json", "t.csv"}).out.substr(0, 12), R"({"count":1,")");
 }
 
 TEST_F(ReportToolTest, GroupsGoToTheRecordInOneWriteOrNotAtAll)
@@ -616,9 +638,9 @@ TEST_F(ReportToolTest, AGroupColumnOfNumbersIsNoSubject)
 
 // The figures of 85 and 95 with one student absent, as worked out by hand
 // (and by tests/reference.py).
-constexpr char kTwoScoresOneAbsent[] =
-    R"("ckrs":"2","zf":"180","pjf":"90","jgl":"100","zgf":"95","zdf":"85","fangcha":"25","pingjuncha":"5",)"
-    R"("Labela":"0","Labelb":"1","Labelc":"1","Labeld":"0","Labele":"0","Labelf":"0","absent":1)";
+const std::string kTwoScoresOneAbsent =
+    R"("count":2,"total":"180","mean":"90","pass_rate":"100","highest":"95","lowest":"85","variance":"25",)"
+    R"("std_dev":"5",)" + Bands({"0", "1", "1", "0", "0", "0"}) + R"(,"absent":1)";
 
 // An export that quotes every cell ends some rows with empty quoted cells
 // past the header's: they are blank, as empty cells are.
@@ -815,9 +837,7 @@ TEST_F(ReportToolTest, TextsAreTheWindowsForEachLocale)
             },
             settings.decimalMark);
 
-        std::string json = "{";
-        for (std::size_t i = 0; i < kResultCount; ++i)
-            json += (i ? ",\"" : "\"") + std::string(kResultNames[i]) + "\":\"" + texts[i] + '"';
+        const std::string json = '{' + FiguresJson(texts);
         const Outcome plain = Run({"--json"}, input, locale);
         EXPECT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(plain.out, json + "}\n");

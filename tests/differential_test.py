@@ -83,7 +83,7 @@ def main():
                 items = [t.replace(".", ",") for t in items]
             mark, lang = (",", "de_DE.UTF-8") if comma else (".", "C")
             try:
-                expected = reference.results(items, mark)
+                expected = reference.as_json(reference.results(items, mark))
                 status = 0
             except reference.Invalid:
                 expected, status = None, 1

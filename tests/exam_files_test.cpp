@@ -147,11 +147,11 @@ TEST_F(ExamFilesTest, SlipsAreNamedAndNothingIsSaved)
     Write("t.csv", "班级;数学\n一班;80,5\n");
     const Outcome comma = Run({"--column", "数学", "--delimiter", ";", "--decimal-mark", ",", "--json", "t.csv"});
     EXPECT_EQ(comma.status, 0) << comma.err;
-    EXPECT_NE(comma.out.find("\"zf\":\"80,5\""), std::string::npos) << comma.out;
+    EXPECT_NE(comma.out.find("\"total\":\"80,5\""), std::string::npos) << comma.out;
     Write("t.csv", "学号,数学,数学\n1,80,90\n");
     const Outcome numbered = Run({"--column", "3", "--header", "--json", "t.csv"});
     EXPECT_EQ(numbered.status, 0) << numbered.err;
-    EXPECT_NE(numbered.out.find("\"zf\":\"90\""), std::string::npos) << numbered.out;
+    EXPECT_NE(numbered.out.find("\"total\":\"90\""), std::string::npos) << numbered.out;
 }
 
 // The same table in every encoding and delimiter a spreadsheet program
@@ -232,7 +232,7 @@ TEST_F(ExamFilesTest, AListOfScoresOfAnotherKindIsNamed)
     // The UTF-16 list, as the message says.
     const Outcome utf16 = Run({"--json", "--column", "1", "t.txt"});
     EXPECT_EQ(utf16.status, 0) << utf16.err;
-    EXPECT_NE(utf16.out.find("\"zf\":\"85\""), std::string::npos) << utf16.out;
+    EXPECT_NE(utf16.out.find("\"total\":\"85\""), std::string::npos) << utf16.out;
 }
 
 // Rows passed over at the start, for a header of numbered columns.
@@ -352,13 +352,13 @@ import json, openpyxl, sys
 reports = json.loads(sys.argv[2])
 book = openpyxl.load_workbook(sys.argv[1])
 assert book.sheetnames == ['汇总', '语文', '数学'], book.sheetnames
-keys = ['ckrs', 'zf', 'pjf', 'jgl', 'zgf', 'zdf', 'fangcha', 'pingjuncha',
-        'Labela', 'Labelb', 'Labelc', 'Labeld', 'Labele', 'Labelf']
+keys = ['total', 'mean', 'pass_rate', 'highest', 'lowest', 'variance', 'std_dev']
 for report in reports:
     sheet = book[report['subject']]
     row = next(r for r in sheet.iter_rows(min_row=2, values_only=True) if r[0] == report['unit'])
-    for key, cell in zip(keys, row[1:15]):
-        assert (cell is None and report[key] == '') or cell == float(report[key]), (report['unit'], key, cell)
+    figures = [report['count']] + [report[key] for key in keys] + [band['count'] for band in report['bands']]
+    for at, (figure, cell) in enumerate(zip(figures, row[1:15])):
+        assert (cell is None if report['count'] == 0 else cell == float(figure)), (report['unit'], at, cell)
     assert row[15] == report['absent'] and row[16] == report['rank'], row
     assert sheet.cell(1, 1).value == '单位名称' and sheet.cell(1, 10).value == '150分及以上'
     assert len(sheet._charts) == 1

@@ -151,9 +151,10 @@ TEST_F(FullMarkToolTest, PlainAndGroupedInputOutOf150)
     Write("scores.txt", "150\n140\n151\n89.9\n");
     Outcome plain = Run({"--full-mark", "150", "--json", "scores.txt"});
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, R"({"ckrs":"4","zf":"530.9","pjf":"132.725","jgl":"75","zgf":"151","zdf":"89.9",)"
-                         R"("fangcha":"629.826875","pingjuncha":"25.0963518265106","Labela":"2","Labelb":"1",)"
-                         R"("Labelc":"0","Labeld":"0","Labele":"0","Labelf":"1","full_mark":150,"above_full_mark":1})"
+    EXPECT_EQ(plain.out, R"({"count":4,"total":"530.9","mean":"132.725","pass_rate":"75","highest":"151",)"
+                         R"("lowest":"89.9","variance":"629.826875","std_dev":"25.0963518265106",)"
+                         R"("bands":[{"from":150,"to":null,"count":2},{"from":135,"to":150,"count":1},{"from":120,"to":135,"count":0},{"from":105,"to":120,"count":0},{"from":90,"to":105,"count":0},{"from":null,"to":90,"count":1}],)"
+                         R"("full_mark":150,"above_full_mark":1})"
                          "\n");
 
     Write("exam.csv", "班级,数学\n一班,140\n二班,151\n一班,80\n");
@@ -181,14 +182,14 @@ TEST_F(FullMarkToolTest, AMarkNamedForASubjectGivenByNumber)
 {
     Write("exam.csv", "学号,姓名,语文,数学\n"
                       "1,张三,150,90\n2,李四,140,80\n3,王五,120,70\n4,赵六,95,60\n5,钱七,60,50\n");
-    const std::string chinese = R"("ckrs":"5","zf":"565","pjf":"113","jgl":"80","zgf":"150","zdf":"60",)"
-                                R"("fangcha":"1056","pingjuncha":"32.4961536185438","Labela":"1","Labelb":"1",)"
-                                R"("Labelc":"1","Labeld":"0","Labele":"1","Labelf":"1","full_mark":150,)"
-                                R"("above_full_mark":0,"absent":0)";
-    const std::string maths = R"("ckrs":"5","zf":"350","pjf":"70","jgl":"40","zgf":"90","zdf":"50",)"
-                              R"("fangcha":"200","pingjuncha":"14.142135623731","Labela":"0","Labelb":"0",)"
-                              R"("Labelc":"0","Labeld":"1","Labele":"1","Labelf":"3","full_mark":120,)"
-                              R"("above_full_mark":0,"absent":0)";
+    const std::string chinese = R"("count":5,"total":"565","mean":"113","pass_rate":"80","highest":"150",)"
+                                R"("lowest":"60","variance":"1056","std_dev":"32.4961536185438",)"
+                                R"("bands":[{"from":150,"to":null,"count":1},{"from":135,"to":150,"count":1},{"from":120,"to":135,"count":1},{"from":105,"to":120,"count":0},{"from":90,"to":105,"count":1},{"from":null,"to":90,"count":1}],)"
+                                R"("full_mark":150,"above_full_mark":0,"absent":0)";
+    const std::string maths = R"("count":5,"total":"350","mean":"70","pass_rate":"40","highest":"90",)"
+                              R"("lowest":"50","variance":"200","std_dev":"14.142135623731",)"
+                              R"("bands":[{"from":120,"to":null,"count":0},{"from":108,"to":120,"count":0},{"from":96,"to":108,"count":0},{"from":84,"to":96,"count":1},{"from":72,"to":84,"count":1},{"from":null,"to":72,"count":3}],)"
+                              R"("full_mark":120,"above_full_mark":0,"absent":0)";
     const struct {
         std::vector<std::string> args;
         std::string out;

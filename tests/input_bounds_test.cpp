@@ -47,8 +47,8 @@ protected:
     // The count of the first (or only) report of --json output, "" if none.
     static std::string Count(const std::string& json)
     {
-        const std::size_t at = json.find("\"ckrs\":\"");
-        return at == std::string::npos ? "" : json.substr(at + 8, json.find('"', at + 8) - at - 8);
+        const std::size_t at = json.find("\"count\":");
+        return at == std::string::npos ? "" : json.substr(at + 8, json.find(',', at + 8) - at - 8);
     }
 };
 
@@ -134,8 +134,8 @@ TEST_F(HostileInputTest, AGbkCharacterIsNeverSplitAtItsSecondByte)
         Write("t.csv", EncodeGbk(table));
         const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--delimiter", d, "--json", "t.csv"});
         EXPECT_EQ(outcome.status, 0) << delimiter << ": " << outcome.err;
-        EXPECT_EQ(outcome.out.rfind("[{\"unit\":\"一班\",\"ckrs\":\"2\",\"zf\":\"155\",", 0), 0u) << delimiter;
-        EXPECT_NE(outcome.out.find("{\"unit\":\"二班\",\"ckrs\":\"1\""), std::string::npos) << delimiter;
+        EXPECT_EQ(outcome.out.rfind("[{\"unit\":\"一班\",\"count\":2,\"total\":\"155\",", 0), 0u) << delimiter;
+        EXPECT_NE(outcome.out.find("{\"unit\":\"二班\",\"count\":1,"), std::string::npos) << delimiter;
     }
 }
 

@@ -237,7 +237,7 @@ TEST_F(MessagesTest, OptionFormsAndAbbreviationsAgree)
     // "--" ends the options: what follows is a file, however it looks.
     const Outcome ended = Run({"--json", "--", "-x.txt"}, {"LANG=C"});
     EXPECT_EQ(ended.status, 0);
-    EXPECT_NE(ended.out.find("\"ckrs\":\"1\""), std::string::npos) << ended.out;
+    EXPECT_NE(ended.out.find("\"count\":1,"), std::string::npos) << ended.out;
     const Outcome named = Run({"--", "--json"}, {"LANG=C"});
     EXPECT_EQ(named.status, 2);
     EXPECT_EQ(named.err, "tallimer-report: --json: No such file or directory\n");

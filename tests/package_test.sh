@@ -155,7 +155,7 @@ as_user() {
 }
 
 got=$(printf '60\n59.9\n' | as_user tallimer-report --json)
-want='{"ckrs":"2","zf":"119.9","pjf":"59.95","jgl":"50","zgf":"60","zdf":"59.9","fangcha":"0.00250000000000007","pingjuncha":"0.0500000000000007","Labela":"0","Labelb":"0","Labelc":"0","Labeld":"0","Labele":"1","Labelf":"1"}'
+want='{"count":2,"total":"119.9","mean":"59.95","pass_rate":"50","highest":"60","lowest":"59.9","variance":"0.00250000000000007","std_dev":"0.0500000000000007","bands":[{"from":100,"to":null,"count":0},{"from":90,"to":100,"count":0},{"from":80,"to":90,"count":0},{"from":70,"to":80,"count":0},{"from":60,"to":70,"count":1},{"from":null,"to":60,"count":1}]}'
 [ "$got" = "$want" ] || fail "the installed report tool printed $got"
 
 # On a Chinese desktop the installed tool fails in Chinese, the system's

@@ -242,6 +242,22 @@ def results(items, mark="."):
     return out
 
 
+KEYS = ["count", "total", "mean", "pass_rate", "highest", "lowest", "variance", "std_dev"]
+LIMITS = [(100, None), (90, 100), (80, 90), (70, 80), (60, 70), (None, 60)]
+
+
+def as_json(texts):
+    """The fourteen texts as tallimer-report --json gives them, for a paper
+    out of 100: counts as numbers, figures as texts (None with no scores),
+    the bands as a list of their limits and counts."""
+    out = {"count": int(texts["ckrs"] or 0)}
+    for key, name in zip(KEYS[1:], NAMES[1:8]):
+        out[key] = texts[name] or None
+    out["bands"] = [{"from": lo, "to": hi, "count": int(texts[name] or 0)}
+                    for (lo, hi), name in zip(LIMITS, NAMES[8:])]
+    return out
+
+
 if __name__ == "__main__":
     import sys
     print(results(sys.argv[1:]))
