@@ -86,6 +86,16 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
+    // What the test folder's file system says to a user attribute, on
+    // which a save's plan rides: 0 where it keeps them, else the error.
+    int UserAttributeError()
+    {
+        const std::string probe = Write("probe", "").string();
+        const int error = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0 ? 0 : errno;
+        fs::remove(probe);
+        return error;
+    }
+
     // A save of one class as the record gets it: the tool's block on
     // standard output, as the record file's bytes after a header.
     std::string SaveOneClass()
@@ -129,11 +139,8 @@ protected:
     void SetUp() override
     {
         RecordSafetyTest::SetUp();
-        // The save's intent rides on the record file as an attribute.
-        const std::string probe = Write("probe", "").string();
-        if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
-            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(errno);
-        fs::remove(probe);
+        if (const int error = UserAttributeError())
+            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(error);
         std::string table = "班级,分数\n";
         for (int i = 0; i < kClasses; ++i)
             table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
@@ -330,10 +337,8 @@ protected:
     void SetUp() override
     {
         RecordSafetyTest::SetUp();
-        const std::string probe = Write("probe", "").string();
-        if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0)
-            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(errno);
-        fs::remove(probe);
+        if (const int error = UserAttributeError())
+            GTEST_SKIP() << "the temp folder's file system keeps no user attributes: " << std::strerror(error);
         // One save of some 25 KB (one plan), one of some 2.5 MB (three).
         for (const auto& [name, classes] : {std::pair{"small.csv", 80}, std::pair{"large.csv", 8000}}) {
             std::string table = "班级,分数\n";
