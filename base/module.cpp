@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 namespace tallimer {
-namespace {
 
-std::string ModulePath(const std::string& fromProgram)
+std::string ProgramRelativePath(const std::string& fromProgram)
 {
     char program[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
@@ -20,19 +19,27 @@ std::string ModulePath(const std::string& fromProgram)
     return path + fromProgram;
 }
 
-} // namespace
+void* LoadEntry(const std::string& path, const char* entry, std::string& reason) noexcept
+{
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* symbol = module ? dlsym(module, entry) : nullptr;
+    if (!symbol) {
+        const char* error = dlerror();
+        try {
+            reason = error ? error : entry;
+        } catch (...) {
+            // No room even for the reason: the caller says the module failed.
+        }
+    }
+    return symbol;
+}
 
 void* ModuleEntry(const std::string& fromProgram, const char* entry, const std::string& purpose)
 {
-    void* module = dlopen(ModulePath(fromProgram).c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* symbol = module ? dlsym(module, entry) : nullptr;
-    if (!symbol) {
-        const char* reason = dlerror();
-        std::string message = purpose;
-        message += ": ";
-        message += reason ? reason : entry;
-        throw EOutOfResources(message);
-    }
+    std::string reason;
+    void* symbol = LoadEntry(ProgramRelativePath(fromProgram), entry, reason);
+    if (!symbol)
+        throw EOutOfResources(purpose + ": " + reason);
     return symbol;
 }
 

@@ -1,11 +1,8 @@
 #include "workbook/workbook_loader.h"
 
 #include "base/messages.h"
+#include "base/module.h"
 #include "workbook/module_entry.h"
-
-#include <climits>
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace tallimer::workbook {
 namespace {
@@ -20,21 +17,9 @@ std::string& ModuleForTests()
     return path;
 }
 
-// Next to the running program. Not dlopen's $ORIGIN: that is the folder of
-// whatever calls dlopen, which is the sanitizers' runtime when they stand
-// in for it.
 std::string ModulePath()
 {
-    if (!ModuleForTests().empty())
-        return ModuleForTests();
-    char program[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", program, sizeof program);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof program)
-        return std::string("$ORIGIN/") + kModuleFromProgram;
-    std::string path(program, static_cast<std::size_t>(length));
-    path.erase(path.rfind('/') + 1);
-    path += kModuleFromProgram;
-    return path;
+    return ModuleForTests().empty() ? ProgramRelativePath(kModuleFromProgram) : ModuleForTests();
 }
 
 // Once loaded the module stays; a failure is not kept, so that a later
@@ -46,14 +31,11 @@ ModuleEntry Module()
     const std::string path = ModulePath();
     if (entry && path == loadedPath)
         return entry;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* symbol = module ? dlsym(module, kModuleEntry) : nullptr;
-    if (!symbol) {
-        const char* reason = dlerror();
+    std::string reason;
+    void* symbol = LoadEntry(path, kModuleEntry, reason);
+    if (!symbol)
         throw WorkbookError(WorkbookError::Kind::Unreadable,
-                            Tr("the workbook reader cannot be loaded: %1; reinstall Tallimer",
-                               {reason ? reason : kModuleEntry}));
-    }
+                            Tr("the workbook reader cannot be loaded: %1; reinstall Tallimer", {reason}));
     loadedPath = path;
     entry = reinterpret_cast<ModuleEntry>(symbol);
     return entry;
