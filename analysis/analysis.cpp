@@ -42,4 +42,25 @@ std::array<std::string, kResultCount> SummaryCaptions(const Subject& subject)
     return CaptionsFor(subject.rule).summary;
 }
 
+std::vector<SummaryColumn> SummaryColumns(const std::array<std::string, kResultCount>& figureCaptions,
+                                          SummaryShape shape)
+{
+    using Kind = SummaryColumn::Kind;
+    std::vector<SummaryColumn> columns{{Kind::Unit, 0, "单位名称"}};
+    if (shape.subject)
+        columns.push_back({Kind::Subject, 0, "科目"});
+    for (std::size_t i = 0; i < kResultCount; ++i)
+        columns.push_back({Kind::Figure, i, figureCaptions[i]});
+    if (shape.absent)
+        columns.push_back({Kind::Absent, 0, "缺考人数"});
+    if (shape.rank)
+        columns.push_back({Kind::Rank, 0, "名次"});
+    return columns;
+}
+
+std::vector<SummaryColumn> SummaryColumns(const Subject& subject)
+{
+    return SummaryColumns(SummaryCaptions(subject), SummaryShape{});
+}
+
 } // namespace tallimer::analysis

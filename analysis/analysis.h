@@ -60,4 +60,28 @@ std::string SafeCellText(std::string_view text);
 // The captions of a subject's fourteen results in a summary table.
 std::array<std::string, kResultCount> SummaryCaptions(const Subject& subject);
 
+// One column of a summary table of classes. The CSV summary, the
+// workbook's subject sheets and the printed report's tables walk the same
+// list, so that a column is added, named and placed in one place.
+struct SummaryColumn {
+    enum class Kind : std::uint8_t { Unit, Subject, Figure, Absent, Rank };
+    Kind kind = Kind::Figure;
+    std::size_t figure = 0; // which of the fourteen, for a figure's column
+    std::string caption;
+};
+
+// The columns a table has beyond the unit and the fourteen figures.
+struct SummaryShape {
+    bool subject = false; // several subjects in one table: 科目, after the unit
+    bool absent = true;   // 缺考人数
+    bool rank = true;     // 名次
+};
+
+// The columns in order: 单位名称, 科目, the figures under their captions,
+// 缺考人数 and 名次, as the shape has them.
+std::vector<SummaryColumn> SummaryColumns(const std::array<std::string, kResultCount>& figureCaptions,
+                                          SummaryShape shape);
+// A subject's table, its captions the subject's: every column.
+std::vector<SummaryColumn> SummaryColumns(const Subject& subject);
+
 } // namespace tallimer::analysis

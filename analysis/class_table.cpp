@@ -19,19 +19,13 @@ constexpr double kRuleMm = 0.35;       // under the header and over the whole gr
 ClassTable::ClassTable(const Subject& subject, const ReportStyle& style, double points)
     : subject_(subject), style_(style), font_(style.Font(points)), metrics_(style.Metrics(font_))
 {
-    const auto add = [this](Kind kind, std::size_t figure, QString caption) {
+    for (SummaryColumn& summary : SummaryColumns(subject)) {
         Column column;
-        column.kind = kind;
-        column.figure = figure;
-        column.caption = std::move(caption);
+        column.kind = summary.kind;
+        column.figure = summary.figure;
+        column.caption = QString::fromStdString(summary.caption);
         columns_.push_back(std::move(column));
-    };
-    add(Kind::Unit, 0, QStringLiteral("单位名称"));
-    const auto captions = SummaryCaptions(subject);
-    for (std::size_t i = 0; i < captions.size(); ++i)
-        add(Kind::Figure, i, QString::fromStdString(captions[i]));
-    add(Kind::Absent, 0, QStringLiteral("缺考人数"));
-    add(Kind::Rank, 0, QStringLiteral("名次"));
+    }
     MeasureColumns();
     Arrange();
 }
@@ -59,6 +53,8 @@ QString ClassTable::CellText(const ClassRow& row, const Column& column) const
     switch (column.kind) {
     case Kind::Unit:
         return QString::fromStdString(row.unit);
+    case Kind::Subject:
+        return QString::fromStdString(subject_.name);
     case Kind::Figure:
         return QString::fromStdString(row.texts[column.figure]);
     case Kind::Absent:

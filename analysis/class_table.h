@@ -44,7 +44,7 @@ public:
     static double FittingPoints(const std::vector<Subject>& subjects, const ReportStyle& style, double width);
 
 private:
-    enum class Kind { Unit, Figure, Absent, Rank };
+    using Kind = SummaryColumn::Kind;
     struct Column {
         Kind kind = Kind::Figure;
         std::size_t figure = 0; // which of the fourteen, for a figure's column

@@ -8,20 +8,34 @@ void WriteSubjectSheet(lxw_workbook* book, XlsxFormats& formats, const Subject& 
                        lxw_col_t titleColumn)
 {
     XlsxSheet sheet(book, formats, name);
-    sheet.Header(kUnitColumn, "单位名称");
-    const std::array<std::string, kResultCount> captions = SummaryCaptions(subject);
-    for (std::size_t i = 0; i < kResultCount; ++i)
-        sheet.Header(kFirstFigureColumn + static_cast<lxw_col_t>(i), captions[i]);
-    sheet.Header(kAbsentColumn, "缺考人数");
-    sheet.Header(kRankColumn, "名次");
+    // The chart finds the units and the bands at the columns the header
+    // file names: the table's columns stand there.
+    const std::vector<SummaryColumn> columns = SummaryColumns(subject);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        sheet.Header(static_cast<lxw_col_t>(c), columns[c].caption);
     lxw_row_t row = 1;
     for (const ClassRow& classRow : subject.rows) {
-        sheet.Text(row, kUnitColumn, classRow.unit);
-        for (std::size_t i = 0; i < kResultCount; ++i)
-            sheet.Figure(row, kFirstFigureColumn + static_cast<lxw_col_t>(i), classRow.texts[i]);
-        sheet.Count(row, kAbsentColumn, classRow.absent);
-        if (classRow.rank)
-            sheet.Count(row, kRankColumn, static_cast<std::uint64_t>(*classRow.rank));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto at = static_cast<lxw_col_t>(c);
+            switch (columns[c].kind) {
+            case SummaryColumn::Kind::Unit:
+                sheet.Text(row, at, classRow.unit);
+                break;
+            case SummaryColumn::Kind::Subject:
+                sheet.Text(row, at, subject.name);
+                break;
+            case SummaryColumn::Kind::Figure:
+                sheet.Figure(row, at, classRow.texts[columns[c].figure]);
+                break;
+            case SummaryColumn::Kind::Absent:
+                sheet.Count(row, at, classRow.absent);
+                break;
+            case SummaryColumn::Kind::Rank:
+                if (classRow.rank)
+                    sheet.Count(row, at, static_cast<std::uint64_t>(*classRow.rank));
+                break;
+            }
+        }
         ++row;
     }
     sheet.Finish();

@@ -10,11 +10,10 @@
 
 namespace tallimer::analysis {
 
-// Where the table's columns stand.
+// Where the chart finds the table's units and figures: the places of
+// their columns in a subject's SummaryColumns.
 inline constexpr lxw_col_t kUnitColumn = 0;
 inline constexpr lxw_col_t kFirstFigureColumn = 1;
-inline constexpr lxw_col_t kAbsentColumn = kFirstFigureColumn + kResultCount;
-inline constexpr lxw_col_t kRankColumn = kAbsentColumn + 1;
 
 // The subject's sheet, named name. The chart's title is the summary's
 // header cell in titleColumn, which holds the subject's name.

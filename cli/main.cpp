@@ -612,37 +612,37 @@ std::string CsvTable(const std::vector<Report>& reports, const ReportShape& shap
         AppendCsvCell(quoted, text);
         return quoted;
     };
-    const bool absent = !reports.empty() && reports.front().absent;
-    std::string out = "\xEF\xBB\xBF单位名称";
-    if (shape.subjects)
-        out += ",科目";
-    for (const std::string& caption : SharedCaptions(reports)) {
-        out += ',';
-        out += caption;
+    const std::vector<analysis::SummaryColumn> columns = analysis::SummaryColumns(
+        SharedCaptions(reports), {shape.subjects, !reports.empty() && reports.front().absent.has_value(), shape.ranks});
+    std::string out = "\xEF\xBB\xBF";
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (c)
+            out += ',';
+        out += columns[c].caption;
     }
-    if (absent)
-        out += ",缺考人数";
-    if (shape.ranks)
-        out += ",名次";
     out += "\r\n";
     for (const Report& report : reports) {
-        out += cell(analysis::SafeCellText(report.unit));
-        if (shape.subjects) {
-            out += ',';
-            out += cell(analysis::SafeCellText(report.subject));
-        }
-        for (const std::string& text : report.texts) {
-            out += ',';
-            out += cell(text);
-        }
-        if (report.absent) {
-            out += ',';
-            out += std::to_string(*report.absent);
-        }
-        if (shape.ranks) {
-            out += ',';
-            if (report.rank)
-                out += std::to_string(*report.rank);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                out += ',';
+            switch (columns[c].kind) {
+            case analysis::SummaryColumn::Kind::Unit:
+                out += cell(analysis::SafeCellText(report.unit));
+                break;
+            case analysis::SummaryColumn::Kind::Subject:
+                out += cell(analysis::SafeCellText(report.subject));
+                break;
+            case analysis::SummaryColumn::Kind::Figure:
+                out += cell(report.texts[columns[c].figure]);
+                break;
+            case analysis::SummaryColumn::Kind::Absent:
+                out += std::to_string(report.absent.value_or(0));
+                break;
+            case analysis::SummaryColumn::Kind::Rank:
+                if (report.rank)
+                    out += std::to_string(*report.rank);
+                break;
+            }
         }
         out += "\r\n";
     }
