@@ -703,7 +703,16 @@ private:
         if (survey_) [[unlikely]]
             return SurveyRow(cells);
         RowsHere here{*this, line};
-        TakeRow(cells, RowRest{scanner_->cellCount(), scanner_->rest(), delimiter_}, columns_, rules_, here);
+        const RowRest rest{scanner_->cellCount(), scanner_->rest(), delimiter_};
+        // A workbook's row ends at its last cell that holds anything: the
+        // cells after it, up to the header's, are blank in the sheet, as
+        // a text export writes them.
+        if (sheet_ && cells.size() < columns_.wanted) [[unlikely]] {
+            std::vector<std::string_view> blanked = cells;
+            blanked.resize(columns_.wanted);
+            return TakeRow(blanked, rest, columns_, rules_, here);
+        }
+        TakeRow(cells, rest, columns_, rules_, here);
     }
 
     // What the cells of each column were, for Survey.

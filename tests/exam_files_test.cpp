@@ -425,6 +425,35 @@ TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
 // beside them).
 const std::string kWorkbooks = std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/";
 
+// A writer ends a workbook's row at its last cell that holds anything: a
+// student with no score in the last subjects has a row shorter than the
+// header, which is blank there, as the sheet's CSV export has it (the
+// export a spreadsheet program writes, its empty cells included).
+TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
+{
+    Write("blank_last.csv", "学号,姓名,班级,语文,数学,英语\n"
+                            "2023001,张三,一班,85,92,78\n2023002,李四,一班,70,66,\n2023003,王五,一班,90.5,88,95\n"
+                            "2023004,赵六,二班,60,75,81\n2023005,钱七,二班,77,,\n2023006,孙八,二班,59,100,64\n");
+    const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
+    const auto run = [&](const std::string& file) {
+        std::vector<std::string> all = args;
+        all.push_back(file);
+        return Run(all);
+    };
+    const Outcome csv = run("blank_last.csv");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    // 英语 of the whole grade: 78, 95, 81 and 64, two students absent.
+    EXPECT_NE(csv.out.find(R"({"unit":"全年级","subject":"英语","count":4,"total":"318","mean":"79.5",)"),
+              std::string::npos)
+        << csv.out;
+    EXPECT_NE(csv.out.find(R"("absent":2,"rank":null}])"), std::string::npos) << csv.out;
+    for (const char* workbook : {"blank_last.xlsx", "blank_last.ods", "blank_last.xls"}) {
+        const Outcome read = run(kWorkbooks + workbook);
+        EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
+        EXPECT_EQ(read.out, csv.out) << workbook;
+    }
+}
+
 // A workbook gives the figures its sheet gives as CSV text, in every
 // encoding a spreadsheet program exports it: the CSV is the sheet read by
 // openpyxl (its merged class cells filled in, as a school's export
