@@ -15,6 +15,7 @@
 #include "cli/errors.h"
 #include "cli/exam_analysis.h"
 #include "cli/input.h"
+#include "cli/output_destinations.h"
 #include "cli/score_lines.h"
 #include "cli/shown_text.h"
 #include "cli/table.h"
@@ -174,8 +175,9 @@ Exit status:
       not be saved: standard error names the file and the system's reason,
       and the file is as it was
   64  the command line is not understood, names a column a table does not
-      have (the message lists its columns), or names as --record a file
-      that is also an input; nothing is printed or saved
+      have (the message lists its columns), or names as an output
+      (--record, --xlsx, --pdf) a file that is also an input or another
+      output; nothing is read, printed or saved
 
 Examples: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
@@ -657,21 +659,20 @@ void Run(const Options& options)
     std::vector<Report> reports;
     ReportShape shape;
     shape.fullMark = options.fullMarkText.has_value();
-    // A record file that is also an input would be read while it grows.
-    std::optional<std::filesystem::path> recordPath;
-    if (options.record) {
-        recordPath = std::filesystem::absolute(*options.record).lexically_normal();
-        for (const std::string& name : options.names)
-            if (name != "-" && std::filesystem::absolute(name).lexically_normal() == *recordPath)
-                throw cli::UsageError(Tr("--record %1 is also an input", {*options.record}));
-    }
+    // An output that is also an input would be written over what is read
+    // (a record file read while it grows, a table replaced by its own
+    // analysis): refused before anything is read.
+    cli::OutputDestinations destinations;
+    if (options.record)
+        destinations.Add("--record", *options.record);
+    if (options.xlsx)
+        destinations.Add("--xlsx", *options.xlsx);
+    if (options.pdf)
+        destinations.Add("--pdf", *options.pdf);
+    destinations.CheckNames(options.names);
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
-    struct stat record {};
-    if (recordPath && stat(recordPath->c_str(), &record) == 0)
-        for (const cli::Input& input : inputs)
-            if (input.device() == record.st_dev && input.inode() == record.st_ino)
-                throw cli::UsageError(Tr("--record %1 is also an input (%2)", {*options.record, input.name()}));
+    destinations.CheckInputs(inputs);
     analysis::Analysis exam;
     if (options.column || options.allSubjects) {
         cli::ExamOptions exam_options;
