@@ -32,12 +32,6 @@ std::string Quoted(const std::string& path)
     return quoted;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 FileReplacement CreateBeside(const std::string& path)
 {
     try {
@@ -66,12 +60,12 @@ void SetTitle(lxw_workbook* book, const std::string& title)
 // Has libxlsxwriter write the workbook into file. Its own temporary files
 // go to the workbook's folder, so that the one disk the user may have to
 // make room on is the one they chose.
-void Assemble(const Analysis& analysis, const std::string& file, const std::string& path)
+void Assemble(const Analysis& analysis, const FileReplacement& file, const std::string& path)
 {
-    std::string folder = FolderOf(path);
+    std::string folder = file.folder();
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
-    Workbook book(workbook_new_opt(file.c_str(), &options));
+    Workbook book(workbook_new_opt(file.temporaryPath().c_str(), &options));
     if (!book)
         CannotPut("anything", LXW_ERROR_MEMORY_MALLOC_FAILED);
     SetTitle(book.get(), analysis.title);
@@ -96,7 +90,7 @@ void Assemble(const Analysis& analysis, const std::string& file, const std::stri
 void WriteWorkbook(const Analysis& analysis, const std::string& path)
 {
     FileReplacement file = CreateBeside(path);
-    Assemble(analysis, file.temporaryPath(), path);
+    Assemble(analysis, file, path);
     try {
         file.Commit();
     } catch (const SystemError& error) {

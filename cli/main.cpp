@@ -149,6 +149,10 @@ Output (UTF-8):
                  subject a table of the groups and a chart of each group's
                  bands, page numbers and the time stamp; with it, no report
                  blocks are printed unless asked for
+                 Of both, FILE - is standard output (not a terminal); a
+                 link is written through to its file, and a file written
+                 over keeps its owner and permissions; a folder, a device
+                 or a FIFO is refused
   --title TEXT   the printed report's title (default the table's file name)
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
@@ -664,12 +668,12 @@ void Run(const Options& options)
     // analysis): refused before anything is read.
     cli::OutputDestinations destinations;
     if (options.record)
-        destinations.Add("--record", *options.record);
+        destinations.Add("--record", *options.record, false);
     if (options.xlsx)
-        destinations.Add("--xlsx", *options.xlsx);
+        destinations.Add("--xlsx", *options.xlsx, true);
     if (options.pdf)
-        destinations.Add("--pdf", *options.pdf);
-    destinations.CheckNames(options.names);
+        destinations.Add("--pdf", *options.pdf, true);
+    destinations.CheckNames(options.names, options.json ? "--json" : options.csv ? "--csv" : nullptr);
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
     destinations.CheckInputs(inputs);
