@@ -171,7 +171,7 @@ Exit status:
       where the row starts, every problem of the table on a line of its
       own, up to 20, then how many more), or a table's row is malformed, or
       a file is no table (a PDF document, UTF-16 text without its mark, a
-      damaged workbook);
+      damaged workbook), or a table has no scores under its header;
       nothing is printed or saved
   2   an input cannot be read, memory ran out, or standard output cannot be
       written: standard error says which, with the system's reason, and
