@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,6 +88,80 @@ TEST_F(TableContentTest, ATableWithNothingUnderItsHeaderIsNoReport)
         EXPECT_EQ(outcome.out, "") << c.err;
         for (const char* made : {"rec.txt", "out.xlsx", "out.pdf"})
             EXPECT_FALSE(fs::exists(dir_ / made)) << c.err << ": " << made;
+    }
+}
+
+// A little-endian word of a compound file (the container of an .xls).
+std::uint32_t U32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void PutU32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+// An .xls (exam.xls, LibreOffice's, whose Workbook stream lies in full-size
+// sectors) with the chain of that stream's sectors made to loop: the
+// sector at step `from` of the chain leads back to the one at step `to`.
+std::string LoopedXls(std::size_t from, std::size_t to)
+{
+    std::string file = ReadFile(std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/exam.xls");
+    const std::size_t sectorSize = std::size_t{1} << (static_cast<unsigned char>(file[30]) | file[31] << 8);
+    const auto sectorAt = [&](std::uint32_t sector) { return 512 + std::size_t{sector} * sectorSize; };
+    // The allocation table's sectors as the header lists them (this small
+    // file needs no more than the header holds).
+    const auto entryAt = [&](std::uint32_t sector) {
+        const std::size_t perSector = sectorSize / 4;
+        return sectorAt(U32(file, 76 + 4 * (sector / perSector))) + 4 * (sector % perSector);
+    };
+    // The directory's first sector holds the root and the Workbook stream.
+    const std::size_t directory = sectorAt(U32(file, 48));
+    std::uint32_t start = UINT32_MAX;
+    for (std::size_t at = directory; at < directory + sectorSize; at += 128)
+        if (file.compare(at, 16, std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)) == 0)
+            start = U32(file, at + 116);
+    if (start == UINT32_MAX)
+        return file;
+    std::vector<std::uint32_t> chain = {start};
+    while (chain.size() <= from)
+        chain.push_back(U32(file, entryAt(chain.back())));
+    PutU32(file, entryAt(chain[from]), chain[to]);
+    return file;
+}
+
+// An .xls whose container's sector chain loops is a damaged file (exit 1),
+// not a command-line mistake, and says so.
+TEST_F(TableContentTest, AnXlsWhoseSectorChainLoopsIsDamaged)
+{
+    const struct {
+        const char* name;
+        std::size_t from, to;
+        bool loopNamed; // FreeXL reads no sheet, and the container names the loop
+    } cases[] = {
+        {"self.xls", 0, 0, true},   // the first sector leads to itself
+        {"second.xls", 1, 0, true}, // the second back to the first
+        {"later.xls", 20, 17, false},
+    };
+    for (const auto& c : cases) {
+        const std::string looped = LoopedXls(c.from, c.to);
+        ASSERT_NE(looped, ReadFile(std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/exam.xls"));
+        Write(c.name, looped);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--column", "数学", "--json", c.name},
+                                                     std::vector<std::string>{"--subjects", "--sheet", "期末", c.name}}) {
+            const Outcome outcome = Run(args);
+            EXPECT_EQ(outcome.status, 1) << c.name << ": " << outcome.err;
+            EXPECT_EQ(outcome.err.rfind(std::string(c.name) + ": the workbook is damaged: ", 0), 0u) << outcome.err;
+            EXPECT_TRUE(outcome.err.ends_with("; open it in a spreadsheet program and save it again\n"))
+                << outcome.err;
+            if (c.loopNamed) {
+                EXPECT_NE(outcome.err.find("a chain of sectors that loops"), std::string::npos) << outcome.err;
+            }
+            EXPECT_EQ(outcome.out, "");
+        }
     }
 }
 
