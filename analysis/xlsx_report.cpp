@@ -3,6 +3,7 @@
 #include "analysis/cell_text.h"
 #include "analysis/file_replacement.h"
 #include "analysis/sheet_names.h"
+#include "analysis/title_text.h"
 #include "analysis/subject_sheet.h"
 #include "analysis/summary_sheet.h"
 #include "analysis/xlsx_sheet.h"
@@ -51,7 +52,7 @@ FileReplacement CreateBeside(const std::string& path)
 
 void SetTitle(lxw_workbook* book, const std::string& title)
 {
-    std::string text = CellText(title);
+    std::string text = CellText(TitleText(title));
     lxw_doc_properties properties{};
     properties.title = text.data();
     CheckPut(workbook_set_properties(book, &properties), "the title");

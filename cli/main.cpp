@@ -192,21 +192,40 @@ and every subject with the whole grade, Chinese and mathematics out of 150:
 )");
 }
 
+// A message quotes what the user and the files gave (a header name, a
+// sheet's name, a file name): each line of it is shown by the one rule of
+// the tool's terminal output, so that no escape sequence, bell or
+// reversing character of a file reaches the terminal. Text already shown
+// so passes through unchanged.
+std::string ShownMessage(std::string_view message)
+{
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = message.find('\n', start);
+        shown += cli::ShownText(message.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return shown;
+        shown += '\n';
+        start = end + 1;
+    }
+}
+
 // Every message of the tool goes through here, as one line (and a hint
 // for a mistake of the command line). A bad score or row names its place
 // first, FILE:LINE:, as a compiler's messages do, so that editors and
 // scripts can go there; any other message starts with the tool's name.
 void Say(const Error& error)
 {
+    const std::string message = ShownMessage(error.what());
     switch (error.status()) {
     case ExitStatus::BadInput:
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s\n", message.c_str());
         break;
     case ExitStatus::Usage:
-        std::fprintf(stderr, "tallimer-report: %s\n%s\n", error.what(), Tr("Try 'tallimer-report --help'."));
+        std::fprintf(stderr, "tallimer-report: %s\n%s\n", message.c_str(), Tr("Try 'tallimer-report --help'."));
         break;
     default:
-        std::fprintf(stderr, "tallimer-report: %s\n", error.what());
+        std::fprintf(stderr, "tallimer-report: %s\n", message.c_str());
     }
 }
 
@@ -234,7 +253,8 @@ void WriteOut(std::string_view text)
 }
 
 // A JSON string that a terminal shows as text: every control character,
-// C0, DEL and C1 alike, in the \u form, and a byte that is no UTF-8 as
+// C0, DEL and C1 alike, and the characters that change the layout around
+// them (U+202E, U+2028), in the \u form, and a byte that is no UTF-8 as
 // U+FFFD, which JSON can hold.
 std::string JsonText(std::string_view text)
 {
@@ -249,7 +269,8 @@ std::string JsonText(std::string_view text)
             out += "\\ufffd";
             ++i;
             continue;
-        } else if (sequence.code < 0x20 || (sequence.code >= 0x7f && sequence.code <= 0x9f)) {
+        } else if (sequence.code < 0x20 || (sequence.code >= 0x7f && sequence.code <= 0x9f) ||
+                   IsLayoutControl(sequence.code)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
             out += escaped;
@@ -703,7 +724,7 @@ void Run(const Options& options)
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {
             for (const std::string& note : notes)
-                std::fprintf(stderr, "tallimer-report: %s\n", note.c_str());
+                std::fprintf(stderr, "tallimer-report: %s\n", ShownMessage(note).c_str());
         };
         try {
             exam = cli::AnalyseTables(inputs, exam_options, settings.decimalMark);

@@ -165,5 +165,76 @@ TEST_F(TableContentTest, AnXlsWhoseSectorChainLoopsIsDamaged)
     }
 }
 
+// Whether text holds what a terminal would obey or lay out otherwise than
+// as shown: a control character but the line feed, or a bidirectional
+// control or line separator (U+202E, U+2028 and the like).
+bool HoldsRawControls(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7f)
+            return true;
+        if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+            return true;
+        for (const char* control : {"\u202e", "\u2028", "\u2029", "\u2066", "\u200f", "\u061c"})
+            if (text.compare(i, std::strlen(control), control) == 0)
+                return true;
+    }
+    return false;
+}
+
+// Every text of a table's or of the command line's that a message or a
+// report block shows reaches the terminal escaped, by one rule: a header
+// name, a sheet asked for, a file name, a unit.
+TEST_F(TableContentTest, TextOfTheUsersIsShownEscapedInEveryMessage)
+{
+    Write("t.csv", "班级,数\x1b[31m学\ax,\u202e语文\n一\u2028班,8x,90\n");
+    Write("ok.csv", "班级,数学\n一\u202e班\u2028,85\n");
+    Write("s.txt", "85\n");
+    const std::string workbook = std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/exam.xlsx";
+    const struct {
+        std::vector<std::string> args;
+        std::string shown; // in the message, or on standard output
+    } cases[] = {
+        {{"--column", "2", "--header", "--json", "t.csv"}, "t.csv:2: column 数\\x1b[31m学\\x07x: '8x' is not a valid"},
+        {{"--column", "英语", "--json", "t.csv"}, "its columns are: 班级, 数\\x1b[31m学\\x07x, \\u202e语文"},
+        {{"--column", "数学", "--sheet", "期\x1b[2J末\u202e", workbook}, "no sheet \"期\\x1b[2J末\\u202e\""},
+        {{"--json", "x\x1b]0;t\ay\u202e.txt"}, "x\\x1b]0;t\\x07y\\u202e.txt: No such file or directory"},
+        {{"--unit", "a\u202eb\u2028c", "s.txt"}, "单位名称：a\\u202eb\\u2028c\n"},
+        {{"--column", "数学", "--group", "班级", "--json", "ok.csv"}, "{\"unit\":\"一\\u202e班\\u2028\","},
+        {{"--column", "数学", "--group", "班级", "ok.csv"}, "单位名称：一\\u202e班\\u2028\n"},
+        {{"--column", "数学", "--verbose", "--skip", "0", "x\a.csv"}, "x\\x07.csv: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args);
+        const std::string what = outcome.out + outcome.err;
+        EXPECT_NE(what.find(c.shown), std::string::npos) << c.shown << " in " << what;
+        EXPECT_FALSE(HoldsRawControls(what)) << what;
+    }
+}
+
+// A title with a reversing control, an escape sequence and a line break:
+// the printed report shows it as typed, and the PDF's and the workbook's
+// properties hold no control character, as poppler and openpyxl read them.
+TEST_F(TableContentTest, ATitleIsPrintedAndKeptAsTyped)
+{
+    Write("t.csv", "班级,数学\n一班,85\n二班,70\n");
+    const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--pdf", "r.pdf", "--xlsx", "r.xlsx",
+                                 "--title", "期末\u202e分析\x1b[2J\r\n尾", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Outcome text = RunProcess({"/usr/bin/pdftotext", "r.pdf", "-"}, Options());
+    ASSERT_EQ(text.status, 0) << text.err;
+    // Reversed, the title would read "期末尾  J2[ 析分".
+    EXPECT_TRUE(text.out.starts_with("期末分析 [2J")) << text.out;
+    EXPECT_FALSE(HoldsRawControls(text.out.substr(0, text.out.find("尾")))) << text.out;
+    const Outcome info = RunProcess({"/usr/bin/pdfinfo", "r.pdf"}, Options());
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Title:           期末分析 [2J  尾\n"), std::string::npos) << info.out;
+    EXPECT_FALSE(HoldsRawControls(info.out)) << info.out;
+    Python("import openpyxl\n"
+           "title = openpyxl.load_workbook('r.xlsx').properties.title\n"
+           "assert title == '期末分析 [2J  尾', repr(title)\n");
+}
+
 } // namespace
 } // namespace tallimer
