@@ -1,6 +1,7 @@
 #include "analysis/file_replacement.h"
 
 #include "base/file_io.h"
+#include "base/shared_folder_links.h"
 
 #include <cerrno>
 #include <climits>
@@ -91,6 +92,10 @@ FileReplacement::FileReplacement(std::string destination)
     if (toOutput_) {
         folder_ = TemporaryFolder();
     } else {
+        // Links are written through, but not another user's in a shared
+        // folder, on the way or at the end (base/shared_folder_links.h).
+        if (GoesThroughAForeignLink(destination))
+            throw SystemError(EACCES);
         target_ = Target(std::move(destination));
         RefuseOtherKinds(target_);
         folder_ = FolderOf(target_);

@@ -3,6 +3,7 @@
 #include "record/append_intent.h"
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "base/shared_folder_links.h"
 
 #include <cerrno>
 #include <climits>
@@ -51,6 +52,9 @@ int OpenForAppend(const std::string& path, bool& created, bool& throughLink)
 {
     constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (;;) {
+        // The folders on the way are held to the rule too.
+        if (GoesThroughAForeignLink(path))
+            CannotCreate(path, EACCES);
         struct stat entry {};
         const bool isLink = lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
         const int follow = LinkRule(path, isLink ? &entry : nullptr);

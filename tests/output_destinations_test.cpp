@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <pwd.h>
 #include <set>
@@ -333,6 +334,86 @@ TEST_F(OutputDestinationsTest, AKilledWriteLeavesNoFileBehind)
     }
     if (!killed)
         GTEST_SKIP() << "every run was done before the kill: nothing to test";
+}
+
+// Sets fs.protected_symlinks for the scope and puts the old value back.
+class ProtectedSymlinks {
+public:
+    explicit ProtectedSymlinks(const std::string& value) : saved_(ReadFile(kPath))
+    {
+        std::ofstream(kPath) << value << '\n';
+        set_ = ReadFile(kPath) == value + '\n';
+    }
+    ~ProtectedSymlinks()
+    {
+        if (!saved_.empty())
+            std::ofstream(kPath) << saved_;
+    }
+    bool set() const { return set_; }
+
+private:
+    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+    std::string saved_;
+    bool set_ = false;
+};
+
+// A link in a shared folder (anyone may add, only owners remove) that
+// another user owns is refused wherever it stands on an output's path, as
+// a folder on the way as much as at its end, whatever the kernel's
+// setting: it could lead root's save into a folder only root may write.
+// Our own links there, the folder owner's, and links in folders not
+// shared, are followed.
+TEST_F(OutputDestinationsTest, AnotherUsersLinkOnThePathInASharedFolderIsRefused)
+{
+    const std::optional<passwd> other = OtherUser();
+    if (!other)
+        GTEST_SKIP() << "no other user could be made here";
+    for (const char* folder : {"shared", "theirs", "plain", "root-only"})
+        fs::create_directory(dir_ / folder);
+    ASSERT_EQ(chmod((dir_ / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(chmod((dir_ / "theirs").c_str(), 01777), 0);
+    ASSERT_EQ(chown((dir_ / "theirs").c_str(), other->pw_uid, other->pw_gid), 0);
+    const auto link = [&](const std::string& name, const std::string& target, bool theirs) {
+        fs::create_symlink(dir_ / target, dir_ / name);
+        if (theirs) {
+            EXPECT_EQ(lchown((dir_ / name).c_str(), other->pw_uid, other->pw_gid), 0);
+        }
+    };
+    link("shared/to-root-only", "root-only", true);
+    link("shared/mine", "root-only", false);
+    link("shared/chain", "shared/to-root-only", false); // ours, to theirs
+    link("theirs/owners", "root-only", true);
+    link("plain/theirs", "root-only", true);
+    const struct {
+        const char* folder;
+        bool followed;
+    } cases[] = {
+        {"shared/to-root-only", false}, {"shared/chain", false},
+        {"shared/mine", true},          {"theirs/owners", true},
+        {"plain/theirs", true},
+    };
+    for (const char* setting : {"0", "1"}) {
+        const ProtectedSymlinks protection(setting);
+        if (!protection.set())
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here (/proc/sys read-only?)";
+        for (const auto& c : cases)
+            for (const auto& [option, file] :
+                 {std::pair{"--record", "rec.txt"}, std::pair{"--xlsx", "a.xlsx"}, std::pair{"--pdf", "a.pdf"}}) {
+                const std::string what = std::string(option) + " " + c.folder + " with fs.protected_symlinks=" + setting;
+                const std::string destination = std::string(c.folder) + "/" + file;
+                const Outcome outcome = Run({"--column", "数学", "--group", "班级", option, destination, "成绩.csv"});
+                if (c.followed) {
+                    EXPECT_EQ(outcome.status, 0) << what << ": " << outcome.err;
+                    EXPECT_TRUE(fs::is_regular_file(dir_ / "root-only" / file)) << what;
+                } else {
+                    EXPECT_EQ(outcome.status, 2) << what;
+                    EXPECT_NE(outcome.err.find("Permission denied"), std::string::npos) << what << ": " << outcome.err;
+                    EXPECT_FALSE(fs::exists(dir_ / "root-only" / file)) << what;
+                }
+                fs::remove(dir_ / "root-only" / file);
+            }
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ / "root-only"));
 }
 
 } // namespace
