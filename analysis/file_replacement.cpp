@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
@@ -81,7 +82,7 @@ void SyncFolder(const std::string& path)
 std::string TemporaryFolder()
 {
     const char* folder = std::getenv("TMPDIR");
-    return folder && *folder == '/' ? folder : "/tmp";
+    return folder && *folder == '/' ? folder : P_tmpdir;
 }
 
 } // namespace

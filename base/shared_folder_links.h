@@ -5,8 +5,8 @@
 // anyone may write to but only owners may delete from (the system's temp
 // folder), a link is followed only when it is ours or the folder owner's.
 // Anyone else's link there could point a privileged save at any folder or
-// file, and a link to a folder ("/tmp/x/rec.txt", x a link) leads the
-// save as far as a link to the file itself does.
+// file, and a link to a folder ("x/rec.txt" in the temp folder, x a link)
+// leads the save as far as a link to the file itself does.
 
 #include <string>
 
