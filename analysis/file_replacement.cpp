@@ -1,11 +1,15 @@
 #include "analysis/file_replacement.h"
 
 #include "base/file_io.h"
+#include "base/shared_folder_links.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tallimer::analysis {
@@ -19,9 +23,38 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file a destination names: the links of its last name followed, as
+// open() would follow them, so that the link itself stays. A dangling
+// link gives the path of the file to be made at its end.
+std::string Target(std::string path)
+{
+    for (int links = 0;; ++links) {
+        struct stat entry {};
+        if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+            return path;
+        if (links == 40)
+            throw SystemError(ELOOP);
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw SystemError(errno);
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : FolderOf(path) + '/' + target;
+    }
+}
+
+// Anything but a regular file at path is refused: a rename would put our
+// file in the place of a folder's name, a device node or a FIFO.
+void RefuseOtherKinds(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw SystemError(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+}
+
 // A hidden name beside the destination: a file left by a crash stays out
 // of the user's sight and never takes the destination's name.
-std::string TemporaryName(const std::string& destination, std::mt19937_64& random)
+std::string HiddenName(const std::string& destination, std::mt19937_64& random)
 {
     const std::size_t slash = destination.rfind('/');
     std::string name = slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
@@ -46,15 +79,49 @@ void SyncFolder(const std::string& path)
     close(folder);
 }
 
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder == '/' ? folder : P_tmpdir;
+}
+
 } // namespace
 
-FileReplacement::FileReplacement(std::string destination) : destination_(std::move(destination))
+FileReplacement::FileReplacement(std::string destination)
+{
+    toOutput_ = destination == "-";
+    if (toOutput_) {
+        folder_ = TemporaryFolder();
+    } else {
+        // Links are written through, but not another user's in a shared
+        // folder, on the way or at the end (base/shared_folder_links.h).
+        if (GoesThroughAForeignLink(destination))
+            throw SystemError(EACCES);
+        target_ = Target(std::move(destination));
+        RefuseOtherKinds(target_);
+        folder_ = FolderOf(target_);
+    }
+    // 0666 as any new file: the umask takes off what the user wants off.
+    // The file is reopened through /proc, which must be there to name it.
+    fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        temporary_ = "/proc/self/fd/" + std::to_string(fd_);
+        unnamed_ = access(temporary_.c_str(), F_OK) == 0;
+        if (unnamed_)
+            return;
+        close(fd_);
+        fd_ = -1;
+    }
+    MakeNamed();
+}
+
+void FileReplacement::MakeNamed()
 {
     std::mt19937_64 random{std::random_device{}()};
+    const std::string beside = toOutput_ ? folder_ + "/tallimer-report" : target_;
     for (int attempt = 0;; ++attempt) {
-        temporary_ = TemporaryName(destination_, random);
-        // 0666 as any new file: the umask takes off what the user wants off.
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary_ = HiddenName(beside, random);
+        fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0)
             return;
         if (errno != EEXIST || attempt == 99)
@@ -64,13 +131,17 @@ FileReplacement::FileReplacement(std::string destination) : destination_(std::mo
 
 FileReplacement::~FileReplacement()
 {
-    if (!committed_)
+    if (!committed_ && !unnamed_)
         unlink(temporary_.c_str());
     close(fd_);
 }
 
 void FileReplacement::Commit()
 {
+    if (toOutput_) {
+        CopyToOutput();
+        return;
+    }
     // The descriptor opened at the start reaches the same file that a
     // writer opened again by name, and its sync reports the write errors
     // that the kernel held back until now. Called directly: base's file
@@ -78,10 +149,74 @@ void FileReplacement::Commit()
     // any function that _FORTIFY_SOURCE guards, which lintian flags.
     if (fsync(fd_) != 0)
         throw SystemError(errno);
-    if (rename(temporary_.c_str(), destination_.c_str()) != 0)
-        throw SystemError(errno);
+    RefuseOtherKinds(target_);
+    KeepOwnerAndMode();
+    PutInPlace();
     committed_ = true;
-    SyncFolder(destination_);
+    SyncFolder(target_);
+}
+
+void FileReplacement::CopyToOutput()
+{
+    if (lseek(fd_, 0, SEEK_SET) != 0)
+        throw SystemError(errno);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw SystemError(errno);
+        if (got == 0)
+            return;
+        WriteAll(STDOUT_FILENO, std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
+// The file that was there keeps its owner, group and permissions: a
+// record of a school's shared folder stays the school's, readable as it
+// was. Giving the file away fails unless we are root or it is ours
+// already; its group we may still give where we belong to it. The
+// set-user and set-group bits are not carried over onto a report.
+void FileReplacement::KeepOwnerAndMode()
+{
+    struct stat old {};
+    if (stat(target_.c_str(), &old) != 0)
+        return;
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 && fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // The new file stays ours, as any program's would.
+    }
+    if (fchmod(fd_, old.st_mode & 0777) != 0)
+        throw SystemError(errno);
+}
+
+void FileReplacement::PutInPlace()
+{
+    if (!unnamed_) {
+        if (rename(temporary_.c_str(), target_.c_str()) != 0)
+            throw SystemError(errno);
+        return;
+    }
+    // A new destination gets its name in one step; one that exists is
+    // replaced by a rename from a hidden name, which a kill between the
+    // two steps alone can leave behind.
+    if (linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return;
+    if (errno != EEXIST)
+        throw SystemError(errno);
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0;; ++attempt) {
+        const std::string hidden = HiddenName(target_, random);
+        if (linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (rename(hidden.c_str(), target_.c_str()) == 0)
+                return;
+            const int error = errno;
+            unlink(hidden.c_str());
+            throw SystemError(error);
+        }
+        if (errno != EEXIST || attempt == 99)
+            throw SystemError(errno);
+    }
 }
 
 } // namespace tallimer::analysis

@@ -3,6 +3,7 @@
 #include "analysis/file_replacement.h"
 #include "analysis/pdf_write_error.h"
 #include "analysis/report_pages.h"
+#include "analysis/title_text.h"
 #include "base/build_settings.h"
 #include "base/file_io.h"
 
@@ -25,7 +26,7 @@ QByteArray PdfBytes(const Analysis& analysis, Painter paint)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setTitle(QString::fromStdString(analysis.title));
+    writer.setTitle(QString::fromStdString(TitleText(analysis.title)));
     writer.setCreator(QStringLiteral("Tallimer ") + QString::fromUtf8(build::kVersion));
     paint(writer, analysis);
     return bytes;

@@ -2,6 +2,7 @@
 
 #include "analysis/band_chart.h"
 #include "analysis/text_lines.h"
+#include "analysis/title_text.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ QRectF ReportLayout::ChartBox(const ChartRowItem& item, std::size_t row) const
 void ReportLayout::LayTitle()
 {
     if (!analysis_.title.empty())
-        PlaceText(Text(QString::fromStdString(analysis_.title), kTitlePoints, true, kInk));
+        PlaceText(Text(QString::fromStdString(TitleText(analysis_.title)), kTitlePoints, true, kInk));
     if (!analysis_.stamp.empty())
         PlaceText(Text(QString::fromStdString(analysis_.stamp), kStampPoints, true, kQuietInk));
     y_ += style_.Mm(kRuleGapMm);

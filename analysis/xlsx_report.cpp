@@ -3,6 +3,7 @@
 #include "analysis/cell_text.h"
 #include "analysis/file_replacement.h"
 #include "analysis/sheet_names.h"
+#include "analysis/title_text.h"
 #include "analysis/subject_sheet.h"
 #include "analysis/summary_sheet.h"
 #include "analysis/xlsx_sheet.h"
@@ -32,12 +33,6 @@ std::string Quoted(const std::string& path)
     return quoted;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 FileReplacement CreateBeside(const std::string& path)
 {
     try {
@@ -57,7 +52,7 @@ FileReplacement CreateBeside(const std::string& path)
 
 void SetTitle(lxw_workbook* book, const std::string& title)
 {
-    std::string text = CellText(title);
+    std::string text = CellText(TitleText(title));
     lxw_doc_properties properties{};
     properties.title = text.data();
     CheckPut(workbook_set_properties(book, &properties), "the title");
@@ -66,12 +61,12 @@ void SetTitle(lxw_workbook* book, const std::string& title)
 // Has libxlsxwriter write the workbook into file. Its own temporary files
 // go to the workbook's folder, so that the one disk the user may have to
 // make room on is the one they chose.
-void Assemble(const Analysis& analysis, const std::string& file, const std::string& path)
+void Assemble(const Analysis& analysis, const FileReplacement& file, const std::string& path)
 {
-    std::string folder = FolderOf(path);
+    std::string folder = file.folder();
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
-    Workbook book(workbook_new_opt(file.c_str(), &options));
+    Workbook book(workbook_new_opt(file.temporaryPath().c_str(), &options));
     if (!book)
         CannotPut("anything", LXW_ERROR_MEMORY_MALLOC_FAILED);
     SetTitle(book.get(), analysis.title);
@@ -96,7 +91,7 @@ void Assemble(const Analysis& analysis, const std::string& file, const std::stri
 void WriteWorkbook(const Analysis& analysis, const std::string& path)
 {
     FileReplacement file = CreateBeside(path);
-    Assemble(analysis, file.temporaryPath(), path);
+    Assemble(analysis, file, path);
     try {
         file.Commit();
     } catch (const SystemError& error) {

@@ -39,6 +39,17 @@ struct Utf8Sequence {
 };
 Utf8Sequence ReadUtf8(std::string_view text, std::size_t at);
 
+// A character that changes how the text around it is laid out or read
+// without showing itself: the bidirectional controls (U+202E shows what
+// follows it reversed), and the line and paragraph separators, which break
+// a line as a line feed does. Shown to a user, such a character is
+// escaped or dropped, as a control character is.
+constexpr bool IsLayoutControl(char32_t code)
+{
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
 // Whether all of text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 

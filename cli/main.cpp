@@ -16,6 +16,7 @@
 #include "cli/errors.h"
 #include "cli/exam_analysis.h"
 #include "cli/input.h"
+#include "cli/output_destinations.h"
 #include "cli/score_lines.h"
 #include "cli/shown_text.h"
 #include "cli/table.h"
@@ -152,6 +153,10 @@ Output (UTF-8):
                  subject a table of the groups and a chart of each group's
                  bands, page numbers and the time stamp; with it, no report
                  blocks are printed unless asked for
+                 Of both, FILE - is standard output (not a terminal); a
+                 link is written through to its file, and a file written
+                 over keeps its owner and permissions; a folder, a device
+                 or a FIFO is refused
   --title TEXT   the printed report's title (default the table's file name)
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
@@ -170,7 +175,7 @@ Exit status:
       where the row starts, every problem of the table on a line of its
       own, up to 20, then how many more), or a table's row is malformed, or
       a file is no table (a PDF document, UTF-16 text without its mark, a
-      damaged workbook);
+      damaged workbook), or a table has no scores under its header;
       nothing is printed or saved
   2   an input cannot be read, memory ran out, or standard output cannot be
       written: standard error says which, with the system's reason, and
@@ -178,8 +183,9 @@ Exit status:
       not be saved: standard error names the file and the system's reason,
       and the file is as it was
   64  the command line is not understood, names a column a table does not
-      have (the message lists its columns), or names as --record a file
-      that is also an input; nothing is printed or saved
+      have (the message lists its columns), or names as an output
+      (--record, --xlsx, --pdf) a file that is also an input or another
+      output; nothing is read, printed or saved
 
 Examples: one report per class of the mathematics column, into the record:
   tallimer-report --column 数学 --group 班级 --record 成绩记录.txt 期末.csv
@@ -190,21 +196,40 @@ and every subject with the whole grade, Chinese and mathematics out of 150:
 )");
 }
 
+// A message quotes what the user and the files gave (a header name, a
+// sheet's name, a file name): each line of it is shown by the one rule of
+// the tool's terminal output, so that no escape sequence, bell or
+// reversing character of a file reaches the terminal. Text already shown
+// so passes through unchanged.
+std::string ShownMessage(std::string_view message)
+{
+    std::string shown;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = message.find('\n', start);
+        shown += cli::ShownText(message.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return shown;
+        shown += '\n';
+        start = end + 1;
+    }
+}
+
 // Every message of the tool goes through here, as one line (and a hint
 // for a mistake of the command line). A bad score or row names its place
 // first, FILE:LINE:, as a compiler's messages do, so that editors and
 // scripts can go there; any other message starts with the tool's name.
 void Say(const Error& error)
 {
+    const std::string message = ShownMessage(error.what());
     switch (error.status()) {
     case ExitStatus::BadInput:
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s\n", message.c_str());
         break;
     case ExitStatus::Usage:
-        std::fprintf(stderr, "tallimer-report: %s\n%s\n", error.what(), Tr("Try 'tallimer-report --help'."));
+        std::fprintf(stderr, "tallimer-report: %s\n%s\n", message.c_str(), Tr("Try 'tallimer-report --help'."));
         break;
     default:
-        std::fprintf(stderr, "tallimer-report: %s\n", error.what());
+        std::fprintf(stderr, "tallimer-report: %s\n", message.c_str());
     }
 }
 
@@ -232,7 +257,8 @@ void WriteOut(std::string_view text)
 }
 
 // A JSON string that a terminal shows as text: every control character,
-// C0, DEL and C1 alike, in the \u form, and a byte that is no UTF-8 as
+// C0, DEL and C1 alike, and the characters that change the layout around
+// them (U+202E, U+2028), in the \u form, and a byte that is no UTF-8 as
 // U+FFFD, which JSON can hold.
 std::string JsonText(std::string_view text)
 {
@@ -247,7 +273,8 @@ std::string JsonText(std::string_view text)
             out += "\\ufffd";
             ++i;
             continue;
-        } else if (sequence.code < 0x20 || (sequence.code >= 0x7f && sequence.code <= 0x9f)) {
+        } else if (sequence.code < 0x20 || (sequence.code >= 0x7f && sequence.code <= 0x9f) ||
+                   IsLayoutControl(sequence.code)) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
             out += escaped;
@@ -680,21 +707,20 @@ void Run(const Options& options)
     std::vector<Report> reports;
     ReportShape shape;
     shape.fullMark = options.fullMarkText.has_value();
-    // A record file that is also an input would be read while it grows.
-    std::optional<std::filesystem::path> recordPath;
-    if (options.record) {
-        recordPath = std::filesystem::absolute(*options.record).lexically_normal();
-        for (const std::string& name : options.names)
-            if (name != "-" && std::filesystem::absolute(name).lexically_normal() == *recordPath)
-                throw cli::UsageError(Tr("--record %1 is also an input", {*options.record}));
-    }
+    // An output that is also an input would be written over what is read
+    // (a record file read while it grows, a table replaced by its own
+    // analysis): refused before anything is read.
+    cli::OutputDestinations destinations;
+    if (options.record)
+        destinations.Add("--record", *options.record, false);
+    if (options.xlsx)
+        destinations.Add("--xlsx", *options.xlsx, true);
+    if (options.pdf)
+        destinations.Add("--pdf", *options.pdf, true);
+    destinations.CheckNames(options.names, options.json ? "--json" : options.csv ? "--csv" : nullptr);
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
-    struct stat record {};
-    if (recordPath && stat(recordPath->c_str(), &record) == 0)
-        for (const cli::Input& input : inputs)
-            if (input.device() == record.st_dev && input.inode() == record.st_ino)
-                throw cli::UsageError(Tr("--record %1 is also an input (%2)", {*options.record, input.name()}));
+    destinations.CheckInputs(inputs);
     analysis::Analysis exam;
     if (options.column || options.allSubjects) {
         cli::ExamOptions exam_options;
@@ -721,7 +747,7 @@ void Run(const Options& options)
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {
             for (const std::string& note : notes)
-                std::fprintf(stderr, "tallimer-report: %s\n", note.c_str());
+                std::fprintf(stderr, "tallimer-report: %s\n", ShownMessage(note).c_str());
         };
         try {
             exam = cli::AnalyseTables(inputs, exam_options, settings.decimalMark);

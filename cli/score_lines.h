@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,6 +73,13 @@ public:
                 }
             } catch (const InputError&) {
                 throw;
+            } catch (const std::bad_alloc&) {
+                // A pipe's scores are kept for the second pass; a file is
+                // read twice instead, in no more memory than a part of it.
+                if (input.rereadable())
+                    throw;
+                throw InputError(input.name(), Tr("its scores did not fit in memory for the second pass: save it to "
+                                                  "a file and name that file"));
             } catch (const LineError&) {
                 throw; // says its place itself
             } catch (const Error& e) {

@@ -42,15 +42,17 @@ std::string Shown(std::string_view item, std::size_t shownCharacters)
             ++i;
             continue;
         }
-        // A UTF-8 sequence is shown as it is, but for a byte-order mark and
-        // the C1 controls; a byte that starts no valid sequence is escaped.
+        // A UTF-8 sequence is shown as it is, but for a byte-order mark, the
+        // C1 controls and the characters that change the layout of what is
+        // around them (U+202E, U+2028); a byte that starts no valid
+        // sequence is escaped.
         const Utf8Sequence sequence = ReadUtf8(item, i);
         if (sequence.length == 0) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             shown += hex;
             ++i;
-        } else if (sequence.code == 0xfeff || sequence.code <= 0x9f) {
+        } else if (sequence.code == 0xfeff || sequence.code <= 0x9f || IsLayoutControl(sequence.code)) {
             char escaped[12];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(sequence.code));
             shown += escaped;

@@ -9,8 +9,9 @@
 namespace tallimer::cli {
 
 // An item as a message shows it: control characters, NUL bytes, a
-// byte-order mark and bytes that are not UTF-8 are escaped; past 80
-// characters it is cut, with "…".
+// byte-order mark, the bidirectional controls and line separators, and
+// bytes that are not UTF-8 are escaped; past 80 characters it is cut, with
+// "…".
 std::string ShownItem(std::string_view item);
 
 // The same escaping, whole: a text of the user's that the tool shows on a

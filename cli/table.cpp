@@ -69,6 +69,8 @@ public:
         }
         if (problemCount_ > 0)
             throw LineError(Problems());
+        if (surveyedRows_ == 0)
+            throw LineError(NoScores(inputs));
         std::vector<std::string> names;
         for (std::size_t i = 0; i < kinds_.size() && i < header_.size(); ++i) {
             const std::string& name = header_[i];
@@ -119,6 +121,13 @@ public:
         }
         if (problemCount_ > 0)
             throw LineError(Problems());
+        // A header alone (or a workbook's sheet that reads as no rows) has
+        // nothing to report: figures of nobody would pass for a class that
+        // sat no exam, and a save would record them.
+        if (std::all_of(accumulators_.begin(), accumulators_.end(),
+                        [](const Accumulator& accumulator) { return accumulator.count() == 0; }) &&
+            std::all_of(absent_.begin(), absent_.end(), [](std::uint64_t absent) { return absent == 0; }))
+            throw LineError(NoScores(inputs));
         if (options_.columnName)
             *options_.columnName = firstScoreName_;
         for (Accumulator& accumulator : accumulators_)
@@ -225,7 +234,7 @@ private:
         if (headerPending_ && firstRow_)
             throw NoColumn(*firstRow_);
         if (headerPending_)
-            throw ColumnError(Tr("%1: no header row to find the column in", {input.name()}));
+            throw LineError(Tr("%1: the table is empty: it has no header and no scores", {input.name()}));
         return Outcome::Done;
     }
 
@@ -723,6 +732,7 @@ private:
 
     void SurveyRow(const std::vector<std::string_view>& cells)
     {
+        ++surveyedRows_;
         if (kinds_.size() < cells.size())
             kinds_.resize(cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -847,6 +857,7 @@ private:
     bool survey_ = false;
     std::string firstScoreName_; // the score column's, in the first table
     std::vector<ColumnKind> kinds_; // of a survey, by column
+    std::uint64_t surveyedRows_ = 0; // rows under the header
     int pass_ = 1;
     std::vector<Source> sources_; // per input
     std::vector<std::string> problems_; // the first kProblemsShown
@@ -902,6 +913,14 @@ private:
 };
 
 } // namespace
+
+std::string NoScores(const std::deque<Input>& inputs)
+{
+    std::string names;
+    for (const Input& input : inputs)
+        names += (names.empty() ? "" : ", ") + input.name();
+    return Tr("%1: the table has no scores under its header", {names});
+}
 
 std::vector<std::string> DefaultAbsentMarks()
 {

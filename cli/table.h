@@ -62,6 +62,10 @@ struct GroupFigures {
     std::uint64_t absent = 0; // rows with an empty score cell or an absent mark
 };
 
+// The message for a table with no rows under its header: the table's
+// inputs, named.
+std::string NoScores(const std::deque<Input>& inputs);
+
 // How many of a run's problems (bad cells and rows) its message lists.
 inline constexpr std::size_t kProblemsShown = 20;
 

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <span>
+#include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -185,17 +188,80 @@ bool ProvesTornAppend(int fd, const Intent& intent)
     return pieceStart < size || chain == intent[kBefore];
 }
 
+bool NoAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The side file's folder, synced so that the file's name is on the disk
+// before the append it guards.
+void SyncFolderOf(const std::string& side)
+{
+    const std::size_t slash = side.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : side.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Puts the intent into a side file of our own: a new file (O_EXCL, no
+// link followed), so that one another user planted is never written to.
+bool WriteSide(const std::string& side, const Intent& intent, std::size_t bytes, bool first)
+{
+    unlink(side.c_str());
+    const int fd = open(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool written = false;
+    try {
+        WriteAll(fd, {reinterpret_cast<const char*>(intent.data()), bytes});
+        written = fsync(fd) == 0;
+    } catch (const SystemError&) {
+    }
+    close(fd);
+    if (!written) {
+        unlink(side.c_str());
+        return false;
+    }
+    if (first)
+        SyncFolderOf(side);
+    return true;
+}
+
+// The intent a side file holds, or -1: only a plain file (one link, no
+// link to it) made by us or by the record's owner is taken.
+ssize_t ReadSide(int record, const std::string& side, Intent& intent)
+{
+    const int fd = open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    struct stat owner {};
+    ssize_t got = -1;
+    if (fstat(fd, &info) == 0 && fstat(record, &owner) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        (info.st_uid == geteuid() || info.st_uid == owner.st_uid)) {
+        try {
+            got = static_cast<ssize_t>(
+                ReadAll(fd, std::span<char>(reinterpret_cast<char*>(intent.data()), sizeof intent), 0));
+        } catch (const SystemError&) {
+        }
+    }
+    close(fd);
+    return got;
+}
+
 } // namespace
 
-void UndoTornAppend(int fd)
+void UndoTornAppend(int fd, const std::string& side)
 {
     Intent intent{};
-    const ssize_t got = fgetxattr(fd, kAttribute, intent.data(), sizeof intent);
+    ssize_t got = fgetxattr(fd, kAttribute, intent.data(), sizeof intent);
+    if (got < 0 && NoAttributes(errno) && !side.empty())
+        got = ReadSide(fd, side, intent);
     if (got < 0) {
         // None, or none this file system keeps, or one we may not read; one
         // too large is none of ours.
         if (errno == ERANGE)
-            DropAppendIntent(fd);
+            DropAppendIntent(fd, side);
         return;
     }
     const auto words = static_cast<std::size_t>(got) / sizeof(std::uint64_t);
@@ -203,16 +269,18 @@ void UndoTornAppend(int fd)
         intent[kMagicWord] == kMagic && intent[kCount] == words - kHeaderWords && ProvesTornAppend(fd, intent) &&
         ftruncate(fd, static_cast<off_t>(intent[kStart])) == 0)
         fsync(fd);
-    DropAppendIntent(fd);
+    DropAppendIntent(fd, side);
 }
 
-void AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content)
+void AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string_view content,
+                       const std::string& side)
 {
     const Planned planned(prefix, content);
     const std::uint64_t length = planned.size();
     Intent intent{};
     struct stat info {};
     bool guarded = fstat(fd, &info) == 0;
+    bool sideFile = false; // the intent goes beside the file
     intent[kMagicWord] = kMagic;
     intent[kDevice] = info.st_dev;
     intent[kInode] = info.st_ino;
@@ -235,24 +303,30 @@ void AppendUnderIntent(int fd, off_t start, std::string_view prefix, std::string
             at = blockEnd;
         }
         intent[kCount] = blocks;
-        if (guarded) {
-            // An attribute refused (a file system without them, a full
-            // disk) leaves the rest of the save unguarded: a kill then
-            // leaves a tail no intent fits, and the tail stays, as before.
-            guarded = fsetxattr(fd, kAttribute, intent.data(), (kHeaderWords + blocks) * sizeof(std::uint64_t), 0) == 0;
+        const std::size_t bytes = (kHeaderWords + blocks) * sizeof(std::uint64_t);
+        if (guarded && !sideFile) {
+            // An attribute refused (a full disk) leaves the rest of the save
+            // unguarded: a kill then leaves a tail no intent fits, and the
+            // tail stays, as before. A file system without attributes has
+            // the intent in the side file instead.
+            guarded = fsetxattr(fd, kAttribute, intent.data(), bytes, 0) == 0;
+            sideFile = !guarded && NoAttributes(errno) && !side.empty();
             // The first intent is on the disk before any byte of the append;
             // a later one that is not leaves an intent whose piece the size
             // has passed, which also makes the tail stay.
             if (guarded && pieceStart == 0)
                 fsync(fd);
         }
+        if (sideFile)
+            guarded = sideFile = WriteSide(side, intent, bytes, pieceStart == 0);
         planned.Write(fd, pieceStart, at);
     }
 }
 
-void DropAppendIntent(int fd)
+void DropAppendIntent(int fd, const std::string& side)
 {
-    fremovexattr(fd, kAttribute);
+    if (fremovexattr(fd, kAttribute) != 0 && NoAttributes(errno) && !side.empty())
+        unlink(side.c_str());
 }
 
 } // namespace tallimer

@@ -3,6 +3,7 @@
 #include "record/append_intent.h"
 #include "base/errors.h"
 #include "base/file_io.h"
+#include "base/shared_folder_links.h"
 
 #include <cerrno>
 #include <climits>
@@ -51,6 +52,9 @@ int OpenForAppend(const std::string& path, bool& created, bool& throughLink)
 {
     constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     for (;;) {
+        // The folders on the way are held to the rule too.
+        if (GoesThroughAForeignLink(path))
+            CannotCreate(path, EACCES);
         struct stat entry {};
         const bool isLink = lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
         const int follow = LinkRule(path, isLink ? &entry : nullptr);
@@ -115,6 +119,21 @@ void RemoveMadeFile(int fd, const std::string& path, bool throughLink)
         fsync(fd);
 }
 
+// Where a save keeps its intent when the file system keeps no attributes
+// (record/append_intent.h): a hidden file beside the record, named after
+// it. None in a folder anyone may write to, where another user could make
+// that name first.
+std::string SidePlanPath(const std::string& path)
+{
+    const std::string folder = FolderOf(path);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IWOTH))
+        return {};
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return (folder == "/" ? "" : folder) + "/." + name + ".tallimer-append";
+}
+
 } // namespace
 
 void CannotCreate(const std::string& path, int error)
@@ -151,7 +170,8 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
             continue;
 
         // A save killed part-way leaves its torn front for us to take away.
-        UndoTornAppend(file.get());
+        const std::string side = SidePlanPath(path);
+        UndoTornAppend(file.get(), side);
 
         // The size under the lock: where our append starts, and what a
         // failed append truncates the file back to.
@@ -172,7 +192,7 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
 
         const std::string_view content = created ? ifCreated : appended;
         try {
-            AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content);
+            AppendUnderIntent(file.get(), before, lineBreakFirst ? "\r\n" : "", content, side);
             Sync(file.get());
         } catch (const SystemError& e) {
             // A file this save made goes again, so a failed save leaves
@@ -182,10 +202,10 @@ AppendOutcome AppendToRecordFile(const std::string& path, std::string_view appen
                 RemoveMadeFile(file.get(), path, throughLink);
             else if (ftruncate(file.get(), before) == 0)
                 fsync(file.get());
-            DropAppendIntent(file.get());
+            DropAppendIntent(file.get(), side);
             throw RecordWriteError(e.error());
         }
-        DropAppendIntent(file.get());
+        DropAppendIntent(file.get(), side);
         return created ? AppendOutcome::Created : AppendOutcome::Appended;
     }
 }

@@ -33,7 +33,8 @@ enum class AppendOutcome {
 // folder anyone may write to but only owners may delete from (such as the
 // system's temp folder) and belongs neither to us nor to the folder's
 // owner: that one is refused, as "Permission denied", whatever the
-// system's fs.protected_symlinks says. A file that does not end in a line
+// system's fs.protected_symlinks says; so is a path that goes through such
+// a link as one of its folders. A file that does not end in a line
 // break gets CR LF first, so a line of another writer is never joined to
 // ours. The bytes reach the disk before the lock is released, and a save
 // killed part-way is undone by the next one (record/append_intent.h).

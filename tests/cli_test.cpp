@@ -685,7 +685,8 @@ TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
     const Outcome outcome = RunProcess(Tool({"--json", "--record", "rec.txt"}), options);
     writer.Wait();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "tallimer-report: out of memory\n");
+    EXPECT_EQ(outcome.err, "tallimer-report: -: its scores did not fit in memory for the second pass: save it to a "
+                           "file and name that file\n");
     EXPECT_FALSE(fs::exists(dir_ / "rec.txt"));
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -520,21 +521,26 @@ TEST_F(XlsxReportTest, FailedWriteLeavesTheFolderAsItWas)
     }
 }
 
-// A workbook written where one stood replaces it whole; the new file gets
-// the permissions any new file gets.
+// A workbook written where one stood replaces it whole and keeps its
+// permissions; a new one gets the permissions any new file gets.
 TEST_F(XlsxReportTest, WritingReplacesAnEarlierWorkbook)
 {
     const fs::path path = dir_ / "out.xlsx";
     std::ofstream(path, std::ios::binary) << "an earlier workbook";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const mode_t mask = umask(027);
     WriteWorkbook(analysis_, path.string());
+    WriteWorkbook(analysis_, (dir_ / "new.xlsx").string());
     umask(mask);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_EQ(fs::status(dir_ / "new.xlsx").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(dir_))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"out.xlsx"});
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"new.xlsx", "out.xlsx"}));
     EXPECT_EQ(ReadBack(path, dir_).names(), (std::vector<std::string>{"汇总", "语文", "数学", "英语"}));
 }
 

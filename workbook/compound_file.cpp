@@ -107,9 +107,16 @@ private:
     std::string Chain(std::uint32_t start, std::size_t size) const
     {
         std::string bytes;
+        // A chain that comes back to a sector of its own would give that
+        // sector's bytes again as the stream's next part, however short
+        // the stream.
+        std::vector<bool> visited(table_.size());
         for (std::uint32_t sector = start; sector != kEndOfChain;) {
             if (sector >= table_.size() || bytes.size() / sectorSize_ > sectorCount_)
                 throw Broken("its container has a chain of sectors that is not valid");
+            if (visited[sector])
+                throw Broken("its container has a chain of sectors that loops");
+            visited[sector] = true;
             bytes.append(Sector(sector));
             if (size != std::string::npos && bytes.size() >= size)
                 break;
@@ -127,9 +134,13 @@ private:
     {
         constexpr std::size_t kMiniSector = 64;
         std::string bytes;
+        std::vector<bool> visited(miniTable_.size());
         for (std::uint32_t sector = start; bytes.size() < size;) {
             if (sector >= miniTable_.size() || (std::size_t{sector} + 1) * kMiniSector > miniStream_.size())
                 throw Broken("its container has a chain of small sectors that is not valid");
+            if (visited[sector])
+                throw Broken("its container has a chain of small sectors that loops");
+            visited[sector] = true;
             bytes.append(miniStream_, std::size_t{sector} * kMiniSector, kMiniSector);
             sector = miniTable_[sector];
         }

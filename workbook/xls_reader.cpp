@@ -201,6 +201,13 @@ SheetText ReadXlsSheet(const std::string& path, const std::string& sheet)
         throw WorkbookError(WorkbookError::Kind::Unreadable,
                             Tr("the workbook is protected by a password; open it in a spreadsheet program and save it without one"));
     std::vector<std::string> names = workbook.SheetNames();
+    // No program saves an .xls without a sheet: none read is a damaged
+    // file (a sector chain that loops, for FreeXL), not one to add scores
+    // to. The container's own reading names the damage where it can.
+    if (names.empty()) {
+        (void)ReadCompoundStream(path, "Workbook");
+        throw Damaged("the workbook", "no sheet of it can be read");
+    }
     const SheetRequest request(sheet);
     const auto index = request.Choose(names);
     if (!index)
