@@ -165,4 +165,17 @@ void Input::FinishPass(std::uint64_t offset)
         lseek(fd_, start_ + static_cast<off_t>(size_), SEEK_SET);
 }
 
+void CheckEachFileOnce(const std::deque<Input>& inputs)
+{
+    for (auto later = inputs.begin(); later != inputs.end(); ++later) {
+        if (!later->rereadable())
+            continue;
+        for (auto earlier = inputs.begin(); earlier != later; ++earlier)
+            if (earlier->rereadable() && earlier->device() == later->device() && earlier->inode() == later->inode() &&
+                !(earlier->name() == "-" && later->name() == "-"))
+                throw UsageError(Tr("%1 and %2 are the same file: its scores would count twice",
+                                    {earlier->name(), later->name()}));
+    }
+}
+
 } // namespace tallimer::cli

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -183,5 +184,11 @@ private:
     std::string_view current_; // the last piece read into buffer_
     PieceBytes buffer_;
 };
+
+// Two inputs that are one file (by two names, a link, a hard link, or as
+// standard input) would count its scores twice: a command-line mistake,
+// UsageError. A second "-" reads on where the first stopped, as `cat - -`
+// does, and counts nothing twice.
+void CheckEachFileOnce(const std::deque<Input>& inputs);
 
 } // namespace tallimer::cli

@@ -721,6 +721,7 @@ void Run(const Options& options)
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
     destinations.CheckInputs(inputs);
+    cli::CheckEachFileOnce(inputs);
     analysis::Analysis exam;
     if (options.column || options.allSubjects) {
         cli::ExamOptions exam_options;

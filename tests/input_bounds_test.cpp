@@ -319,6 +319,46 @@ TEST_F(HostileInputTest, ARecordFileThatIsAlsoAnInputIsRefused)
     }
 }
 
+// One file given twice, by any name or as standard input, would count its
+// scores twice: a mistake of the command line, and nothing is printed. Two
+// "-" read standard input on from where the first stopped, and two files
+// with the same scores are two files.
+TEST_F(HostileInputTest, OneFileGivenTwiceIsRefused)
+{
+    Write("a.txt", "85\n");
+    Write("b.txt", "85\n");
+    fs::create_hard_link(dir_ / "a.txt", dir_ / "hard.txt");
+    fs::create_symlink("a.txt", dir_ / "soft.txt");
+    const struct {
+        std::vector<std::string> args;
+        std::string inputFile;
+        std::string err; // none: the run counts each score once
+    } cases[] = {
+        {{"a.txt", "a.txt"}, "", "a.txt and a.txt are the same file: its scores would count twice"},
+        {{"a.txt", "b.txt", "./a.txt"}, "", "a.txt and ./a.txt are the same file: its scores would count twice"},
+        {{"hard.txt", "soft.txt"}, "", "hard.txt and soft.txt are the same file: its scores would count twice"},
+        {{"-", "a.txt"}, "soft.txt", "- and a.txt are the same file: its scores would count twice"},
+        {{"--column", "1", "a.txt", "hard.txt"}, "", "a.txt and hard.txt are the same file: its scores would count twice"},
+        {{"a.txt", "b.txt"}, "", ""},
+        {{"-", "-"}, "a.txt", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessOptions options = Options();
+        options.inputFile = c.inputFile;
+        const Outcome outcome = Run(args, options);
+        if (c.err.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(Count(outcome.out), c.args.front() == "-" ? "1" : "2");
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 64) << c.err;
+        EXPECT_EQ(outcome.err, "tallimer-report: " + c.err + "\nTry 'tallimer-report --help'.\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
 // A unit name with an escape sequence or a C1 control is shown as text on
 // the terminal: escaped in the report block as the tool's messages escape
 // such bytes, and in JSON in the \u form, the JSON still valid.
