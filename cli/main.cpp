@@ -77,7 +77,9 @@ Tables (spreadsheet exports):
                  (--column 语文,数学,英语), a report per subject and group
   --subjects     every subject: each column whose cells are scores, absent
                  marks and blanks (not the group column, nor one of numbers
-                 that identify, named as 学号 and 考号 are)
+                 that identify, named as 学号 and 考号 are, nor a total or a
+                 rank: 总分, 总成绩, 合计, 名次, 排名, 班排 ...); --verbose
+                 names the subjects and the columns passed over
   --group COL    one report per value of column COL, in the order the
                  values first appear, each over its scores in file order;
                  the value is the report's unit name, and the groups are

@@ -37,6 +37,26 @@ std::string Trimmed(std::string_view text)
     return std::string(TrimBlanks(text));
 }
 
+// A column that sums the subjects: 总分, 总成绩, 合计, 总计, 总分(750).
+bool IsTotal(std::string_view name)
+{
+    return name.starts_with("总分") || name == "总成绩" || name == "合计" || name == "总计";
+}
+
+// A column of ranks: 名次, 排名, 班排, 级排, 校排, 年级排名, 班名次.
+bool IsRank(std::string_view name)
+{
+    return name.ends_with("名次") || name.ends_with("排名") || name.ends_with("排");
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 // One column picked by the command line, as it stands in one table.
 struct Column {
     std::size_t index = 0;
@@ -72,13 +92,24 @@ public:
         if (surveyedRows_ == 0)
             throw LineError(NoScores(inputs));
         std::vector<std::string> names;
+        std::vector<std::string> passedOver;
         for (std::size_t i = 0; i < kinds_.size() && i < header_.size(); ++i) {
             const std::string& name = header_[i];
             const bool identifies = name.ends_with("号") || name == "ID" || name == "id";
-            if (kinds_[i].scores > 0 && !kinds_[i].other && !identifies && !name.empty() &&
-                (!group_ || group_->index != i))
-                names.push_back(name);
+            if (kinds_[i].scores == 0 || kinds_[i].other || identifies || name.empty() ||
+                (group_ && group_->index == i))
+                continue;
+            // A column of numbers that sums or ranks the subjects is none.
+            if (IsTotal(name) || IsRank(name)) {
+                passedOver.push_back(Tr("%1 (%2)", {name, IsTotal(name) ? Tr("a total") : Tr("a rank")}));
+                continue;
+            }
+            names.push_back(name);
         }
+        if (options_.notes && !names.empty())
+            options_.notes->push_back(
+                passedOver.empty() ? Tr("the subjects: %1", {Joined(names)})
+                                   : Tr("the subjects: %1; passed over: %2", {Joined(names), Joined(passedOver)}));
         if (names.empty())
             throw ColumnError(Tr("no column of %1 holds scores only: name the columns with --column",
                                  {inputs.empty() ? std::string("-") : inputs.front().name()}));

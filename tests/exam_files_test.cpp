@@ -425,6 +425,25 @@ TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
 // beside them).
 const std::string kWorkbooks = std::string(TALLIMER_SOURCE_DIR) + "/tests/fixtures/workbook/";
 
+// Columns of numbers that sum or rank the subjects are no subjects, and
+// --verbose says which columns were taken and which passed over, and why.
+TEST_F(ExamFilesTest, TotalsAndRanksAreNoSubjects)
+{
+    Write("t.csv", "学号,姓名,班级,语文,数学,总分,班排,年级排名,总分排名,名次\n"
+                   "1,张三,一班,85,90,175,1,2,2,2\n2,李四,一班,80,70,150,2,3,3,3\n3,王五,二班,95,88,183,1,1,1,1\n");
+    const Outcome outcome = Run({"--subjects", "--group", "班级", "--verbose", "--csv", "t.csv"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "tallimer-report: the subjects: 语文, 数学; passed over: 总分 (a total), 班排 (a rank), "
+                           "年级排名 (a rank), 总分排名 (a total), 名次 (a rank)\n");
+    EXPECT_NE(outcome.out.find("\r\n二班,数学,1,88,"), std::string::npos) << outcome.out;
+    for (const std::string passed : {"总分", "班排", "年级排名", "总分排名", "名次"})
+        EXPECT_EQ(outcome.out.find("班," + passed + ","), std::string::npos) << passed;
+    // A column named is read whatever its name.
+    const Outcome named = Run({"--column", "总分", "--group", "班级", "--csv", "t.csv"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out.find("\r\n一班,2,325,162.5,"), std::string::npos) << named.out;
+}
+
 // A writer ends a workbook's row at its last cell that holds anything: a
 // student with no score in the last subjects has a row shorter than the
 // header, which is blank there, as the sheet's CSV export has it (the
@@ -484,7 +503,8 @@ with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
     };
     const Outcome csv = run("exam.csv");
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_NE(csv.out.find("\"unit\":\"全年级\",\"subject\":\"总分\""), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\"unit\":\"全年级\",\"subject\":\"英语\""), std::string::npos) << csv.out;
+    EXPECT_EQ(csv.out.find("\"subject\":\"总分\""), std::string::npos) << csv.out;
     for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls"}) {
         const Outcome read = run(kWorkbooks + workbook);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
