@@ -135,6 +135,20 @@ wait_for 10 test -s "$work/record.txt" || fail "no record file was written"
 text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
 grep -q '^参考人数：8' <<<"$text" || fail "the record does not hold 8 scores"
 grep -q '^平 均 分：74.0625' <<<"$text" || fail "the record's mean is not 74.0625"
+
+# Typed on without looking at the screen. A stray Tab puts the focus on
+# 清除数据, which right after a save would clear without a question: the
+# score typed then must reach the list all the same.
+sleep 0.3
+xdotool key Tab
+xdotool type --delay 30 "85"
+xdotool key Return
+xdotool key --delay 50 Tab Tab Tab space
+wait_for 10 test "$(grep -c '参考人数' <(iconv -f GBK -t UTF-8 "$work/record.txt"))" = 2 ||
+    fail "the second save did not reach the record file"
+text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
+grep -q '^参考人数：9' <<<"$text" || fail "the score typed after a stray Tab is not in the second block"
+grep -q '^总    分：677.5' <<<"$text" || fail "the second block's total is not 677.5"
 kill -0 $app || fail "the program ended"
-echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; screenshot in $artifacts/smoke.png"
+echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; a score typed after a stray Tab kept; screenshot in $artifacts/smoke.png"
 echo "1 passed, 0 failed"

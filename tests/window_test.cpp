@@ -235,6 +235,20 @@ private:
     QLabel* StatusPanel(int i) const { return Find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i))); }
 
     void Type(const QString& keys) { QTest::keyClicks(Edit1(), keys); }
+    // Keys typed without looking at the screen: each goes to an open popup
+    // if there is one, else to the control that has the window's focus
+    // when it is pressed.
+    QWidget* KeysGoTo() const
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup ? popup : form_->focusWidget();
+    }
+    void TypeBlind(const QString& keys)
+    {
+        for (const QChar c : keys)
+            QTest::keyClick(KeysGoTo(), c.toLatin1());
+        QTest::keyClick(KeysGoTo(), Qt::Key_Return);
+    }
     void Enter() { QTest::keyClick(Edit1(), Qt::Key_Return); }
     void Commit(const QString& score)
     {
@@ -902,6 +916,45 @@ private slots:
         QTest::keyClick(Button2(), Qt::Key_Return);
         QCOMPARE(list->count(), 299);
         QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
+    // A stray Tab, then a score and Enter typed without looking: the
+    // digits go to the entry box and take the focus with them, so the
+    // Enter commits the score instead of pressing the button (right after
+    // a save, 清除数据 would clear without a question).
+    void aScoreTypedAfterAStrayTabReachesTheList_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entered");
+        for (const char* control : {"Button1", "Button2", "Button3", "ListBox1", "FullMarkField"})
+            QTest::newRow(control) << control << false << "85" << "85";
+        QTest::newRow("Button1 right after a save") << "Button1" << true << "85" << "85";
+        QTest::newRow("decimal mark first") << "Button2" << false << ".5" << ".5";
+        QTest::newRow("a minus sign takes the focus, then is dropped") << "Button2" << false << "-7" << "7";
+    }
+
+    void aScoreTypedAfterAStrayTabReachesTheList()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, savedFirst);
+        QFETCH(QString, typed);
+        QFETCH(QString, entered);
+        QTemporaryDir folder;
+        Commit(QStringLiteral("70"));
+        if (savedFirst)
+            SaveTo(folder.path(), QStringLiteral("record.txt"));
+        Find<QWidget>(qPrintable(focused))->setFocus();
+        TypeBlind(typed);
+        QCOMPARE(ListItems(), (QStringList{"70", entered}));
+        QCOMPARE(form_->focusWidget(), Edit1());
+        QCOMPARE(Edit1()->text(), QString());
+        // Enter on a button the focus reached with no digit after it
+        // still presses it.
+        Button2()->setFocus();
+        QTest::keyClick(Button2(), Qt::Key_Return);
+        QCOMPARE(ListItems(), QStringList{"70"});
     }
 
     // After a clear the next class's name comes first, the old one

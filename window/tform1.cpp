@@ -310,13 +310,39 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         RunHandler([this] { Label27Click(); });
         return true;
     }
-    // Enter on a focused button presses it, as Space does.
+    // A score typed after a stray Tab, while a button or the list has the
+    // focus: it goes to the entry box, and the focus with it, so that the
+    // Enter after it commits the score instead of pressing the button.
+    if (key && (qobject_cast<QPushButton*>(watched) || watched == ui_->ListBox1) && IsScoreKey(*key)) {
+        FocusOn(ui_->Edit1);
+        QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        static_cast<quint16>(key->count()));
+        QCoreApplication::sendEvent(ui_->Edit1, &typed);
+        return true;
+    }
+    // Enter on a focused button presses it, as Space does: no digit can
+    // have been typed since the focus reached it, as the digit would have
+    // taken the focus to the entry box.
+    // Enter on a focused button presses it, as Space does: no digit can
+    // have been typed since the focus reached it, as the digit would have
+    // taken the focus to the entry box.
     if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             button->click();
             return true;
         }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::IsScoreKey(const QKeyEvent& event) const
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString text = event.text();
+    if (text.size() != 1)
+        return false;
+    const char32_t key = text[0].unicode();
+    return key == U'-' || (FilterKey(key, sheet_.decimalMark) != 0 && key >= 32);
 }
 
 bool TForm1::Edit1KeyPress(QKeyEvent* event)

@@ -112,6 +112,8 @@ private:
     void ShowFullMark();
     // Asks before scores below 0 or above the full mark join the list;
     // false: they do not.
+    // A digit, the decimal mark or "-": a score being typed.
+    bool IsScoreKey(const QKeyEvent& event) const;
     bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
     void ShowToolTipsFrom(std::size_t from);
 
