@@ -697,8 +697,8 @@ private slots:
         QCOMPARE(ListItems(), kept ? QStringList{"85"} : QStringList{});
         QCOMPARE(Results(), kept ? ResultsOf({"85"}) : ResultsOf({}));
         QCOMPARE(form_->record().lines.size(), 4u);
-        // Cleared: the next unit's name comes first; not: the scores go on.
-        QCOMPARE(form_->focusWidget(), how == "No" ? Edit2() : Edit1());
+        // Cleared or not, the scores go on.
+        QCOMPARE(form_->focusWidget(), Edit1());
     }
 
     void savingThroughTheDialogWritesTheRecordFile()
@@ -957,24 +957,56 @@ private slots:
         QCOMPARE(ListItems(), QStringList{"70"});
     }
 
-    // After a clear the next class's name comes first, the old one
-    // selected so that typing replaces it; Enter goes on to the scores.
-    void aClearMovesOnToTheNextUnitsName()
+    // After a clear the next class's scores are typed straight on: the
+    // first one goes into the list, not into the unit name. The old unit
+    // name is asked about where its reuse would do harm, at the save of
+    // another list; a unit name that is only a number is asked about too.
+    void aClearLeavesTheFocusForTheNextScores()
     {
+        QTemporaryDir folder;
         Edit2()->setText(QStringLiteral("初二(3)班"));
         Commit(QStringLiteral("85"));
-        PressInNextBox(QStringLiteral("&No"));
-        QTest::mouseClick(Button1(), Qt::LeftButton);
+        SaveTo(folder.path(), QStringLiteral("record.txt")); // the first list: nothing asked
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+        QTest::mouseClick(Button1(), Qt::LeftButton); // saved: nothing asked
         QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        TypeBlind(QStringLiteral("78"));
+        QCOMPARE(ListItems(), QStringList{"78"});
+        QCOMPARE(Edit2()->text(), QStringLiteral("初二(3)班"));
+
+        // Saved for the first list, the name is asked about for this one;
+        // 否 leaves it selected to be typed over.
+        auto seen = PressInNextBox(QStringLiteral("否"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("单位名称仍是“初二(3)班”，已用于上一份成绩，仍然保存吗？"));
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+        QVERIFY(!form_->sheet().dataSaved);
         QCOMPARE(form_->focusWidget(), Edit2());
         QCOMPARE(Edit2()->selectedText(), QStringLiteral("初二(3)班"));
         QTest::keyClicks(Edit2(), QStringLiteral("Class 4"));
-        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
         QTest::keyClick(Edit2(), Qt::Key_Return);
         QCOMPARE(form_->focusWidget(), Edit1());
+        QTest::mouseClick(Button3(), Qt::LeftButton); // a new name: nothing asked
+        QCOMPARE(form_->record().lines.size(), 4u + 2u * 22u);
+        // The same list saved again under its name: nothing asked.
         Commit(QStringLiteral("90"));
-        QCOMPARE(ListItems(), QStringList{"90"});
-        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(form_->record().lines.size(), 4u + 3u * 22u);
+
+        // A name that is only a number is most often a score typed into it.
+        Edit2()->setText(QStringLiteral("78"));
+        seen = PressInNextBox(QStringLiteral("否"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("单位名称“78”只是一个数字，它是单位名称吗？仍然保存吗？"));
+        QCOMPARE(form_->record().lines.size(), 4u + 3u * 22u);
+        QCOMPARE(Edit2()->selectedText(), QStringLiteral("78"));
+        seen = PressInNextBox(QStringLiteral("是"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(form_->record().lines.size(), 4u + 4u * 22u);
     }
 
     // The filter drops printable characters only: the editing shortcuts

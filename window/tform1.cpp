@@ -528,23 +528,57 @@ void TForm1::DeleteSelected()
 
 void TForm1::Button1Click()
 {
-    Answer answer = Answer::No;
-    bool saved = true;
+    bool cleared = false;
     RunListCommand([&] {
-        return Clear(sheet_, [&] { return answer = AskSaveFirst(); },
-                     [&] {
-                         Button3Click();
-                         return saved = sheet_.dataSaved;
-                     });
+        const ListChange change = Clear(sheet_, [this] { return AskSaveFirst(); },
+                                        [this] {
+                                            Button3Click();
+                                            return sheet_.dataSaved;
+                                        });
+        cleared = change.kind == ListChange::Kind::Replaced;
+        return change;
     });
-    if (answer == Answer::Cancel || !saved) {
-        FocusOn(ui_->Edit1);
-        return;
+    if (cleared)
+        ++listNumber_; // another list: its unit name is asked about at its save
+    // The next class's scores are typed straight on; a unit name left from
+    // the last class is asked about when it would be saved again.
+    FocusOn(ui_->Edit1);
+}
+
+bool TForm1::UnitNameIsMeant(const QString& unit)
+{
+    const QString name = unit.trimmed();
+    if (name.isEmpty())
+        return true;
+    QString question;
+    const auto used = savedUnits_.find(name);
+    if (used != savedUnits_.end() && used->second != listNumber_) {
+        question = tr("单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？").arg(name);
+    } else {
+        const std::string folded = FoldFullWidth(name.toStdString());
+        if (std::all_of(folded.begin(), folded.end(),
+                        [&](char c) { return (c >= '0' && c <= '9') || c == '.' || c == sheet_.decimalMark; }))
+            question = tr("单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？").arg(name);
     }
-    // The next class comes next: its unit name first, the old one selected
-    // so that typing replaces it.
+    if (question.isEmpty() || Confirm(question, QStringLiteral("UnitNameQuestion")))
+        return true;
     FocusOn(ui_->Edit2);
     ui_->Edit2->selectAll();
+    return false;
+}
+
+bool TForm1::Confirm(const QString& question, const QString& objectName)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
+    box.setObjectName(objectName);
+    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
+    // Asked about a likely slip: Enter, typed without looking, keeps out
+    // of it.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void TForm1::Button3Click()
@@ -552,6 +586,8 @@ void TForm1::Button3Click()
     // The time stamp is taken first, before any dialog.
     const ReportBlock block = MakeReportBlock(sheet_.results, ui_->Edit2->text().toStdString(),
                                               FormatTimeStamp(clock_(), settings_), BandRule(sheet_.fullMark));
+    if (!UnitNameIsMeant(ui_->Edit2->text()))
+        return;
     SaveOutcome outcome = SaveOutcome::Cancelled;
     try {
         outcome = SaveResults(record_, {&block, 1},
@@ -565,6 +601,8 @@ void TForm1::Button3Click()
     if (outcome != SaveOutcome::Saved)
         return;
     MarkSaved(sheet_);
+    if (const QString unit = ui_->Edit2->text().trimmed(); !unit.isEmpty())
+        savedUnits_[unit] = listNumber_;
     const QString path = QString::fromStdString(record_.recordFileName);
     statusBar_->ShowSavedTo(QFileInfo(path).fileName());
     ui_->Button3->setToolTip(tr("保存数据：追加到 %1").arg(QDir::toNativeSeparators(path)));

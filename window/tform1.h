@@ -26,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,12 @@ private:
     // false: they do not.
     // A digit, the decimal mark or "-": a score being typed.
     bool IsScoreKey(const QKeyEvent& event) const;
+    // Before a save: a unit name already saved for another list in this
+    // run (left from the last class), or one that is only a number (a score
+    // typed into it), is asked about; false: not saved, the name selected.
+    bool UnitNameIsMeant(const QString& unit);
+    // A question with 是 and 否 (the default); true for 是.
+    bool Confirm(const QString& question, const QString& objectName);
     bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
     void ShowToolTipsFrom(std::size_t from);
 
@@ -155,4 +162,8 @@ private:
     QString journalFolder_;
     std::unique_ptr<tallimer::Journal> journal_;
     bool shownBefore_ = false;
+    // Which list of the run is on the sheet (a clear starts the next), and
+    // the list each unit name was last saved for.
+    int listNumber_ = 0;
+    std::map<QString, int> savedUnits_;
 };

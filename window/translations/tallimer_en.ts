@@ -150,6 +150,14 @@
             <numerusform>%n more lists of unsaved scores</numerusform>
         </translation>
     </message>
+    <message>
+        <source>单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？</source>
+        <translation>The unit name is still “%1”, already used for the previous scores. Save all the same?</translation>
+    </message>
+    <message>
+        <source>单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？</source>
+        <translation>The unit name “%1” is only a number. Is it meant as the unit name? Save all the same?</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
