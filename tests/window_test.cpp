@@ -618,9 +618,13 @@ private slots:
         QCOMPARE(Results(), ResultsOf({"60", "80"}));
         QCOMPARE(form_->focusWidget(), Edit1());
 
+        // Take back undoes the deletion, then the scores typed last.
         QTest::mouseClick(Button2(), Qt::LeftButton);
-        QCOMPARE(ListItems(), QStringList{"60"});
-        QCOMPARE(Results(), ResultsOf({"60"}));
+        QCOMPARE(ListItems(), (QStringList{"60", "70", "80"}));
+        QCOMPARE(Results(), ResultsOf({"60", "70", "80"}));
+        QTest::mouseClick(Button2(), Qt::LeftButton);
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        QCOMPARE(Results(), ResultsOf({"60", "70"}));
     }
 
     void deletingTheFirstScoreTakesTheFirstRow()
@@ -911,10 +915,12 @@ private slots:
         QCOMPARE(list->item(1)->text(), QStringLiteral("2"));
         QCOMPARE(form_->sheet().items.size(), 300u);
 
-        // Enter on a focused button presses it.
+        // Enter on a focused button presses it: 撤销最近 brings the
+        // deleted score back to its place.
         Button2()->setFocus();
         QTest::keyClick(Button2(), Qt::Key_Return);
-        QCOMPARE(list->count(), 299);
+        QCOMPARE(list->count(), 301);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("1"));
         QCOMPARE(form_->focusWidget(), Edit1());
     }
 
@@ -1173,6 +1179,75 @@ private slots:
         QCOMPARE(Results(), ResultsOf({"60", "70"}));
         QTest::mouseClick(Button2(), Qt::LeftButton);
         QCOMPARE(ListItems(), QStringList{"60"});
+    }
+
+    // 撤销最近 (and Ctrl+Z outside the entry box) takes back the last
+    // change, whatever it was, and goes further back when repeated; the
+    // status bar says what it took back.
+    void undoTakesBackEveryChangeInTurn()
+    {
+        for (const char* score : {"60", "70", "80", "100"})
+            Commit(QString::fromLatin1(score));
+        const QStringList four{"60", "70", "80", "100"};
+        QListWidget* list = ListBox1();
+        const auto undo = [&](const QString& said, const QStringList& items) {
+            QTest::mouseClick(Button2(), Qt::LeftButton);
+            QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已撤销：") + said);
+            QCOMPARE(ListItems(), items);
+            std::vector<std::string> model;
+            for (const QString& item : items)
+                model.push_back(item.toStdString());
+            QCOMPARE(form_->sheet().items, model);
+            QCOMPARE(Results(), ResultsOf(model, form_->sheet().fullMark));
+            QCOMPARE(form_->focusWidget(), Edit1());
+        };
+
+        // A deletion, by double click and by Delete: the score returns to
+        // its place.
+        const QRect last = list->visualItemRect(list->item(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(ListItems(), (QStringList{"60", "70", "80"}));
+        undo(QStringLiteral("删除 100"), four);
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(ListItems(), (QStringList{"60", "80", "100"}));
+        undo(QStringLiteral("删除 70"), four);
+
+        // A whole paste at once.
+        QString column;
+        for (int i = 1; i <= 40; ++i)
+            column += QString::number(i) + u'\n';
+        Paste(column);
+        QCOMPARE(ListBox1()->count(), 44);
+        undo(QStringLiteral("粘贴的 40 个成绩"), four);
+
+        // A full-mark change, then a clear.
+        form_->SetFullMark(120);
+        undo(QStringLiteral("满分改为 120"), four);
+        ShowsTheFullMark(100);
+        PressInNextBox(QStringLiteral("&No"));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(ListBox1()->count(), 0);
+        undo(QStringLiteral("清除 4 个成绩"), four);
+
+        // Further back: the typed scores, newest first, by Ctrl+Z outside
+        // the entry box too.
+        undo(QStringLiteral("录入 100"), QStringList{"60", "70", "80"});
+        QApplication::setActiveWindow(form_.get()); // as the window manager does after the question
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        // In the entry box Ctrl+Z undoes its typing alone.
+        Type(QStringLiteral("5"));
+        QTest::keyClick(Edit1(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Edit1()->text(), QString());
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        undo(QStringLiteral("录入 70"), QStringList{"60"});
+        undo(QStringLiteral("录入 60"), QStringList{});
+        QTest::mouseClick(Button2(), Qt::LeftButton); // nothing left to take back
+        QCOMPARE(ListBox1()->count(), 0);
     }
 
     void aSaveSaysWhereTheRecordWentAndIsRemembered()

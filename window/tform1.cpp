@@ -169,7 +169,7 @@ void TForm1::SetUpAccessibility()
         {ui_->ListBox1, QT_TR_NOOP("成绩列表"), nullptr},
         {ui_->Button1, QT_TR_NOOP("清除数据"),
          QT_TR_NOOP("清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复")},
-        {ui_->Button2, QT_TR_NOOP("撤销最近"), QT_TR_NOOP("删除最后录入的成绩")},
+        {ui_->Button2, QT_TR_NOOP("撤销最近"), QT_TR_NOOP("撤销最近一次改动（录入、粘贴、删除、清除或满分），再按一次撤销更早的（Ctrl+Z）")},
         {ui_->Button3, QT_TR_NOOP("保存数据"), QT_TR_NOOP("把当前统计结果追加到记录文件")},
         {ui_->GroupBox1, QT_TR_NOOP("统计结果"), nullptr},
         {ui_->Panel1, QT_TR_NOOP("使用说明"), nullptr},
@@ -236,6 +236,10 @@ void TForm1::SetUpConnections()
     connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     QPushButton* fullMark = statusBar_->fullMarkField();
     connect(fullMark, &QPushButton::clicked, this, [this] { RunHandler([this] { ChooseFullMark(); }); });
+    // Ctrl+Z outside a text box takes back the last change, as 撤销最近
+    // does; in the entry box and the unit name it undoes their typing.
+    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    connect(undoKey, &QShortcut::activated, this, [this] { RunHandler([this] { Button2Click(); }); });
     auto* fullMarkKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
     connect(fullMarkKey, &QShortcut::activated, this, [this, fullMark] {
         fullMark->setFocus();
@@ -320,9 +324,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::sendEvent(ui_->Edit1, &typed);
         return true;
     }
-    // Enter on a focused button presses it, as Space does: no digit can
-    // have been typed since the focus reached it, as the digit would have
-    // taken the focus to the entry box.
     // Enter on a focused button presses it, as Space does: no digit can
     // have been typed since the focus reached it, as the digit would have
     // taken the focus to the entry box.
@@ -484,10 +485,7 @@ void TForm1::ChooseFullMark()
 
 void TForm1::SetFullMark(int fullMark)
 {
-    RunListCommand([&] {
-        tallimer::SetFullMark(sheet_, fullMark);
-        return ListChange{};
-    });
+    RunListCommand([&] { return ChangeFullMark(sheet_, fullMark); });
     ShowFullMark();
     Settings().setValue(kFullMarkKey, sheet_.fullMark);
 }
@@ -508,8 +506,34 @@ void TForm1::ShowEditMenu(const QPoint& at)
 
 void TForm1::Button2Click()
 {
-    RunListCommand([this] { return TakeBack(sheet_); });
+    std::optional<UndoStep> undone;
+    RunListCommand([&] { return Undo(sheet_, &undone); });
     FocusOn(ui_->Edit1);
+    if (!undone)
+        return;
+    const auto first = [&] { return undone->items.empty() ? QString() : QString::fromStdString(undone->items.front()); };
+    QString what;
+    switch (undone->kind) {
+    case UndoStep::Kind::Typed:
+        what = tr("录入 %1").arg(first());
+        break;
+    case UndoStep::Kind::Pasted:
+        what = tr("粘贴的 %n 个成绩", nullptr, Count(undone->items.size()));
+        break;
+    case UndoStep::Kind::Deleted:
+        what = tr("删除 %1").arg(first());
+        break;
+    case UndoStep::Kind::Cleared:
+        what = tr("清除 %n 个成绩", nullptr, Count(undone->items.size()));
+        --listNumber_; // the list of before the clear is back
+        break;
+    case UndoStep::Kind::FullMark:
+        what = tr("满分改为 %1").arg(undone->count);
+        ShowFullMark();
+        Settings().setValue(kFullMarkKey, sheet_.fullMark);
+        break;
+    }
+    statusBar_->ShowMessage(tr("已撤销：%1").arg(what));
 }
 
 void TForm1::ListBox1DblClick()
@@ -709,7 +733,14 @@ void TForm1::ShowListChange(const ListChange& change)
         addFrom(change.index);
         break;
     case ListChange::Kind::Removed:
-        delete list->takeItem(static_cast<int>(change.index));
+        for (std::size_t i = 0; i < change.count; ++i)
+            delete list->takeItem(static_cast<int>(change.index));
+        break;
+    case ListChange::Kind::Inserted:
+        list->insertItem(static_cast<int>(change.index), QString::fromStdString(items[change.index]));
+        ShowToolTipsFrom(change.index);
+        list->setCurrentRow(static_cast<int>(change.index));
+        list->scrollToItem(list->item(static_cast<int>(change.index)));
         break;
     case ListChange::Kind::Replaced:
         list->clear();

@@ -36,8 +36,8 @@
         <translation>Take back last</translation>
     </message>
     <message>
-        <source>删除最后录入的成绩</source>
-        <translation>Deletes the score typed last</translation>
+        <source>撤销最近一次改动（录入、粘贴、删除、清除或满分），再按一次撤销更早的（Ctrl+Z）</source>
+        <translation>Takes back the last change (a typed score, a paste, a deletion, a clear or the full mark); press it again to go further back (Ctrl+Z)</translation>
     </message>
     <message>
         <source>保存数据</source>
@@ -157,6 +157,36 @@
     <message>
         <source>单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？</source>
         <translation>The unit name “%1” is only a number. Is it meant as the unit name? Save all the same?</translation>
+    </message>
+    <message>
+        <source>录入 %1</source>
+        <translation>typed %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>粘贴的 %n 个成绩</source>
+        <translation>
+            <numerusform>%n pasted score</numerusform>
+            <numerusform>%n pasted scores</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>删除 %1</source>
+        <translation>deleted %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>清除 %n 个成绩</source>
+        <translation>
+            <numerusform>clear of %n score</numerusform>
+            <numerusform>clear of %n scores</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>满分改为 %1</source>
+        <translation>full mark set to %1</translation>
+    </message>
+    <message>
+        <source>已撤销：%1</source>
+        <translation>Taken back: %1</translation>
     </message>
 </context>
 <context>
