@@ -143,12 +143,17 @@ sleep 0.3
 xdotool key Tab
 xdotool type --delay 30 "85"
 xdotool key Return
+# What a Chinese input method types in Chinese punctuation mode: full-width
+# digits and "。" as the decimal point, here as real key events.
+LC_ALL=C.UTF-8 xdotool type --delay 30 "８７。５" # xdotool reads its text in the locale's encoding
+xdotool key Return
 xdotool key --delay 50 Tab Tab Tab space
 wait_for 10 test "$(grep -c '参考人数' <(iconv -f GBK -t UTF-8 "$work/record.txt"))" = 2 ||
     fail "the second save did not reach the record file"
 text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
-grep -q '^参考人数：9' <<<"$text" || fail "the score typed after a stray Tab is not in the second block"
-grep -q '^总    分：677.5' <<<"$text" || fail "the second block's total is not 677.5"
+grep -q '^参考人数：10' <<<"$text" || fail "the second block does not hold 10 scores"
+grep -q '^总    分：765[[:space:]]*$' <<<"$text" ||
+    fail "the second block's total is not 765: a score after a stray Tab or 87。5 typed full-width went astray"
 kill -0 $app || fail "the program ended"
-echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; a score typed after a stray Tab kept; screenshot in $artifacts/smoke.png"
+echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; a score typed after a stray Tab and one typed full-width kept; screenshot in $artifacts/smoke.png"
 echo "1 passed, 0 failed"

@@ -1039,6 +1039,53 @@ private slots:
         QCOMPARE(ListBox1()->count(), 0);
     }
 
+    // What a Chinese input method commits in Chinese punctuation mode:
+    // full-width digits, "．", "。" as the decimal mark and "－" count as
+    // their ASCII forms, whether they come as key events, as an input
+    // method's commit, or pasted; what the entry filter drops stays
+    // dropped.
+    void chineseInputIsReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("entry");
+        for (const char* how : {"keys", "input method", "paste"}) {
+            const QString name = QString::fromLatin1(how);
+            QTest::newRow(qPrintable(name + ": 87。5")) << name << false << "８７。５" << "87.5";
+            QTest::newRow(qPrintable(name + ": 9。5")) << name << false << "９。５" << "9.5";
+            QTest::newRow(qPrintable(name + ": ．5")) << name << false << "．５" << ".5";
+            QTest::newRow(qPrintable(name + ": 87。5, comma mark")) << name << true << "８７。５" << "87,5";
+        }
+        QTest::newRow("keys: － and letters dropped") << "keys" << false << "－８Ａ５" << "85";
+        QTest::newRow("input method: － and letters dropped") << "input method" << false << "－８Ａ５" << "85";
+    }
+
+    void chineseInputIsReadAsTyped()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, comma);
+        QFETCH(QString, text);
+        QFETCH(QString, entry);
+        if (comma)
+            NewForm(CommaSettings);
+        if (how == QStringLiteral("keys")) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, Edit1(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        } else if (how == QStringLiteral("input method")) {
+            QInputMethodEvent composing(text, {});
+            QCoreApplication::sendEvent(Edit1(), &composing);
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(Edit1(), &commit);
+        } else {
+            Paste(text);
+        }
+        QCOMPARE(Edit1()->text(), entry);
+        Enter(); // 9.5 is no score above the full mark: nothing is asked
+        QCOMPARE(ListItems(), QStringList{entry});
+    }
+
     // Every way of pasting reads the paste by the same rules.
     void everyPasteFollowsTheSameRules()
     {

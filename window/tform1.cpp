@@ -265,12 +265,19 @@ void TForm1::SetUpConnections()
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3,
                                                            fullMark})
         watched->installEventFilter(this);
-    ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false); // composed text would skip the filter
+    // A Chinese input method may stay on while the scores are typed: its
+    // commits go through the filter (Edit1InputMethod).
+    ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == ui_->Edit1 && event->type() == QEvent::InputMethod && !forwarding_) {
+        bool consumed = false;
+        RunHandler([&] { consumed = Edit1InputMethod(static_cast<QInputMethodEvent*>(event)); });
+        return consumed;
+    }
     if (watched == ui_->Edit1 && key) {
         if (key->matches(QKeySequence::Paste)) {
             RunHandler([this] { PasteScores(QClipboard::Clipboard); });
@@ -339,11 +346,16 @@ bool TForm1::IsScoreKey(const QKeyEvent& event) const
 {
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
-    const QString text = event.text();
+    const QString text = Folded(event.text());
     if (text.size() != 1)
         return false;
     const char32_t key = text[0].unicode();
     return key == U'-' || (FilterKey(key, sheet_.decimalMark) != 0 && key >= 32);
+}
+
+QString TForm1::Folded(const QString& typed) const
+{
+    return QString::fromStdString(FoldFullWidth(typed.toStdString(), sheet_.decimalMark));
 }
 
 bool TForm1::Edit1KeyPress(QKeyEvent* event)
@@ -360,7 +372,10 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         return false; // a shortcut, whatever character the platform gives it
     if (text.size() != 1)
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-    const char32_t key = text[0].unicode();
+    // A full-width digit or point (a Chinese input method's) is typed as
+    // its ASCII form.
+    const QString folded = Folded(text);
+    const char32_t key = folded[0].unicode();
     const char32_t becomes = FilterKey(key, sheet_.decimalMark);
     if (becomes == 0)
         return text[0].isPrint();
@@ -384,11 +399,32 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         ui_->Edit1->setText(QString::fromStdString(entry));
         return true;
     }
-    if (becomes != key) {
+    if (becomes != text[0].unicode()) {
         ui_->Edit1->insert(QString(QChar(static_cast<char16_t>(becomes))));
         return true;
     }
     return false;
+}
+
+bool TForm1::Edit1InputMethod(QInputMethodEvent* event)
+{
+    // The commit string goes through the entry filter as typed keys do;
+    // the text being composed is shown as the input method gives it.
+    const QString commit = event->commitString();
+    QString kept;
+    for (const QChar c : Folded(commit)) {
+        const char32_t becomes = FilterKey(c.unicode(), sheet_.decimalMark);
+        if (becomes >= 32)
+            kept += QChar(static_cast<char16_t>(becomes));
+    }
+    if (kept == commit)
+        return false;
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    forwarding_ = true;
+    QCoreApplication::sendEvent(ui_->Edit1, &filtered);
+    forwarding_ = false;
+    return true;
 }
 
 void TForm1::PasteScores(QClipboard::Mode mode)

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
@@ -115,6 +116,11 @@ private:
     // false: they do not.
     // A digit, the decimal mark or "-": a score being typed.
     bool IsScoreKey(const QKeyEvent& event) const;
+    // Full-width digits and points as ASCII, the points as the decimal mark.
+    QString Folded(const QString& typed) const;
+    // An input method's commit into the entry box, filtered as typed keys
+    // are; true: it was replaced by its filtered form.
+    bool Edit1InputMethod(QInputMethodEvent* event);
     // Before a save: a unit name already saved for another list in this
     // run (left from the last class), or one that is only a number (a score
     // typed into it), is asked about; false: not saved, the name selected.
@@ -162,6 +168,7 @@ private:
     QString journalFolder_;
     std::unique_ptr<tallimer::Journal> journal_;
     bool shownBefore_ = false;
+    bool forwarding_ = false; // a filtered input-method commit on its way to the entry box
     // Which list of the run is on the sheet (a clear starts the next), and
     // the list each unit name was last saved for.
     int listNumber_ = 0;
