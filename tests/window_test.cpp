@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
@@ -743,6 +744,53 @@ private slots:
         QTest::mouseClick(Button1(), Qt::LeftButton);
         QCOMPARE(ListBox1()->count(), 0);
         QCOMPARE(QFileInfo(path).size(), bytes.size());
+    }
+
+    // At the first save a typed name that matches an existing file brings
+    // up the dialog's name completion; once the dialog has closed none of
+    // it may stay over the form, or the next digit typed would go to it.
+    void theSaveDialogLeavesNothingBehind()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+        }
+        Commit(QStringLiteral("70"));
+        // Cancelled, the dialog leaves the focus where the scores go.
+        WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        bool completed = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QApplication::setActiveWindow(dialog); // as the window manager does
+            name->setFocus();
+            // The folder is read in the background; the completion shows
+            // once it is, at the next key.
+            QTest::keyClicks(name, QStringLiteral("rec"));
+            const bool read = QTest::qWaitFor([&] { return name->completer()->completionCount() > 0; }, 5000);
+            QVERIFY(read);
+            for (const QChar c : QStringLiteral("ord.txt")) {
+                QWidget* popup = QApplication::activePopupWidget();
+                completed = completed || popup;
+                QTest::keyClick(popup ? popup : name, c.toLatin1());
+            }
+            QWidget* popup = QApplication::activePopupWidget();
+            completed = completed || popup;
+            QTest::keyClick(popup ? popup : name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(completed);
+        QCOMPARE(QString::fromStdString(form_->record().recordFileName), path);
+        QTest::qWait(200); // a completion the folder's reading would bring back late
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        TypeBlind(QStringLiteral("85"));
+        TypeBlind(QStringLiteral("77"));
+        QCOMPARE(ListItems(), (QStringList{"70", "85", "77"}));
     }
 
     void aFailingSaveShowsTheErrorAndAsksAgainNextTime()

@@ -822,7 +822,10 @@ void TForm1::KeepJournal(const ListChange& change, const std::string& unit, bool
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 {
-    return saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
+    std::optional<std::string> path = saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
+    // However the dialog was left, the next key typed is a score.
+    FocusOn(ui_->Edit1);
+    return path;
 }
 
 Answer TForm1::AskSaveFirst()
