@@ -820,7 +820,7 @@ private slots:
         std::signal(SIGXFSZ, previous);
 
         QVERIFY(seen && seen->seen);
-        QCOMPARE(seen->text, QStringLiteral("Stream write error."));
+        QCOMPARE(seen->text, QStringLiteral("Stream write error.\n这次的成绩已留在记录中，下次保存时写入记录文件。"));
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -829,7 +829,8 @@ private slots:
         QCOMPARE(Memo1()->toPlainText().split(u'\n').size(), 4 + 22);
 
         // The next save asks again, starting from the failed file, and writes
-        // the stranded block with the new one.
+        // the stranded block with the new one of the changed list.
+        Commit(QStringLiteral("90"));
         bool askedAgain = false;
         WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
             askedAgain = true;
@@ -843,6 +844,69 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 4 + 2 * 22);
+    }
+
+    // A save that failed leaves its block in the record for the next save.
+    // When nothing it was made from has changed since, the next save writes
+    // that block alone: two failed tries and a good one are one save.
+    void aFailedSaveIsRecordedOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("nothing changed") << "" << 1;
+        QTest::newRow("a score added") << "score" << 2;
+        QTest::newRow("the unit renamed") << "unit" << 2;
+        QTest::newRow("the full mark changed") << "full mark" << 2;
+    }
+
+    void aFailedSaveIsRecordedOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, blocks);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        Edit2()->setText(QStringLiteral("一班"));
+        Commit(QStringLiteral("85"));
+        // Twice, a file-size limit makes the write fail part-way, as a full
+        // disk does.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<SeenBox> seen;
+            WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+                seen = PressInNextBox(QString());
+                dialog->setDirectory(folder.path());
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral("record.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            QTest::mouseClick(Button3(), Qt::LeftButton);
+            QVERIFY(seen && seen->seen);
+            QVERIFY(seen->text.endsWith(QStringLiteral("这次的成绩已留在记录中，下次保存时写入记录文件。")));
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+
+        if (change == QStringLiteral("score"))
+            Commit(QStringLiteral("90"));
+        else if (change == QStringLiteral("unit"))
+            Edit2()->setText(QStringLiteral("二班"));
+        else if (change == QStringLiteral("full mark"))
+            form_->SetFullMark(120);
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(form_->sheet().dataSaved);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 4 + blocks * 22);
+        QCOMPARE(form_->record().lines.size(), 4u + static_cast<std::size_t>(blocks) * 22u);
     }
 
     void theStatusClock_data()

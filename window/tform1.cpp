@@ -648,18 +648,27 @@ void TForm1::Button3Click()
                                               FormatTimeStamp(clock_(), settings_), BandRule(sheet_.fullMark));
     if (!UnitNameIsMeant(ui_->Edit2->text()))
         return;
+    // A block a failed save left in the record is written by the next save.
+    // When neither the list, the unit name nor the full mark has changed
+    // since, it already says what this save would: it is written alone, so
+    // that one save is not recorded twice.
+    const SavedState now{sheet_.items, ui_->Edit2->text().toStdString(), sheet_.fullMark};
+    const bool strandedAlone = stranded_ && *stranded_ == now;
     SaveOutcome outcome = SaveOutcome::Cancelled;
     try {
-        outcome = SaveResults(record_, {&block, 1},
+        outcome = SaveResults(record_, strandedAlone ? std::span<const ReportBlock>() : std::span(&block, 1),
                               [this](const std::string& startFrom) { return AskFileName(startFrom); });
-    } catch (...) {
+    } catch (const std::exception& e) {
         ShowRecord();
         statusBar_->ClearSavedTo();
-        throw;
+        stranded_ = now;
+        ShowErrorBox(QString::fromStdString(e.what()), tr("这次的成绩已留在记录中，下次保存时写入记录文件。"));
+        return;
     }
     ShowRecord();
     if (outcome != SaveOutcome::Saved)
         return;
+    stranded_.reset();
     MarkSaved(sheet_);
     if (const QString unit = ui_->Edit2->text().trimmed(); !unit.isEmpty())
         savedUnits_[unit] = listNumber_;

@@ -172,5 +172,14 @@ private:
     // Which list of the run is on the sheet (a clear starts the next), and
     // the list each unit name was last saved for.
     int listNumber_ = 0;
+    // What a save that failed was made from: its block waits in the record
+    // for the next save.
+    struct SavedState {
+        std::vector<std::string> items;
+        std::string unit;
+        int fullMark = 0;
+        bool operator==(const SavedState&) const = default;
+    };
+    std::optional<SavedState> stranded_;
     std::map<QString, int> savedUnits_;
 };

@@ -188,6 +188,10 @@
         <source>已撤销：%1</source>
         <translation>Taken back: %1</translation>
     </message>
+    <message>
+        <source>这次的成绩已留在记录中，下次保存时写入记录文件。</source>
+        <translation>These results stay in the record; the next save writes them to the record file.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
