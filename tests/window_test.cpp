@@ -47,6 +47,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstring>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <sys/mount.h>
@@ -909,6 +910,35 @@ private slots:
         QCOMPARE(form_->record().lines.size(), 4u + static_cast<std::size_t>(blocks) * 22u);
     }
 
+    // A lower full mark than scores in the list is asked about first, as a
+    // typed score above the full mark is.
+    void aLowerFullMarkIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<QString>("answer"); // empty: nothing asked
+        QTest::addColumn<int>("becomes");
+        QTest::newRow("75, 否") << 75 << "否" << 100;
+        QTest::newRow("75, 是") << 75 << "是" << 75;
+        QTest::newRow("above every score") << 95 << "" << 95;
+        QTest::newRow("higher") << 150 << "" << 150;
+    }
+
+    void aLowerFullMarkIsAskedAbout()
+    {
+        QFETCH(int, mark);
+        QFETCH(QString, answer);
+        QFETCH(int, becomes);
+        for (const char* score : {"80", "90", "60", "76.5"})
+            Commit(QString::fromLatin1(score));
+        std::shared_ptr<SeenBox> seen = answer.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(answer);
+        form_->SetFullMark(mark);
+        QCOMPARE(seen->seen, !answer.isEmpty());
+        if (seen->seen)
+            QCOMPARE(seen->text, QStringLiteral("列表中有 3 个成绩超过满分 75，仍然改为 75 吗？"));
+        ShowsTheFullMark(becomes);
+        QCOMPARE(Results(), ResultsOf({"80", "90", "60", "76.5"}, becomes));
+    }
+
     void theStatusClock_data()
     {
         QTest::addColumn<int>("year");
@@ -1759,8 +1789,11 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         ChooseInNextMenu(QStringLiteral("其他…"));
+        // 140 and 95 are above 75: asked first.
+        auto lower = PressInNextBox(QStringLiteral("是"));
         FullMarkField()->setFocus();
         QTest::keyClick(FullMarkField(), Qt::Key_Return);
+        QVERIFY(lower->seen);
         ShowsTheFullMark(75);
         QCOMPARE(Results(), ResultsOf({"140", "95", "60"}, 75));
 
@@ -1775,9 +1808,12 @@ private slots:
         Commit(QStringLiteral("110"));
         QCOMPARE(Results(), ResultsOf({"110"}, 120));
 
-        // Back at 100, the form is the form it always was.
+        // Back at 100, the form is the form it always was (110 above it
+        // is asked about first).
         ChooseInNextMenu(QStringLiteral("100"));
+        lower = PressInNextBox(QStringLiteral("是"));
         QTest::mouseClick(FullMarkField(), Qt::LeftButton);
+        QVERIFY(lower->seen);
         ShowsTheFullMark(100);
         QCOMPARE(Find<QLabel>("Label7")->geometry(), QRect(29, 336, 75, Find<QLabel>("Label7")->height()));
         QCOMPARE(Results(), ResultsOf({"110"}));
@@ -2143,6 +2179,11 @@ int JournalChild(const QString& folder, const QStringList& steps)
             QTest::keyClick(list, Qt::Key_Delete);
         } else if (step.startsWith(QStringLiteral("fullmark="))) {
             const QString mark = step.mid(9);
+            // A mark below a score of the list is asked about first.
+            const std::vector<std::string>& items = form.sheet().items;
+            if (std::any_of(items.begin(), items.end(),
+                            [&](const std::string& item) { return std::stod(item) > mark.toDouble(); }))
+                PressInNextBox(QStringLiteral("是"));
             auto* field = form.findChild<QPushButton*>(QStringLiteral("FullMarkField"));
             if (mark == QStringLiteral("100") || mark == QStringLiteral("120") || mark == QStringLiteral("150")) {
                 ChooseInNextMenu(mark);

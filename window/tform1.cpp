@@ -521,6 +521,21 @@ void TForm1::ChooseFullMark()
 
 void TForm1::SetFullMark(int fullMark)
 {
+    // Scores above a lower full mark would count past its top band, as a
+    // typed score above it would: it is asked first, as that score is.
+    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark) {
+        std::vector<PastedCell> cells;
+        cells.reserve(sheet_.items.size());
+        for (const std::string& item : sheet_.items)
+            cells.push_back({item, 1, 1});
+        std::size_t above = 0;
+        for (const OutOfRangeScore& score : ScoresOutOfRange(cells, fullMark, sheet_.decimalMark))
+            above += score.below ? 0 : 1;
+        if (above > 0 &&
+            !Confirm(tr("列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？", nullptr, Count(above)).arg(fullMark),
+                     QStringLiteral("FullMarkQuestion")))
+            return;
+    }
     RunListCommand([&] { return ChangeFullMark(sheet_, fullMark); });
     ShowFullMark();
     Settings().setValue(kFullMarkKey, sheet_.fullMark);

@@ -188,6 +188,13 @@
         <source>已撤销：%1</source>
         <translation>Taken back: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？</source>
+        <translation>
+            <numerusform>%n score in the list is above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
+            <numerusform>%n scores in the list are above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
+        </translation>
+    </message>
     <message>
         <source>这次的成绩已留在记录中，下次保存时写入记录文件。</source>
         <translation>These results stay in the record; the next save writes them to the record file.</translation>
