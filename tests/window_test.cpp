@@ -847,6 +847,59 @@ private slots:
         QCOMPARE(file.readAll().count("\r\n"), 4 + 2 * 22);
     }
 
+    // A file that is no record file, chosen at the first save, would get
+    // GBK blocks after its own text and be readable in no encoding: it is
+    // asked about first, naming why.
+    void aFileThatIsNoRecordFileIsAskedAbout_data()
+    {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("why"); // empty: nothing asked
+        QTest::addColumn<QString>("answer");
+        const std::vector<std::string> header = RecordHeader();
+        std::vector<std::string> record = header;
+        const ReportBlock block = MakeReportBlock({}, "一班", "2010-7-5 8:03:09");
+        record.insert(record.end(), block.begin(), block.end());
+        const QByteArray recordFile = QByteArray::fromStdString(RecordFileBytes(record));
+        const QByteArray utf8 = QStringLiteral("姓名\t成绩\n张三\t85\n").toUtf8();
+        const QByteArray notes = QByteArray::fromStdString(EncodeGbk("初二(3)班 期中\r\n"));
+        const QString utf8Why = QStringLiteral("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
+        const QString endWhy = QStringLiteral("它不以成绩记录块结尾");
+        QTest::newRow("a record file") << recordFile << "" << "";
+        QTest::newRow("an empty file") << QByteArray() << "" << "";
+        QTest::newRow("UTF-8 text, 否") << utf8 << utf8Why << "否";
+        QTest::newRow("UTF-8 text, 是") << utf8 << utf8Why << "是";
+        QTest::newRow("GBK text without a block, 否") << notes << endWhy << "否";
+        QTest::newRow("a record file cut short, 是") << recordFile.left(recordFile.size() - 2) << endWhy << "是";
+    }
+
+    void aFileThatIsNoRecordFileIsAskedAbout()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QString, why);
+        QFETCH(QString, answer);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write(held);
+        }
+        Commit(QStringLiteral("85"));
+        std::shared_ptr<SeenBox> seen = why.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(answer);
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QCOMPARE(seen->seen, !why.isEmpty());
+        if (seen->seen)
+            QCOMPARE(seen->text, QStringLiteral("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？").arg(path, why));
+        const bool appended = answer != QStringLiteral("否");
+        QCOMPARE(form_->sheet().dataSaved, appended);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY(after.startsWith(held));
+        QCOMPARE(after.count("\r\n") - held.count("\r\n"), appended ? 4 + 22 : 0);
+        QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
     // A save that failed leaves its block in the record for the next save.
     // When nothing it was made from has changed since, the next save writes
     // that block alone: two failed tries and a good one are one save.

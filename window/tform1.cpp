@@ -2,6 +2,8 @@
 
 #include "base/build_settings.h"
 #include "base/errors.h"
+#include "base/gbk.h"
+#include "base/utf8.h"
 #include "sheet/paste.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
@@ -849,7 +851,35 @@ std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
     std::optional<std::string> path = saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
     // However the dialog was left, the next key typed is a score.
     FocusOn(ui_->Edit1);
+    // The blocks are appended to a file chosen here as GBK text: appended
+    // to a file of another kind they would leave it readable in no
+    // encoding. Such a file is asked about first, naming why.
+    if (path) {
+        const QString why = WhyNotARecordFile(QString::fromStdString(*path));
+        if (!why.isEmpty() &&
+            !Confirm(tr("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？")
+                         .arg(QDir::toNativeSeparators(QString::fromStdString(*path)), why),
+                     QStringLiteral("NotARecordFileQuestion")))
+            return std::nullopt;
+    }
     return path;
+}
+
+QString TForm1::WhyNotARecordFile(const QString& path) const
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return {}; // a new file, or one the save will report on
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Every save ends the file with a block, whose last lines are its rule
+    // and an empty line.
+    static const std::string blockEnd = EncodeGbk("————————————————\r\n\r\n");
+    if (text.ends_with(blockEnd))
+        return {};
+    if (IsUtf8(text) && HasNonAscii(text))
+        return tr("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
+    return tr("它不以成绩记录块结尾");
 }
 
 Answer TForm1::AskSaveFirst()

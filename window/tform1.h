@@ -144,6 +144,10 @@ private:
     void FocusOn(QWidget* control);
     void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
+    // Why an existing file is no record file (UTF-8 text, or text that does
+    // not end in a record block); empty for a record file, an empty file or
+    // none at all.
+    QString WhyNotARecordFile(const QString& path) const;
     tallimer::Answer AskSaveFirst();
 
     std::unique_ptr<Ui::TForm1> ui_;

@@ -199,6 +199,18 @@
         <source>这次的成绩已留在记录中，下次保存时写入记录文件。</source>
         <translation>These results stay in the record; the next save writes them to the record file.</translation>
     </message>
+    <message>
+        <source>“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？</source>
+        <translation>“%1” is not a record file: %2. Append the results to its end all the same?</translation>
+    </message>
+    <message>
+        <source>它是 UTF-8 编码的文本，记录文件是 GBK 编码</source>
+        <translation>it is UTF-8 text, and record files are GBK</translation>
+    </message>
+    <message>
+        <source>它不以成绩记录块结尾</source>
+        <translation>it does not end in a block of results</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
