@@ -900,6 +900,58 @@ private slots:
         QCOMPARE(form_->focusWidget(), Edit1());
     }
 
+    // A unit name with characters GBK cannot hold would be saved with "?"
+    // for them: the field is marked and the status bar names them as they
+    // are typed, and a save asks before writing them.
+    void aUnitNameGbkCannotHoldIsMarkedAndAskedAbout_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lacking"); // empty: GBK holds it all
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("a rare character and a tick") << "初二𠮷班✓" << "𠮷✓" << "初二?班?";
+        QTest::newRow("twice the same") << "✓一班✓" << "✓" << "?一班?";
+        QTest::newRow("all in GBK") << "初二(3)班·甲" << "" << "初二(3)班·甲";
+    }
+
+    void aUnitNameGbkCannotHoldIsMarkedAndAskedAbout()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, lacking);
+        QFETCH(QString, recorded);
+        const QColor plain = Edit2()->palette().color(QPalette::Base);
+        QInputMethodEvent typed;
+        typed.setCommitString(unit); // as an input method types it
+        QCoreApplication::sendEvent(Edit2(), &typed);
+        QCOMPARE(Edit2()->text(), unit);
+        const QString said = QStringLiteral("单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”").arg(lacking);
+        QCOMPARE(Edit2()->palette().color(QPalette::Base) != plain, !lacking.isEmpty());
+        if (!lacking.isEmpty())
+            QCOMPARE(StatusPanel(1)->text(), said);
+        Commit(QStringLiteral("85"));
+
+        QTemporaryDir folder;
+        std::shared_ptr<SeenBox> seen;
+        if (!lacking.isEmpty()) {
+            seen = PressInNextBox(QStringLiteral("否"));
+            QTest::mouseClick(Button3(), Qt::LeftButton);
+            QVERIFY(seen->seen);
+            QCOMPARE(seen->text,
+                     QStringLiteral("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking));
+            QCOMPARE(form_->record().lines.size(), 4u);
+            QCOMPARE(form_->focusWidget(), Edit2());
+            seen = PressInNextBox(QStringLiteral("是"));
+        }
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QVERIFY(!seen || seen->seen);
+        QFile file(folder.filePath(QStringLiteral("record.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QByteArray::fromStdString(EncodeGbk("单位名称：" + recorded.toStdString() + "\r\n"))));
+
+        // A name GBK holds takes the mark away.
+        Edit2()->setText(QStringLiteral("一班"));
+        QCOMPARE(Edit2()->palette().color(QPalette::Base), plain);
+    }
+
     // A save that failed leaves its block in the record for the next save.
     // When nothing it was made from has changed since, the next save writes
     // that block alone: two failed tries and a good one are one save.

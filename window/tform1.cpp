@@ -48,6 +48,9 @@ int Count(std::size_t n)
     return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
 }
 
+// The unit name's tooltip, when it holds nothing GBK lacks.
+const char* const kUnitNameTip = QT_TRANSLATE_NOOP("TForm1", "保存时写入记录的单位（班级）名称");
+
 // The remembered record file, across runs.
 const QString kLastRecordFileKey = QStringLiteral("lastRecordFile");
 // The full mark last chosen, across runs: a teacher marks the same paper
@@ -167,7 +170,7 @@ void TForm1::SetUpAccessibility()
         const char* tip; // buttons and edit boxes
     } controls[] = {
         {ui_->Edit1, QT_TR_NOOP("学生成绩"), QT_TR_NOOP("输入一个成绩，按回车加入成绩列表；可粘贴一列或一行成绩")},
-        {ui_->Edit2, QT_TR_NOOP("单位名称"), QT_TR_NOOP("保存时写入记录的单位（班级）名称")},
+        {ui_->Edit2, QT_TR_NOOP("单位名称"), kUnitNameTip},
         {ui_->ListBox1, QT_TR_NOOP("成绩列表"), nullptr},
         {ui_->Button1, QT_TR_NOOP("清除数据"),
          QT_TR_NOOP("清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复")},
@@ -248,6 +251,7 @@ void TForm1::SetUpConnections()
         RunHandler([this] { ChooseFullMark(); });
     });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
+        ShowWhatGbkLacks(unit);
         RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
     });
     // The unit named, the scores come next.
@@ -622,6 +626,41 @@ void TForm1::Button1Click()
     FocusOn(ui_->Edit1);
 }
 
+namespace {
+
+// The characters of text that a GBK record file cannot hold ("𠮷", "✓"),
+// each once: the record would show "?" for them.
+QString CharactersGbkLacks(const QString& text)
+{
+    QString lacking;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (c != U'?' && EncodeGbk(one.toStdString()) == "?" && !lacking.contains(one))
+            lacking += one;
+    }
+    return lacking;
+}
+
+} // namespace
+
+void TForm1::ShowWhatGbkLacks(const QString& unit)
+{
+    const QString lacking = CharactersGbkLacks(unit);
+    QLineEdit* field = ui_->Edit2;
+    if (lacking.isEmpty()) {
+        field->setPalette(QPalette());
+        field->setToolTip(tr(kUnitNameTip));
+        return;
+    }
+    // Marked as it is typed, before any save writes "?" for them.
+    QPalette marked = field->palette();
+    marked.setColor(QPalette::Base, QColor(0xff, 0xe0, 0xe0));
+    field->setPalette(marked);
+    const QString said = tr("单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”").arg(lacking);
+    field->setToolTip(said);
+    statusBar_->ShowMessage(said);
+}
+
 bool TForm1::UnitNameIsMeant(const QString& unit)
 {
     const QString name = unit.trimmed();
@@ -629,7 +668,9 @@ bool TForm1::UnitNameIsMeant(const QString& unit)
         return true;
     QString question;
     const auto used = savedUnits_.find(name);
-    if (used != savedUnits_.end() && used->second != listNumber_) {
+    if (const QString lacking = CharactersGbkLacks(name); !lacking.isEmpty()) {
+        question = tr("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking);
+    } else if (used != savedUnits_.end() && used->second != listNumber_) {
         question = tr("单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？").arg(name);
     } else {
         const std::string folded = FoldFullWidth(name.toStdString());

@@ -125,6 +125,9 @@ private:
     // run (left from the last class), or one that is only a number (a score
     // typed into it), is asked about; false: not saved, the name selected.
     bool UnitNameIsMeant(const QString& unit);
+    // Marks the unit name's field, and says in the status bar, when it holds
+    // characters a GBK record file cannot hold.
+    void ShowWhatGbkLacks(const QString& unit);
     // A question with 是 and 否 (the default); true for 是.
     bool Confirm(const QString& question, const QString& objectName);
     bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);

@@ -211,6 +211,14 @@
         <source>它不以成绩记录块结尾</source>
         <translation>it does not end in a block of results</translation>
     </message>
+    <message>
+        <source>单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”</source>
+        <translation>The unit name’s “%1” cannot be written to the GBK record file; a save writes “?” for it</translation>
+    </message>
+    <message>
+        <source>单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？</source>
+        <translation>The unit name’s “%1” cannot be written to the GBK record file and would be written as “?”. Save all the same?</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
