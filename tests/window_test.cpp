@@ -1813,7 +1813,11 @@ private slots:
         QTemporaryDir folder;
         QString suggested;
         WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            suggested = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            suggested = name->text();
+            // selectFile leaves the name box as it is while it has the
+            // focus, which depends on whether the dialog was made active.
+            name->clearFocus();
             dialog->selectFile(folder.filePath(QStringLiteral("page.pdf")));
             QMetaObject::invokeMethod(dialog, "accept");
         });
