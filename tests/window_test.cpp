@@ -1840,6 +1840,31 @@ private slots:
         QCOMPARE(after, places);
     }
 
+    // 导出 PDF… starts in the documents folder, or beside the record once
+    // there is one, never in the folder the program was started from; the
+    // status bar says where it wrote.
+    void thePdfExportStartsWhereTheRecordsAre()
+    {
+        Edit2()->setText(QStringLiteral("初二3班"));
+        Commit(QStringLiteral("85"));
+        QTemporaryDir folder;
+        QString suggested;
+        ReportActions* actions = form_->reportActions();
+        actions->SetChoosePath([&](const QString& offered) {
+            suggested = offered;
+            return folder.filePath(QStringLiteral("first.pdf"));
+        });
+        actions->ExportPdf();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(suggested, QDir(documents).filePath(QStringLiteral("初二3班.pdf")));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("first.pdf"))));
+        QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已导出到 ") + folder.filePath(QStringLiteral("first.pdf")));
+
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        actions->ExportPdf();
+        QCOMPARE(suggested, QDir(folder.path()).filePath(QStringLiteral("初二3班.pdf")));
+    }
+
     // Printing and exporting are reached by their keys and by the results
     // area's context menu; printing loads its module, which is there.
     void printingIsReachedByKeysAndTheResultsMenu()

@@ -206,6 +206,14 @@ void TForm1::SetUpReportActions()
         page.subjects.push_back(std::move(subject));
         return page;
     });
+    reportActions_->SetStartFolder([this] {
+        return record_.recordFileName.empty()
+                   ? QString()
+                   : QFileInfo(QString::fromStdString(record_.recordFileName)).absolutePath();
+    });
+    reportActions_->SetWritten([this](const QString& path) {
+        statusBar_->ShowMessage(tr("已导出到 %1").arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 void TForm1::ShowFullMark()

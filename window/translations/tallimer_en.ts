@@ -219,6 +219,10 @@
         <source>单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？</source>
         <translation>The unit name’s “%1” cannot be written to the GBK record file and would be written as “?”. Save all the same?</translation>
     </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
