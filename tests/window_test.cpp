@@ -747,6 +747,24 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), bytes.size());
     }
 
+    // The first save of a first run offers a name, to be taken with Enter.
+    void theFirstSaveSuggestsAName()
+    {
+        QTemporaryDir folder;
+        Commit(QStringLiteral("85"));
+        QString offered;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            offered = name->text();
+            dialog->setDirectory(folder.path());
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(offered, QStringLiteral("成绩记录.txt"));
+        QCOMPARE(QString::fromStdString(form_->record().recordFileName), folder.filePath(QStringLiteral("成绩记录.txt")));
+        QVERIFY(form_->sheet().dataSaved);
+    }
+
     // At the first save a typed name that matches an existing file brings
     // up the dialog's name completion; once the dialog has closed none of
     // it may stay over the form, or the next digit typed would go to it.

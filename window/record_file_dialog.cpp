@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ std::optional<std::string> RecordFileDialog::Ask(const std::string& startFrom, c
             dialog_->selectFile(QFileInfo(lastFile).fileName());
         } else {
             dialog_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+            // A name to take with Enter, for a first save in a hurry.
+            dialog_->selectFile(QCoreApplication::translate("tallimer::RecordFileDialog", "成绩记录.txt"));
         }
     }
     if (!startFrom.empty())

@@ -265,6 +265,13 @@ show it on.
     </message>
 </context>
 <context>
+    <name>tallimer::RecordFileDialog</name>
+    <message>
+        <source>成绩记录.txt</source>
+        <translation>score record.txt</translation>
+    </message>
+</context>
+<context>
     <name>tallimer::ReportActions</name>
     <message>
         <source>打印</source>
