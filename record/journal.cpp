@@ -211,7 +211,10 @@ void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChan
     const bool fullMarkChanged = sheet.fullMark != fullMark_;
     if (change.kind == ListChange::Kind::None && !unitChanged && !fullMarkChanged)
         return;
-    if (needsSnapshot() || change.kind == ListChange::Kind::Replaced) {
+    // A score put back in the middle, or many taken away at once: the
+    // whole sheet is shorter to write than to describe.
+    if (needsSnapshot() || change.kind == ListChange::Kind::Replaced || change.kind == ListChange::Kind::Inserted ||
+        (change.kind == ListChange::Kind::Removed && change.count != 1)) {
         Snapshot({sheet.items, unit, sheet.savedBefore, sheet.fullMark});
         return;
     }
@@ -229,6 +232,7 @@ void Journal::Follow(const Sheet& sheet, const std::string& unit, const ListChan
             UnitChanged(unit);
         break;
     case ListChange::Kind::Replaced:
+    case ListChange::Kind::Inserted:
         break;
     }
 }

@@ -14,6 +14,7 @@ namespace {
 // in the first block.
 constexpr unsigned char kFullWidthLead0 = 0xEF;
 constexpr unsigned char kFullWidthLead1 = 0xBC;
+constexpr std::string_view kIdeographicFullStop = "\xE3\x80\x82";
 
 std::optional<char> FoldedFullWidth(unsigned char third)
 {
@@ -140,7 +141,7 @@ std::string Cell(const PastedRow& row, std::size_t column)
 
 } // namespace
 
-std::string FoldFullWidth(std::string_view text)
+std::string FoldFullWidth(std::string_view text, char decimalMark)
 {
     std::string out;
     out.reserve(text.size());
@@ -148,10 +149,17 @@ std::string FoldFullWidth(std::string_view text)
         if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == kFullWidthLead0 &&
             static_cast<unsigned char>(text[i + 1]) == kFullWidthLead1) {
             if (const std::optional<char> folded = FoldedFullWidth(static_cast<unsigned char>(text[i + 2]))) {
-                out += *folded;
+                out += *folded == '.' ? decimalMark : *folded;
                 i += 2;
                 continue;
             }
+        }
+        // "。", the ideographic full stop: the decimal point of Chinese
+        // punctuation mode.
+        if (text.substr(i).starts_with(kIdeographicFullStop)) {
+            out += decimalMark;
+            i += kIdeographicFullStop.size() - 1;
+            continue;
         }
         out += text[i];
     }
@@ -182,7 +190,7 @@ std::vector<PastedRow> SplitPastedRows(std::string_view text, char decimalMark)
 
 PasteReading ReadPaste(std::string_view pasted, char decimalMark)
 {
-    const std::string text = FoldFullWidth(pasted);
+    const std::string text = FoldFullWidth(pasted, decimalMark);
     const std::vector<PastedRow> rows = SplitPastedRows(text, decimalMark);
     PasteReading reading;
 

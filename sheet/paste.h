@@ -15,9 +15,11 @@
 
 namespace tallimer {
 
-// Full-width digits, "．" and "－" (what a Chinese input method types in its
-// full-width mode) as their ASCII forms; everything else as it was.
-std::string FoldFullWidth(std::string_view text);
+// Full-width digits, "．", "。" and "－" (what a Chinese input method types
+// in its full-width mode and its Chinese punctuation mode) as their ASCII
+// forms, the two points as decimalMark; everything else as it was. Typed
+// keys, an input method's commit and a paste are all folded by it.
+std::string FoldFullWidth(std::string_view text, char decimalMark = '.');
 
 // The text's rows of cells. Lines end at LF, CR LF or CR. A text with a
 // tab anywhere is a spreadsheet's: its cells are separated by tabs alone,

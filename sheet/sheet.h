@@ -8,12 +8,32 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tallimer {
+
+// One change of the list or of its full mark, kept so that undo can take
+// it back (see sheet/session.h).
+struct UndoStep {
+    enum class Kind : std::uint8_t {
+        Typed,    // items[index] was committed from the entry box
+        Pasted,   // count items from index were pasted
+        Deleted,  // items[0] stood at index
+        Cleared,  // items was the list; saved and savedBefore its marks
+        FullMark, // fullMark was the full mark before
+    };
+    Kind kind = Kind::Typed;
+    std::size_t index = 0;
+    std::size_t count = 0;
+    std::vector<std::string> items;
+    bool saved = false;
+    bool savedBefore = false;
+    int fullMark = 0;
+};
 
 struct Sheet {
     std::vector<std::string> items; // in entry order, each exactly as committed
@@ -35,6 +55,9 @@ struct Sheet {
     std::vector<std::string> cleared;
     bool clearedSaved = false;
     bool clearedSavedBefore = false;
+
+    // The changes of this list's session, the newest last, for undo.
+    std::vector<UndoStep> undo;
 };
 
 // A save of the list went through.

@@ -172,6 +172,12 @@ TEST(ReadPaste, TwoDigitNumbersKeptAsTextAreNoScores)
 TEST(FoldFullWidth, OnlyDigitsPointAndMinus)
 {
     EXPECT_EQ(FoldFullWidth("０１２３４５６７８９．－"), "0123456789.-");
+    // "。" is the decimal point of Chinese punctuation mode; both points
+    // become the regional decimal mark.
+    EXPECT_EQ(FoldFullWidth("８７。５"), "87.5");
+    EXPECT_EQ(FoldFullWidth("８７。５，１．５", ','), "87,5，1,5");
+    EXPECT_EQ(FoldFullWidth("。"), ".");
+    EXPECT_EQ(FoldFullWidth("\xE3\x80"), "\xE3\x80"); // cut short
     // Other full-width forms, and characters that share the first bytes,
     // stay as they were.
     EXPECT_EQ(FoldFullWidth("＋ｅ，Ａ"), "＋ｅ，Ａ");

@@ -39,6 +39,14 @@ Step TakeBackOnce()
 {
     return {"take back", [](Sheet& sheet, std::string&) { return TakeBack(sheet); }};
 }
+Step UndoOnce()
+{
+    return {"undo", [](Sheet& sheet, std::string&) { return Undo(sheet); }};
+}
+Step FullMark(int mark)
+{
+    return {"full mark", [mark](Sheet& sheet, std::string&) { return ChangeFullMark(sheet, mark); }};
+}
 Step ClearAnswering(Answer answer)
 {
     return {"clear", [answer](Sheet& sheet, std::string&) {
@@ -89,6 +97,12 @@ TEST_F(SessionTest, TheJournalReadBackAfterEveryCommandIsTheSheet)
                                  TakeBackOnce(), ClearAnswering(Answer::Yes), TakeBackOnce()}},
         {"restored, then changed", {RestoreList({"85", "90", "77"}), DeleteAt(1), Type("60"), PasteText("1\t2\n")}},
         {"restored over typed scores", {Type("40"), RestoreList({"85", "90"}), Type("60")}},
+        {"every change undone", {Type("85"), Type("70"), PasteText("60\n70\n80\n"), DeleteAt(1), DeleteAt(3),
+                                 UndoOnce(), UndoOnce(), FullMark(150), UndoOnce(), ClearAnswering(Answer::No),
+                                 UndoOnce(), UndoOnce(), SaveNow(), DeleteAt(0), UndoOnce(), UndoOnce(), UndoOnce(),
+                                 UndoOnce(), UndoOnce()}},
+        {"undo after a restore takes back the last score", {RestoreList({"85", "90"}), UndoOnce(), UndoOnce(),
+                                                             UndoOnce()}},
         {"commands that change nothing", {Type(" "), DeleteAt(0), TakeBackOnce(), Type("85"), Type(""),
                                           DeleteAt(3)}},
     };
@@ -115,6 +129,48 @@ TEST_F(SessionTest, TheJournalReadBackAfterEveryCommandIsTheSheet)
             }
         }
     }
+}
+
+// Undo says what it took back and what became of the list.
+TEST(ListChange, UndoTakesBackEachChangeInTurn)
+{
+    using K = ListChange::Kind;
+    using U = UndoStep::Kind;
+    Sheet sheet;
+    std::string entry = "85";
+    Commit(sheet, entry);
+    Paste(sheet, SplitPastedText("70\n60\n50\n"));
+    Delete(sheet, 2);
+    ChangeFullMark(sheet, 120);
+    const auto no = [] { return Answer::No; };
+    Clear(sheet, no, [] { return true; });
+    const struct {
+        ListChange change;
+        U kind;
+        std::vector<std::string> taken;
+        std::vector<std::string> items;
+        int fullMark;
+    } steps[] = {
+        {{K::Replaced, 0}, U::Cleared, {"85", "70", "50"}, {"85", "70", "50"}, 120},
+        {{}, U::FullMark, {}, {"85", "70", "50"}, 100},
+        {{K::Inserted, 2}, U::Deleted, {"60"}, {"85", "70", "60", "50"}, 100},
+        {{K::Removed, 1, 3}, U::Pasted, {"70", "60", "50"}, {"85"}, 100},
+        {{K::Removed, 0}, U::Typed, {}, {}, 100},
+    };
+    for (const auto& step : steps) {
+        std::optional<UndoStep> undone;
+        EXPECT_EQ(Undo(sheet, &undone), step.change);
+        ASSERT_TRUE(undone);
+        EXPECT_EQ(undone->kind, step.kind);
+        if (!step.taken.empty()) {
+            EXPECT_EQ(undone->items, step.taken);
+        }
+        EXPECT_EQ(sheet.items, step.items);
+        EXPECT_EQ(sheet.fullMark, step.fullMark);
+    }
+    std::optional<UndoStep> undone;
+    EXPECT_EQ(Undo(sheet, &undone), ListChange{});
+    EXPECT_FALSE(undone);
 }
 
 // What each command says it did, for the list box that follows it.

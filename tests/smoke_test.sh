@@ -124,17 +124,43 @@ xdotool mousemove --window "$window" 700 509 click 2
 sleep 0.5
 import -window root "$artifacts/smoke.png" # the band bars beside the counts
 
-# Tab to the save button, press it, and answer the save dialog.
+# Tab to the save button, press it, and answer the save dialog with the
+# whole name of a file that is there already, so that the dialog's name
+# completion shows; the score typed right after the dialog has closed must
+# reach the list, not the completion.
+: >"$work/record.txt"
 xdotool key --delay 50 Tab Tab Tab space
 wait_for 20 xdotool search --name 'Save|保存' || fail "the save dialog did not appear"
 sleep 0.5
-xdotool type --delay 20 "$work/record"
+xdotool type --delay 20 "$work/record.txt"
+sleep 0.3
 xdotool key Return
 wait_for 10 test -s "$work/record.txt" || fail "no record file was written"
+xdotool type --delay 30 "77"
+xdotool key Return
 
 text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
 grep -q '^参考人数：8' <<<"$text" || fail "the record does not hold 8 scores"
 grep -q '^平 均 分：74.0625' <<<"$text" || fail "the record's mean is not 74.0625"
+
+# Typed on without looking at the screen. A stray Tab puts the focus on
+# 清除数据, which right after a save would clear without a question: the
+# score typed then must reach the list all the same.
+sleep 0.3
+xdotool key Tab
+xdotool type --delay 30 "85"
+xdotool key Return
+# What a Chinese input method types in Chinese punctuation mode: full-width
+# digits and "。" as the decimal point, here as real key events.
+LC_ALL=C.UTF-8 xdotool type --delay 30 "８７。５" # xdotool reads its text in the locale's encoding
+xdotool key Return
+xdotool key --delay 50 Tab Tab Tab space
+wait_for 10 test "$(grep -c '参考人数' <(iconv -f GBK -t UTF-8 "$work/record.txt"))" = 2 ||
+    fail "the second save did not reach the record file"
+text=$(iconv -f GBK -t UTF-8 "$work/record.txt")
+grep -q '^参考人数：11' <<<"$text" || fail "the second block does not hold 11 scores"
+grep -q '^总    分：842[[:space:]]*$' <<<"$text" ||
+    fail "the second block's total is not 842: a score after the dialog or a stray Tab, or 87。5 typed full-width, went astray"
 kill -0 $app || fail "the program ended"
-echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; screenshot in $artifacts/smoke.png"
+echo "smoke test: window 792x566, 3 scores typed, 3 pasted and 2 middle-button pasted, record saved; scores typed after the save dialog, after a stray Tab and full-width kept; screenshot in $artifacts/smoke.png"
 echo "1 passed, 0 failed"

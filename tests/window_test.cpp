@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
@@ -46,6 +47,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstring>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <sys/mount.h>
@@ -235,6 +237,20 @@ private:
     QLabel* StatusPanel(int i) const { return Find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i))); }
 
     void Type(const QString& keys) { QTest::keyClicks(Edit1(), keys); }
+    // Keys typed without looking at the screen: each goes to an open popup
+    // if there is one, else to the control that has the window's focus
+    // when it is pressed.
+    QWidget* KeysGoTo() const
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup ? popup : form_->focusWidget();
+    }
+    void TypeBlind(const QString& keys)
+    {
+        for (const QChar c : keys)
+            QTest::keyClick(KeysGoTo(), c.toLatin1());
+        QTest::keyClick(KeysGoTo(), Qt::Key_Return);
+    }
     void Enter() { QTest::keyClick(Edit1(), Qt::Key_Return); }
     void Commit(const QString& score)
     {
@@ -604,9 +620,13 @@ private slots:
         QCOMPARE(Results(), ResultsOf({"60", "80"}));
         QCOMPARE(form_->focusWidget(), Edit1());
 
+        // Take back undoes the deletion, then the scores typed last.
         QTest::mouseClick(Button2(), Qt::LeftButton);
-        QCOMPARE(ListItems(), QStringList{"60"});
-        QCOMPARE(Results(), ResultsOf({"60"}));
+        QCOMPARE(ListItems(), (QStringList{"60", "70", "80"}));
+        QCOMPARE(Results(), ResultsOf({"60", "70", "80"}));
+        QTest::mouseClick(Button2(), Qt::LeftButton);
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        QCOMPARE(Results(), ResultsOf({"60", "70"}));
     }
 
     void deletingTheFirstScoreTakesTheFirstRow()
@@ -683,8 +703,8 @@ private slots:
         QCOMPARE(ListItems(), kept ? QStringList{"85"} : QStringList{});
         QCOMPARE(Results(), kept ? ResultsOf({"85"}) : ResultsOf({}));
         QCOMPARE(form_->record().lines.size(), 4u);
-        // Cleared: the next unit's name comes first; not: the scores go on.
-        QCOMPARE(form_->focusWidget(), how == "No" ? Edit2() : Edit1());
+        // Cleared or not, the scores go on.
+        QCOMPARE(form_->focusWidget(), Edit1());
     }
 
     void savingThroughTheDialogWritesTheRecordFile()
@@ -727,6 +747,71 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), bytes.size());
     }
 
+    // The first save of a first run offers a name, to be taken with Enter.
+    void theFirstSaveSuggestsAName()
+    {
+        QTemporaryDir folder;
+        Commit(QStringLiteral("85"));
+        QString offered;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            offered = name->text();
+            dialog->setDirectory(folder.path());
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(offered, QStringLiteral("成绩记录.txt"));
+        QCOMPARE(QString::fromStdString(form_->record().recordFileName), folder.filePath(QStringLiteral("成绩记录.txt")));
+        QVERIFY(form_->sheet().dataSaved);
+    }
+
+    // At the first save a typed name that matches an existing file brings
+    // up the dialog's name completion; once the dialog has closed none of
+    // it may stay over the form, or the next digit typed would go to it.
+    void theSaveDialogLeavesNothingBehind()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+        }
+        Commit(QStringLiteral("70"));
+        // Cancelled, the dialog leaves the focus where the scores go.
+        WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        bool completed = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QApplication::setActiveWindow(dialog); // as the window manager does
+            name->setFocus();
+            // The folder is read in the background; the completion shows
+            // once it is, at the next key.
+            QTest::keyClicks(name, QStringLiteral("rec"));
+            const bool read = QTest::qWaitFor([&] { return name->completer()->completionCount() > 0; }, 5000);
+            QVERIFY(read);
+            for (const QChar c : QStringLiteral("ord.txt")) {
+                QWidget* popup = QApplication::activePopupWidget();
+                completed = completed || popup;
+                QTest::keyClick(popup ? popup : name, c.toLatin1());
+            }
+            QWidget* popup = QApplication::activePopupWidget();
+            completed = completed || popup;
+            QTest::keyClick(popup ? popup : name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(completed);
+        QCOMPARE(QString::fromStdString(form_->record().recordFileName), path);
+        QTest::qWait(200); // a completion the folder's reading would bring back late
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        TypeBlind(QStringLiteral("85"));
+        TypeBlind(QStringLiteral("77"));
+        QCOMPARE(ListItems(), (QStringList{"70", "85", "77"}));
+    }
+
     void aFailingSaveShowsTheErrorAndAsksAgainNextTime()
     {
         QTemporaryDir folder;
@@ -754,7 +839,7 @@ private slots:
         std::signal(SIGXFSZ, previous);
 
         QVERIFY(seen && seen->seen);
-        QCOMPARE(seen->text, QStringLiteral("Stream write error."));
+        QCOMPARE(seen->text, QStringLiteral("Stream write error.\n这次的成绩已留在记录中，下次保存时写入记录文件。"));
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -763,7 +848,8 @@ private slots:
         QCOMPARE(Memo1()->toPlainText().split(u'\n').size(), 4 + 22);
 
         // The next save asks again, starting from the failed file, and writes
-        // the stranded block with the new one.
+        // the stranded block with the new one of the changed list.
+        Commit(QStringLiteral("90"));
         bool askedAgain = false;
         WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
             askedAgain = true;
@@ -777,6 +863,203 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 4 + 2 * 22);
+    }
+
+    // A file that is no record file, chosen at the first save, would get
+    // GBK blocks after its own text and be readable in no encoding: it is
+    // asked about first, naming why.
+    void aFileThatIsNoRecordFileIsAskedAbout_data()
+    {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("why"); // empty: nothing asked
+        QTest::addColumn<QString>("answer");
+        const std::vector<std::string> header = RecordHeader();
+        std::vector<std::string> record = header;
+        const ReportBlock block = MakeReportBlock({}, "一班", "2010-7-5 8:03:09");
+        record.insert(record.end(), block.begin(), block.end());
+        const QByteArray recordFile = QByteArray::fromStdString(RecordFileBytes(record));
+        const QByteArray utf8 = QStringLiteral("姓名\t成绩\n张三\t85\n").toUtf8();
+        const QByteArray notes = QByteArray::fromStdString(EncodeGbk("初二(3)班 期中\r\n"));
+        const QString utf8Why = QStringLiteral("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
+        const QString endWhy = QStringLiteral("它不以成绩记录块结尾");
+        QTest::newRow("a record file") << recordFile << "" << "";
+        QTest::newRow("an empty file") << QByteArray() << "" << "";
+        QTest::newRow("UTF-8 text, 否") << utf8 << utf8Why << "否";
+        QTest::newRow("UTF-8 text, 是") << utf8 << utf8Why << "是";
+        QTest::newRow("GBK text without a block, 否") << notes << endWhy << "否";
+        QTest::newRow("a record file cut short, 是") << recordFile.left(recordFile.size() - 2) << endWhy << "是";
+    }
+
+    void aFileThatIsNoRecordFileIsAskedAbout()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QString, why);
+        QFETCH(QString, answer);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write(held);
+        }
+        Commit(QStringLiteral("85"));
+        std::shared_ptr<SeenBox> seen = why.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(answer);
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QCOMPARE(seen->seen, !why.isEmpty());
+        if (seen->seen)
+            QCOMPARE(seen->text, QStringLiteral("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？").arg(path, why));
+        const bool appended = answer != QStringLiteral("否");
+        QCOMPARE(form_->sheet().dataSaved, appended);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY(after.startsWith(held));
+        QCOMPARE(after.count("\r\n") - held.count("\r\n"), appended ? 4 + 22 : 0);
+        QCOMPARE(form_->focusWidget(), Edit1());
+    }
+
+    // A unit name with characters GBK cannot hold would be saved with "?"
+    // for them: the field is marked and the status bar names them as they
+    // are typed, and a save asks before writing them.
+    void aUnitNameGbkCannotHoldIsMarkedAndAskedAbout_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("lacking"); // empty: GBK holds it all
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("a rare character and a tick") << "初二𠮷班✓" << "𠮷✓" << "初二?班?";
+        QTest::newRow("twice the same") << "✓一班✓" << "✓" << "?一班?";
+        QTest::newRow("all in GBK") << "初二(3)班·甲" << "" << "初二(3)班·甲";
+    }
+
+    void aUnitNameGbkCannotHoldIsMarkedAndAskedAbout()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, lacking);
+        QFETCH(QString, recorded);
+        const QColor plain = Edit2()->palette().color(QPalette::Base);
+        QInputMethodEvent typed;
+        typed.setCommitString(unit); // as an input method types it
+        QCoreApplication::sendEvent(Edit2(), &typed);
+        QCOMPARE(Edit2()->text(), unit);
+        const QString said = QStringLiteral("单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”").arg(lacking);
+        QCOMPARE(Edit2()->palette().color(QPalette::Base) != plain, !lacking.isEmpty());
+        if (!lacking.isEmpty())
+            QCOMPARE(StatusPanel(1)->text(), said);
+        Commit(QStringLiteral("85"));
+
+        QTemporaryDir folder;
+        std::shared_ptr<SeenBox> seen;
+        if (!lacking.isEmpty()) {
+            seen = PressInNextBox(QStringLiteral("否"));
+            QTest::mouseClick(Button3(), Qt::LeftButton);
+            QVERIFY(seen->seen);
+            QCOMPARE(seen->text,
+                     QStringLiteral("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking));
+            QCOMPARE(form_->record().lines.size(), 4u);
+            QCOMPARE(form_->focusWidget(), Edit2());
+            seen = PressInNextBox(QStringLiteral("是"));
+        }
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        QVERIFY(!seen || seen->seen);
+        QFile file(folder.filePath(QStringLiteral("record.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QByteArray::fromStdString(EncodeGbk("单位名称：" + recorded.toStdString() + "\r\n"))));
+
+        // A name GBK holds takes the mark away.
+        Edit2()->setText(QStringLiteral("一班"));
+        QCOMPARE(Edit2()->palette().color(QPalette::Base), plain);
+    }
+
+    // A save that failed leaves its block in the record for the next save.
+    // When nothing it was made from has changed since, the next save writes
+    // that block alone: two failed tries and a good one are one save.
+    void aFailedSaveIsRecordedOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("nothing changed") << "" << 1;
+        QTest::newRow("a score added") << "score" << 2;
+        QTest::newRow("the unit renamed") << "unit" << 2;
+        QTest::newRow("the full mark changed") << "full mark" << 2;
+    }
+
+    void aFailedSaveIsRecordedOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, blocks);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        Edit2()->setText(QStringLiteral("一班"));
+        Commit(QStringLiteral("85"));
+        // Twice, a file-size limit makes the write fail part-way, as a full
+        // disk does.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<SeenBox> seen;
+            WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+                seen = PressInNextBox(QString());
+                dialog->setDirectory(folder.path());
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(QStringLiteral("record.txt"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            QTest::mouseClick(Button3(), Qt::LeftButton);
+            QVERIFY(seen && seen->seen);
+            QVERIFY(seen->text.endsWith(QStringLiteral("这次的成绩已留在记录中，下次保存时写入记录文件。")));
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+
+        if (change == QStringLiteral("score"))
+            Commit(QStringLiteral("90"));
+        else if (change == QStringLiteral("unit"))
+            Edit2()->setText(QStringLiteral("二班"));
+        else if (change == QStringLiteral("full mark"))
+            form_->SetFullMark(120);
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(form_->sheet().dataSaved);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 4 + blocks * 22);
+        QCOMPARE(form_->record().lines.size(), 4u + static_cast<std::size_t>(blocks) * 22u);
+    }
+
+    // A lower full mark than scores in the list is asked about first, as a
+    // typed score above the full mark is.
+    void aLowerFullMarkIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<QString>("answer"); // empty: nothing asked
+        QTest::addColumn<int>("becomes");
+        QTest::newRow("75, 否") << 75 << "否" << 100;
+        QTest::newRow("75, 是") << 75 << "是" << 75;
+        QTest::newRow("above every score") << 95 << "" << 95;
+        QTest::newRow("higher") << 150 << "" << 150;
+    }
+
+    void aLowerFullMarkIsAskedAbout()
+    {
+        QFETCH(int, mark);
+        QFETCH(QString, answer);
+        QFETCH(int, becomes);
+        for (const char* score : {"80", "90", "60", "76.5"})
+            Commit(QString::fromLatin1(score));
+        std::shared_ptr<SeenBox> seen = answer.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(answer);
+        form_->SetFullMark(mark);
+        QCOMPARE(seen->seen, !answer.isEmpty());
+        if (seen->seen)
+            QCOMPARE(seen->text, QStringLiteral("列表中有 3 个成绩超过满分 75，仍然改为 75 吗？"));
+        ShowsTheFullMark(becomes);
+        QCOMPARE(Results(), ResultsOf({"80", "90", "60", "76.5"}, becomes));
     }
 
     void theStatusClock_data()
@@ -897,31 +1180,104 @@ private slots:
         QCOMPARE(list->item(1)->text(), QStringLiteral("2"));
         QCOMPARE(form_->sheet().items.size(), 300u);
 
-        // Enter on a focused button presses it.
+        // Enter on a focused button presses it: 撤销最近 brings the
+        // deleted score back to its place.
         Button2()->setFocus();
         QTest::keyClick(Button2(), Qt::Key_Return);
-        QCOMPARE(list->count(), 299);
+        QCOMPARE(list->count(), 301);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("1"));
         QCOMPARE(form_->focusWidget(), Edit1());
     }
 
-    // After a clear the next class's name comes first, the old one
-    // selected so that typing replaces it; Enter goes on to the scores.
-    void aClearMovesOnToTheNextUnitsName()
+    // A stray Tab, then a score and Enter typed without looking: the
+    // digits go to the entry box and take the focus with them, so the
+    // Enter commits the score instead of pressing the button (right after
+    // a save, 清除数据 would clear without a question).
+    void aScoreTypedAfterAStrayTabReachesTheList_data()
     {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("savedFirst");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entered");
+        for (const char* control : {"Button1", "Button2", "Button3", "ListBox1", "FullMarkField"})
+            QTest::newRow(control) << control << false << "85" << "85";
+        QTest::newRow("Button1 right after a save") << "Button1" << true << "85" << "85";
+        QTest::newRow("decimal mark first") << "Button2" << false << ".5" << ".5";
+        QTest::newRow("a minus sign takes the focus, then is dropped") << "Button2" << false << "-7" << "7";
+    }
+
+    void aScoreTypedAfterAStrayTabReachesTheList()
+    {
+        QFETCH(QString, focused);
+        QFETCH(bool, savedFirst);
+        QFETCH(QString, typed);
+        QFETCH(QString, entered);
+        QTemporaryDir folder;
+        Commit(QStringLiteral("70"));
+        if (savedFirst)
+            SaveTo(folder.path(), QStringLiteral("record.txt"));
+        Find<QWidget>(qPrintable(focused))->setFocus();
+        TypeBlind(typed);
+        QCOMPARE(ListItems(), (QStringList{"70", entered}));
+        QCOMPARE(form_->focusWidget(), Edit1());
+        QCOMPARE(Edit1()->text(), QString());
+        // Enter on a button the focus reached with no digit after it
+        // still presses it.
+        Button2()->setFocus();
+        QTest::keyClick(Button2(), Qt::Key_Return);
+        QCOMPARE(ListItems(), QStringList{"70"});
+    }
+
+    // After a clear the next class's scores are typed straight on: the
+    // first one goes into the list, not into the unit name. The old unit
+    // name is asked about where its reuse would do harm, at the save of
+    // another list; a unit name that is only a number is asked about too.
+    void aClearLeavesTheFocusForTheNextScores()
+    {
+        QTemporaryDir folder;
         Edit2()->setText(QStringLiteral("初二(3)班"));
         Commit(QStringLiteral("85"));
-        PressInNextBox(QStringLiteral("&No"));
-        QTest::mouseClick(Button1(), Qt::LeftButton);
+        SaveTo(folder.path(), QStringLiteral("record.txt")); // the first list: nothing asked
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+        QTest::mouseClick(Button1(), Qt::LeftButton); // saved: nothing asked
         QCOMPARE(ListBox1()->count(), 0);
+        QCOMPARE(form_->focusWidget(), Edit1());
+        TypeBlind(QStringLiteral("78"));
+        QCOMPARE(ListItems(), QStringList{"78"});
+        QCOMPARE(Edit2()->text(), QStringLiteral("初二(3)班"));
+
+        // Saved for the first list, the name is asked about for this one;
+        // 否 leaves it selected to be typed over.
+        auto seen = PressInNextBox(QStringLiteral("否"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("单位名称仍是“初二(3)班”，已用于上一份成绩，仍然保存吗？"));
+        QCOMPARE(form_->record().lines.size(), 4u + 22u);
+        QVERIFY(!form_->sheet().dataSaved);
         QCOMPARE(form_->focusWidget(), Edit2());
         QCOMPARE(Edit2()->selectedText(), QStringLiteral("初二(3)班"));
         QTest::keyClicks(Edit2(), QStringLiteral("Class 4"));
-        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
         QTest::keyClick(Edit2(), Qt::Key_Return);
         QCOMPARE(form_->focusWidget(), Edit1());
+        QTest::mouseClick(Button3(), Qt::LeftButton); // a new name: nothing asked
+        QCOMPARE(form_->record().lines.size(), 4u + 2u * 22u);
+        // The same list saved again under its name: nothing asked.
         Commit(QStringLiteral("90"));
-        QCOMPARE(ListItems(), QStringList{"90"});
-        QCOMPARE(Edit2()->text(), QStringLiteral("Class 4"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(form_->record().lines.size(), 4u + 3u * 22u);
+
+        // A name that is only a number is most often a score typed into it.
+        Edit2()->setText(QStringLiteral("78"));
+        seen = PressInNextBox(QStringLiteral("否"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("单位名称“78”只是一个数字，它是单位名称吗？仍然保存吗？"));
+        QCOMPARE(form_->record().lines.size(), 4u + 3u * 22u);
+        QCOMPARE(Edit2()->selectedText(), QStringLiteral("78"));
+        seen = PressInNextBox(QStringLiteral("是"));
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QVERIFY(seen->seen);
+        QCOMPARE(form_->record().lines.size(), 4u + 4u * 22u);
     }
 
     // The filter drops printable characters only: the editing shortcuts
@@ -946,6 +1302,53 @@ private slots:
         QTest::keyClick(Edit1(), Qt::Key_Escape);
         QCOMPARE(Edit1()->text(), QString());
         QCOMPARE(ListBox1()->count(), 0);
+    }
+
+    // What a Chinese input method commits in Chinese punctuation mode:
+    // full-width digits, "．", "。" as the decimal mark and "－" count as
+    // their ASCII forms, whether they come as key events, as an input
+    // method's commit, or pasted; what the entry filter drops stays
+    // dropped.
+    void chineseInputIsReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("entry");
+        for (const char* how : {"keys", "input method", "paste"}) {
+            const QString name = QString::fromLatin1(how);
+            QTest::newRow(qPrintable(name + ": 87。5")) << name << false << "８７。５" << "87.5";
+            QTest::newRow(qPrintable(name + ": 9。5")) << name << false << "９。５" << "9.5";
+            QTest::newRow(qPrintable(name + ": ．5")) << name << false << "．５" << ".5";
+            QTest::newRow(qPrintable(name + ": 87。5, comma mark")) << name << true << "８７。５" << "87,5";
+        }
+        QTest::newRow("keys: － and letters dropped") << "keys" << false << "－８Ａ５" << "85";
+        QTest::newRow("input method: － and letters dropped") << "input method" << false << "－８Ａ５" << "85";
+    }
+
+    void chineseInputIsReadAsTyped()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, comma);
+        QFETCH(QString, text);
+        QFETCH(QString, entry);
+        if (comma)
+            NewForm(CommaSettings);
+        if (how == QStringLiteral("keys")) {
+            for (const QChar c : text)
+                QTest::sendKeyEvent(QTest::Click, Edit1(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        } else if (how == QStringLiteral("input method")) {
+            QInputMethodEvent composing(text, {});
+            QCoreApplication::sendEvent(Edit1(), &composing);
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(Edit1(), &commit);
+        } else {
+            Paste(text);
+        }
+        QCOMPARE(Edit1()->text(), entry);
+        Enter(); // 9.5 is no score above the full mark: nothing is asked
+        QCOMPARE(ListItems(), QStringList{entry});
     }
 
     // Every way of pasting reads the paste by the same rules.
@@ -1088,6 +1491,75 @@ private slots:
         QCOMPARE(Results(), ResultsOf({"60", "70"}));
         QTest::mouseClick(Button2(), Qt::LeftButton);
         QCOMPARE(ListItems(), QStringList{"60"});
+    }
+
+    // 撤销最近 (and Ctrl+Z outside the entry box) takes back the last
+    // change, whatever it was, and goes further back when repeated; the
+    // status bar says what it took back.
+    void undoTakesBackEveryChangeInTurn()
+    {
+        for (const char* score : {"60", "70", "80", "100"})
+            Commit(QString::fromLatin1(score));
+        const QStringList four{"60", "70", "80", "100"};
+        QListWidget* list = ListBox1();
+        const auto undo = [&](const QString& said, const QStringList& items) {
+            QTest::mouseClick(Button2(), Qt::LeftButton);
+            QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已撤销：") + said);
+            QCOMPARE(ListItems(), items);
+            std::vector<std::string> model;
+            for (const QString& item : items)
+                model.push_back(item.toStdString());
+            QCOMPARE(form_->sheet().items, model);
+            QCOMPARE(Results(), ResultsOf(model, form_->sheet().fullMark));
+            QCOMPARE(form_->focusWidget(), Edit1());
+        };
+
+        // A deletion, by double click and by Delete: the score returns to
+        // its place.
+        const QRect last = list->visualItemRect(list->item(3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(ListItems(), (QStringList{"60", "70", "80"}));
+        undo(QStringLiteral("删除 100"), four);
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(ListItems(), (QStringList{"60", "80", "100"}));
+        undo(QStringLiteral("删除 70"), four);
+
+        // A whole paste at once.
+        QString column;
+        for (int i = 1; i <= 40; ++i)
+            column += QString::number(i) + u'\n';
+        Paste(column);
+        QCOMPARE(ListBox1()->count(), 44);
+        undo(QStringLiteral("粘贴的 40 个成绩"), four);
+
+        // A full-mark change, then a clear.
+        form_->SetFullMark(120);
+        undo(QStringLiteral("满分改为 120"), four);
+        ShowsTheFullMark(100);
+        PressInNextBox(QStringLiteral("&No"));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(ListBox1()->count(), 0);
+        undo(QStringLiteral("清除 4 个成绩"), four);
+
+        // Further back: the typed scores, newest first, by Ctrl+Z outside
+        // the entry box too.
+        undo(QStringLiteral("录入 100"), QStringList{"60", "70", "80"});
+        QApplication::setActiveWindow(form_.get()); // as the window manager does after the question
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        // In the entry box Ctrl+Z undoes its typing alone.
+        Type(QStringLiteral("5"));
+        QTest::keyClick(Edit1(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Edit1()->text(), QString());
+        QCOMPARE(ListItems(), (QStringList{"60", "70"}));
+        undo(QStringLiteral("录入 70"), QStringList{"60"});
+        undo(QStringLiteral("录入 60"), QStringList{});
+        QTest::mouseClick(Button2(), Qt::LeftButton); // nothing left to take back
+        QCOMPARE(ListBox1()->count(), 0);
     }
 
     void aSaveSaysWhereTheRecordWentAndIsRemembered()
@@ -1359,7 +1831,11 @@ private slots:
         QTemporaryDir folder;
         QString suggested;
         WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            suggested = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            suggested = name->text();
+            // selectFile leaves the name box as it is while it has the
+            // focus, which depends on whether the dialog was made active.
+            name->clearFocus();
             dialog->selectFile(folder.filePath(QStringLiteral("page.pdf")));
             QMetaObject::invokeMethod(dialog, "accept");
         });
@@ -1380,6 +1856,31 @@ private slots:
         for (const QWidget* control : form_->findChildren<QWidget*>())
             after << control->geometry();
         QCOMPARE(after, places);
+    }
+
+    // 导出 PDF… starts in the documents folder, or beside the record once
+    // there is one, never in the folder the program was started from; the
+    // status bar says where it wrote.
+    void thePdfExportStartsWhereTheRecordsAre()
+    {
+        Edit2()->setText(QStringLiteral("初二3班"));
+        Commit(QStringLiteral("85"));
+        QTemporaryDir folder;
+        QString suggested;
+        ReportActions* actions = form_->reportActions();
+        actions->SetChoosePath([&](const QString& offered) {
+            suggested = offered;
+            return folder.filePath(QStringLiteral("first.pdf"));
+        });
+        actions->ExportPdf();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(suggested, QDir(documents).filePath(QStringLiteral("初二3班.pdf")));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("first.pdf"))));
+        QCOMPARE(StatusPanel(1)->text(), QStringLiteral("已导出到 ") + folder.filePath(QStringLiteral("first.pdf")));
+
+        SaveTo(folder.path(), QStringLiteral("record.txt"));
+        actions->ExportPdf();
+        QCOMPARE(suggested, QDir(folder.path()).filePath(QStringLiteral("初二3班.pdf")));
     }
 
     // Printing and exporting are reached by their keys and by the results
@@ -1440,8 +1941,11 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         });
         ChooseInNextMenu(QStringLiteral("其他…"));
+        // 140 and 95 are above 75: asked first.
+        auto lower = PressInNextBox(QStringLiteral("是"));
         FullMarkField()->setFocus();
         QTest::keyClick(FullMarkField(), Qt::Key_Return);
+        QVERIFY(lower->seen);
         ShowsTheFullMark(75);
         QCOMPARE(Results(), ResultsOf({"140", "95", "60"}, 75));
 
@@ -1456,9 +1960,12 @@ private slots:
         Commit(QStringLiteral("110"));
         QCOMPARE(Results(), ResultsOf({"110"}, 120));
 
-        // Back at 100, the form is the form it always was.
+        // Back at 100, the form is the form it always was (110 above it
+        // is asked about first).
         ChooseInNextMenu(QStringLiteral("100"));
+        lower = PressInNextBox(QStringLiteral("是"));
         QTest::mouseClick(FullMarkField(), Qt::LeftButton);
+        QVERIFY(lower->seen);
         ShowsTheFullMark(100);
         QCOMPARE(Find<QLabel>("Label7")->geometry(), QRect(29, 336, 75, Find<QLabel>("Label7")->height()));
         QCOMPARE(Results(), ResultsOf({"110"}));
@@ -1824,6 +2331,11 @@ int JournalChild(const QString& folder, const QStringList& steps)
             QTest::keyClick(list, Qt::Key_Delete);
         } else if (step.startsWith(QStringLiteral("fullmark="))) {
             const QString mark = step.mid(9);
+            // A mark below a score of the list is asked about first.
+            const std::vector<std::string>& items = form.sheet().items;
+            if (std::any_of(items.begin(), items.end(),
+                            [&](const std::string& item) { return std::stod(item) > mark.toDouble(); }))
+                PressInNextBox(QStringLiteral("是"));
             auto* field = form.findChild<QPushButton*>(QStringLiteral("FullMarkField"));
             if (mark == QStringLiteral("100") || mark == QStringLiteral("120") || mark == QStringLiteral("150")) {
                 ChooseInNextMenu(mark);

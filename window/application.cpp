@@ -128,6 +128,14 @@ void ShowErrorBox(const QString& message)
     box.exec();
 }
 
+void ShowErrorBox(const QString& message, const QString& note)
+{
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
+                    QString::fromStdString(ErrorBoxText(message.toStdString())) + u'\n' + note, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
 void RunHandler(const std::function<void()>& handler)
 {
     try {

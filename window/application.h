@@ -62,6 +62,9 @@ QString ApplicationTitle(const QString& programFile);
 // The modal error box: critical icon, OK, the application title as caption,
 // the message with a full stop added as the error box adds it.
 void ShowErrorBox(const QString& message);
+// The same with a note of the window's own below the message: what became
+// of the command that failed.
+void ShowErrorBox(const QString& message, const QString& note);
 
 // Runs one event handler. An error it raises ends it where it stands and is
 // shown in the error box; the event loop then goes on. Every handler of the

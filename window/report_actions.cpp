@@ -6,6 +6,8 @@
 #include "window/print_module.h"
 
 #include <QAction>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -52,14 +54,22 @@ void ReportActions::ExportPdf()
     QString suggested = QString::fromStdString(page.title);
     if (suggested.isEmpty())
         suggested = tr("成绩");
-    const QString path = choose_(suggested + QStringLiteral(".pdf"));
+    // Beside the record when there is one, else with the user's documents;
+    // never wherever the program happened to be started.
+    QString folder = startFolder_ ? startFolder_() : QString();
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = choose_(QDir(folder).filePath(suggested + QStringLiteral(".pdf")));
     if (path.isEmpty())
         return;
     try {
         analysis::WriteClassPdf(page, path.toStdString());
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromStdString(e.what()));
+        return;
     }
+    if (written_)
+        written_(path);
 }
 
 } // namespace tallimer

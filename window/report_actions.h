@@ -35,6 +35,10 @@ public:
 
     // Replaces the save dialog, for tests.
     void SetChoosePath(ChoosePath choose) { choose_ = std::move(choose); }
+    // The folder the export starts in (empty: the documents folder), and
+    // what to tell once a PDF is written, with its path.
+    void SetStartFolder(std::function<QString()> folder) { startFolder_ = std::move(folder); }
+    void SetWritten(std::function<void(const QString& path)> written) { written_ = std::move(written); }
 
     void Print();
     void ExportPdf();
@@ -43,6 +47,8 @@ private:
     QWidget* window_;
     CurrentClass current_;
     ChoosePath choose_;
+    std::function<QString()> startFolder_;
+    std::function<void(const QString&)> written_;
     QAction* print_ = nullptr;
     QAction* export_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "base/build_settings.h"
 #include "base/errors.h"
+#include "base/gbk.h"
+#include "base/utf8.h"
 #include "sheet/paste.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
@@ -45,6 +47,9 @@ int Count(std::size_t n)
 {
     return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
 }
+
+// The unit name's tooltip, when it holds nothing GBK lacks.
+const char* const kUnitNameTip = QT_TRANSLATE_NOOP("TForm1", "保存时写入记录的单位（班级）名称");
 
 // The remembered record file, across runs.
 const QString kLastRecordFileKey = QStringLiteral("lastRecordFile");
@@ -165,11 +170,11 @@ void TForm1::SetUpAccessibility()
         const char* tip; // buttons and edit boxes
     } controls[] = {
         {ui_->Edit1, QT_TR_NOOP("学生成绩"), QT_TR_NOOP("输入一个成绩，按回车加入成绩列表；可粘贴一列或一行成绩")},
-        {ui_->Edit2, QT_TR_NOOP("单位名称"), QT_TR_NOOP("保存时写入记录的单位（班级）名称")},
+        {ui_->Edit2, QT_TR_NOOP("单位名称"), kUnitNameTip},
         {ui_->ListBox1, QT_TR_NOOP("成绩列表"), nullptr},
         {ui_->Button1, QT_TR_NOOP("清除数据"),
          QT_TR_NOOP("清空成绩列表，录入下一个单位；清除后立即按撤销最近可恢复")},
-        {ui_->Button2, QT_TR_NOOP("撤销最近"), QT_TR_NOOP("删除最后录入的成绩")},
+        {ui_->Button2, QT_TR_NOOP("撤销最近"), QT_TR_NOOP("撤销最近一次改动（录入、粘贴、删除、清除或满分），再按一次撤销更早的（Ctrl+Z）")},
         {ui_->Button3, QT_TR_NOOP("保存数据"), QT_TR_NOOP("把当前统计结果追加到记录文件")},
         {ui_->GroupBox1, QT_TR_NOOP("统计结果"), nullptr},
         {ui_->Panel1, QT_TR_NOOP("使用说明"), nullptr},
@@ -200,6 +205,14 @@ void TForm1::SetUpReportActions()
         subject.rows.push_back(std::move(row));
         page.subjects.push_back(std::move(subject));
         return page;
+    });
+    reportActions_->SetStartFolder([this] {
+        return record_.recordFileName.empty()
+                   ? QString()
+                   : QFileInfo(QString::fromStdString(record_.recordFileName)).absolutePath();
+    });
+    reportActions_->SetWritten([this](const QString& path) {
+        statusBar_->ShowMessage(tr("已导出到 %1").arg(QDir::toNativeSeparators(path)));
     });
 }
 
@@ -236,12 +249,17 @@ void TForm1::SetUpConnections()
     connect(ui_->Button3, &QPushButton::clicked, this, [this] { RunHandler([this] { Button3Click(); }); });
     QPushButton* fullMark = statusBar_->fullMarkField();
     connect(fullMark, &QPushButton::clicked, this, [this] { RunHandler([this] { ChooseFullMark(); }); });
+    // Ctrl+Z outside a text box takes back the last change, as 撤销最近
+    // does; in the entry box and the unit name it undoes their typing.
+    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    connect(undoKey, &QShortcut::activated, this, [this] { RunHandler([this] { Button2Click(); }); });
     auto* fullMarkKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
     connect(fullMarkKey, &QShortcut::activated, this, [this, fullMark] {
         fullMark->setFocus();
         RunHandler([this] { ChooseFullMark(); });
     });
     connect(ui_->Edit2, &QLineEdit::textChanged, this, [this](const QString& unit) {
+        ShowWhatGbkLacks(unit);
         RunHandler([&] { KeepJournal({}, unit.toStdString(), true); });
     });
     // The unit named, the scores come next.
@@ -261,12 +279,19 @@ void TForm1::SetUpConnections()
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3,
                                                            fullMark})
         watched->installEventFilter(this);
-    ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, false); // composed text would skip the filter
+    // A Chinese input method may stay on while the scores are typed: its
+    // commits go through the filter (Edit1InputMethod).
+    ui_->Edit1->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (watched == ui_->Edit1 && event->type() == QEvent::InputMethod && !forwarding_) {
+        bool consumed = false;
+        RunHandler([&] { consumed = Edit1InputMethod(static_cast<QInputMethodEvent*>(event)); });
+        return consumed;
+    }
     if (watched == ui_->Edit1 && key) {
         if (key->matches(QKeySequence::Paste)) {
             RunHandler([this] { PasteScores(QClipboard::Clipboard); });
@@ -310,13 +335,41 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         RunHandler([this] { Label27Click(); });
         return true;
     }
-    // Enter on a focused button presses it, as Space does.
+    // A score typed after a stray Tab, while a button or the list has the
+    // focus: it goes to the entry box, and the focus with it, so that the
+    // Enter after it commits the score instead of pressing the button.
+    if (key && (qobject_cast<QPushButton*>(watched) || watched == ui_->ListBox1) && IsScoreKey(*key)) {
+        FocusOn(ui_->Edit1);
+        QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        static_cast<quint16>(key->count()));
+        QCoreApplication::sendEvent(ui_->Edit1, &typed);
+        return true;
+    }
+    // Enter on a focused button presses it, as Space does: no digit can
+    // have been typed since the focus reached it, as the digit would have
+    // taken the focus to the entry box.
     if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             button->click();
             return true;
         }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::IsScoreKey(const QKeyEvent& event) const
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const QString text = Folded(event.text());
+    if (text.size() != 1)
+        return false;
+    const char32_t key = text[0].unicode();
+    return key == U'-' || (FilterKey(key, sheet_.decimalMark) != 0 && key >= 32);
+}
+
+QString TForm1::Folded(const QString& typed) const
+{
+    return QString::fromStdString(FoldFullWidth(typed.toStdString(), sheet_.decimalMark));
 }
 
 bool TForm1::Edit1KeyPress(QKeyEvent* event)
@@ -333,7 +386,10 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         return false; // a shortcut, whatever character the platform gives it
     if (text.size() != 1)
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-    const char32_t key = text[0].unicode();
+    // A full-width digit or point (a Chinese input method's) is typed as
+    // its ASCII form.
+    const QString folded = Folded(text);
+    const char32_t key = folded[0].unicode();
     const char32_t becomes = FilterKey(key, sheet_.decimalMark);
     if (becomes == 0)
         return text[0].isPrint();
@@ -357,11 +413,32 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         ui_->Edit1->setText(QString::fromStdString(entry));
         return true;
     }
-    if (becomes != key) {
+    if (becomes != text[0].unicode()) {
         ui_->Edit1->insert(QString(QChar(static_cast<char16_t>(becomes))));
         return true;
     }
     return false;
+}
+
+bool TForm1::Edit1InputMethod(QInputMethodEvent* event)
+{
+    // The commit string goes through the entry filter as typed keys do;
+    // the text being composed is shown as the input method gives it.
+    const QString commit = event->commitString();
+    QString kept;
+    for (const QChar c : Folded(commit)) {
+        const char32_t becomes = FilterKey(c.unicode(), sheet_.decimalMark);
+        if (becomes >= 32)
+            kept += QChar(static_cast<char16_t>(becomes));
+    }
+    if (kept == commit)
+        return false;
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    forwarding_ = true;
+    QCoreApplication::sendEvent(ui_->Edit1, &filtered);
+    forwarding_ = false;
+    return true;
 }
 
 void TForm1::PasteScores(QClipboard::Mode mode)
@@ -458,10 +535,22 @@ void TForm1::ChooseFullMark()
 
 void TForm1::SetFullMark(int fullMark)
 {
-    RunListCommand([&] {
-        tallimer::SetFullMark(sheet_, fullMark);
-        return ListChange{};
-    });
+    // Scores above a lower full mark would count past its top band, as a
+    // typed score above it would: it is asked first, as that score is.
+    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark) {
+        std::vector<PastedCell> cells;
+        cells.reserve(sheet_.items.size());
+        for (const std::string& item : sheet_.items)
+            cells.push_back({item, 1, 1});
+        std::size_t above = 0;
+        for (const OutOfRangeScore& score : ScoresOutOfRange(cells, fullMark, sheet_.decimalMark))
+            above += score.below ? 0 : 1;
+        if (above > 0 &&
+            !Confirm(tr("列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？", nullptr, Count(above)).arg(fullMark),
+                     QStringLiteral("FullMarkQuestion")))
+            return;
+    }
+    RunListCommand([&] { return ChangeFullMark(sheet_, fullMark); });
     ShowFullMark();
     Settings().setValue(kFullMarkKey, sheet_.fullMark);
 }
@@ -482,8 +571,34 @@ void TForm1::ShowEditMenu(const QPoint& at)
 
 void TForm1::Button2Click()
 {
-    RunListCommand([this] { return TakeBack(sheet_); });
+    std::optional<UndoStep> undone;
+    RunListCommand([&] { return Undo(sheet_, &undone); });
     FocusOn(ui_->Edit1);
+    if (!undone)
+        return;
+    const auto first = [&] { return undone->items.empty() ? QString() : QString::fromStdString(undone->items.front()); };
+    QString what;
+    switch (undone->kind) {
+    case UndoStep::Kind::Typed:
+        what = tr("录入 %1").arg(first());
+        break;
+    case UndoStep::Kind::Pasted:
+        what = tr("粘贴的 %n 个成绩", nullptr, Count(undone->items.size()));
+        break;
+    case UndoStep::Kind::Deleted:
+        what = tr("删除 %1").arg(first());
+        break;
+    case UndoStep::Kind::Cleared:
+        what = tr("清除 %n 个成绩", nullptr, Count(undone->items.size()));
+        --listNumber_; // the list of before the clear is back
+        break;
+    case UndoStep::Kind::FullMark:
+        what = tr("满分改为 %1").arg(undone->count);
+        ShowFullMark();
+        Settings().setValue(kFullMarkKey, sheet_.fullMark);
+        break;
+    }
+    statusBar_->ShowMessage(tr("已撤销：%1").arg(what));
 }
 
 void TForm1::ListBox1DblClick()
@@ -502,23 +617,94 @@ void TForm1::DeleteSelected()
 
 void TForm1::Button1Click()
 {
-    Answer answer = Answer::No;
-    bool saved = true;
+    bool cleared = false;
     RunListCommand([&] {
-        return Clear(sheet_, [&] { return answer = AskSaveFirst(); },
-                     [&] {
-                         Button3Click();
-                         return saved = sheet_.dataSaved;
-                     });
+        const ListChange change = Clear(sheet_, [this] { return AskSaveFirst(); },
+                                        [this] {
+                                            Button3Click();
+                                            return sheet_.dataSaved;
+                                        });
+        cleared = change.kind == ListChange::Kind::Replaced;
+        return change;
     });
-    if (answer == Answer::Cancel || !saved) {
-        FocusOn(ui_->Edit1);
+    if (cleared)
+        ++listNumber_; // another list: its unit name is asked about at its save
+    // The next class's scores are typed straight on; a unit name left from
+    // the last class is asked about when it would be saved again.
+    FocusOn(ui_->Edit1);
+}
+
+namespace {
+
+// The characters of text that a GBK record file cannot hold ("𠮷", "✓"),
+// each once: the record would show "?" for them.
+QString CharactersGbkLacks(const QString& text)
+{
+    QString lacking;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (c != U'?' && EncodeGbk(one.toStdString()) == "?" && !lacking.contains(one))
+            lacking += one;
+    }
+    return lacking;
+}
+
+} // namespace
+
+void TForm1::ShowWhatGbkLacks(const QString& unit)
+{
+    const QString lacking = CharactersGbkLacks(unit);
+    QLineEdit* field = ui_->Edit2;
+    if (lacking.isEmpty()) {
+        field->setPalette(QPalette());
+        field->setToolTip(tr(kUnitNameTip));
         return;
     }
-    // The next class comes next: its unit name first, the old one selected
-    // so that typing replaces it.
+    // Marked as it is typed, before any save writes "?" for them.
+    QPalette marked = field->palette();
+    marked.setColor(QPalette::Base, QColor(0xff, 0xe0, 0xe0));
+    field->setPalette(marked);
+    const QString said = tr("单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”").arg(lacking);
+    field->setToolTip(said);
+    statusBar_->ShowMessage(said);
+}
+
+bool TForm1::UnitNameIsMeant(const QString& unit)
+{
+    const QString name = unit.trimmed();
+    if (name.isEmpty())
+        return true;
+    QString question;
+    const auto used = savedUnits_.find(name);
+    if (const QString lacking = CharactersGbkLacks(name); !lacking.isEmpty()) {
+        question = tr("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking);
+    } else if (used != savedUnits_.end() && used->second != listNumber_) {
+        question = tr("单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？").arg(name);
+    } else {
+        const std::string folded = FoldFullWidth(name.toStdString());
+        if (std::all_of(folded.begin(), folded.end(),
+                        [&](char c) { return (c >= '0' && c <= '9') || c == '.' || c == sheet_.decimalMark; }))
+            question = tr("单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？").arg(name);
+    }
+    if (question.isEmpty() || Confirm(question, QStringLiteral("UnitNameQuestion")))
+        return true;
     FocusOn(ui_->Edit2);
     ui_->Edit2->selectAll();
+    return false;
+}
+
+bool TForm1::Confirm(const QString& question, const QString& objectName)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
+    box.setObjectName(objectName);
+    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
+    // Asked about a likely slip: Enter, typed without looking, keeps out
+    // of it.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void TForm1::Button3Click()
@@ -526,19 +712,32 @@ void TForm1::Button3Click()
     // The time stamp is taken first, before any dialog.
     const ReportBlock block = MakeReportBlock(sheet_.results, ui_->Edit2->text().toStdString(),
                                               FormatTimeStamp(clock_(), settings_), BandRule(sheet_.fullMark));
+    if (!UnitNameIsMeant(ui_->Edit2->text()))
+        return;
+    // A block a failed save left in the record is written by the next save.
+    // When neither the list, the unit name nor the full mark has changed
+    // since, it already says what this save would: it is written alone, so
+    // that one save is not recorded twice.
+    const SavedState now{sheet_.items, ui_->Edit2->text().toStdString(), sheet_.fullMark};
+    const bool strandedAlone = stranded_ && *stranded_ == now;
     SaveOutcome outcome = SaveOutcome::Cancelled;
     try {
-        outcome = SaveResults(record_, {&block, 1},
+        outcome = SaveResults(record_, strandedAlone ? std::span<const ReportBlock>() : std::span(&block, 1),
                               [this](const std::string& startFrom) { return AskFileName(startFrom); });
-    } catch (...) {
+    } catch (const std::exception& e) {
         ShowRecord();
         statusBar_->ClearSavedTo();
-        throw;
+        stranded_ = now;
+        ShowErrorBox(QString::fromStdString(e.what()), tr("这次的成绩已留在记录中，下次保存时写入记录文件。"));
+        return;
     }
     ShowRecord();
     if (outcome != SaveOutcome::Saved)
         return;
+    stranded_.reset();
     MarkSaved(sheet_);
+    if (const QString unit = ui_->Edit2->text().trimmed(); !unit.isEmpty())
+        savedUnits_[unit] = listNumber_;
     const QString path = QString::fromStdString(record_.recordFileName);
     statusBar_->ShowSavedTo(QFileInfo(path).fileName());
     ui_->Button3->setToolTip(tr("保存数据：追加到 %1").arg(QDir::toNativeSeparators(path)));
@@ -645,7 +844,14 @@ void TForm1::ShowListChange(const ListChange& change)
         addFrom(change.index);
         break;
     case ListChange::Kind::Removed:
-        delete list->takeItem(static_cast<int>(change.index));
+        for (std::size_t i = 0; i < change.count; ++i)
+            delete list->takeItem(static_cast<int>(change.index));
+        break;
+    case ListChange::Kind::Inserted:
+        list->insertItem(static_cast<int>(change.index), QString::fromStdString(items[change.index]));
+        ShowToolTipsFrom(change.index);
+        list->setCurrentRow(static_cast<int>(change.index));
+        list->scrollToItem(list->item(static_cast<int>(change.index)));
         break;
     case ListChange::Kind::Replaced:
         list->clear();
@@ -691,7 +897,38 @@ void TForm1::KeepJournal(const ListChange& change, const std::string& unit, bool
 
 std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
 {
-    return saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
+    std::optional<std::string> path = saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
+    // However the dialog was left, the next key typed is a score.
+    FocusOn(ui_->Edit1);
+    // The blocks are appended to a file chosen here as GBK text: appended
+    // to a file of another kind they would leave it readable in no
+    // encoding. Such a file is asked about first, naming why.
+    if (path) {
+        const QString why = WhyNotARecordFile(QString::fromStdString(*path));
+        if (!why.isEmpty() &&
+            !Confirm(tr("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？")
+                         .arg(QDir::toNativeSeparators(QString::fromStdString(*path)), why),
+                     QStringLiteral("NotARecordFileQuestion")))
+            return std::nullopt;
+    }
+    return path;
+}
+
+QString TForm1::WhyNotARecordFile(const QString& path) const
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return {}; // a new file, or one the save will report on
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Every save ends the file with a block, whose last lines are its rule
+    // and an empty line.
+    static const std::string blockEnd = EncodeGbk("————————————————\r\n\r\n");
+    if (text.ends_with(blockEnd))
+        return {};
+    if (IsUtf8(text) && HasNonAscii(text))
+        return tr("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
+    return tr("它不以成绩记录块结尾");
 }
 
 Answer TForm1::AskSaveFirst()

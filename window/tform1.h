@@ -26,9 +26,11 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
@@ -112,6 +114,22 @@ private:
     void ShowFullMark();
     // Asks before scores below 0 or above the full mark join the list;
     // false: they do not.
+    // A digit, the decimal mark or "-": a score being typed.
+    bool IsScoreKey(const QKeyEvent& event) const;
+    // Full-width digits and points as ASCII, the points as the decimal mark.
+    QString Folded(const QString& typed) const;
+    // An input method's commit into the entry box, filtered as typed keys
+    // are; true: it was replaced by its filtered form.
+    bool Edit1InputMethod(QInputMethodEvent* event);
+    // Before a save: a unit name already saved for another list in this
+    // run (left from the last class), or one that is only a number (a score
+    // typed into it), is asked about; false: not saved, the name selected.
+    bool UnitNameIsMeant(const QString& unit);
+    // Marks the unit name's field, and says in the status bar, when it holds
+    // characters a GBK record file cannot hold.
+    void ShowWhatGbkLacks(const QString& unit);
+    // A question with 是 and 否 (the default); true for 是.
+    bool Confirm(const QString& question, const QString& objectName);
     bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
     void ShowToolTipsFrom(std::size_t from);
 
@@ -129,6 +147,10 @@ private:
     void FocusOn(QWidget* control);
     void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
+    // Why an existing file is no record file (UTF-8 text, or text that does
+    // not end in a record block); empty for a record file, an empty file or
+    // none at all.
+    QString WhyNotARecordFile(const QString& path) const;
     tallimer::Answer AskSaveFirst();
 
     std::unique_ptr<Ui::TForm1> ui_;
@@ -153,4 +175,18 @@ private:
     QString journalFolder_;
     std::unique_ptr<tallimer::Journal> journal_;
     bool shownBefore_ = false;
+    bool forwarding_ = false; // a filtered input-method commit on its way to the entry box
+    // Which list of the run is on the sheet (a clear starts the next), and
+    // the list each unit name was last saved for.
+    int listNumber_ = 0;
+    // What a save that failed was made from: its block waits in the record
+    // for the next save.
+    struct SavedState {
+        std::vector<std::string> items;
+        std::string unit;
+        int fullMark = 0;
+        bool operator==(const SavedState&) const = default;
+    };
+    std::optional<SavedState> stranded_;
+    std::map<QString, int> savedUnits_;
 };
