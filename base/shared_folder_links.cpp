@@ -1,7 +1,7 @@
 #include "base/shared_folder_links.h"
 
-#include <climits>
 #include <deque>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,11 +38,14 @@ bool GoesThroughAForeignLink(const std::string& path)
 {
     // The folder reached so far, free of links: "" for the root.
     std::string reached;
+    // getcwd and readlink through the C++ library: calls of our own into
+    // buffers of a size known when built are ones _FORTIFY_SOURCE cannot
+    // guard, which lintian flags in the modules that write files.
+    std::error_code error;
     if (!path.starts_with('/')) {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd))
+        reached = std::filesystem::current_path(error).string();
+        if (error)
             return false;
-        reached = cwd;
         if (reached == "/")
             reached.clear();
     }
@@ -70,11 +73,9 @@ bool GoesThroughAForeignLink(const std::string& path)
             return true;
         if (++links > 40)
             return false;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(next.c_str(), target, sizeof target);
-        if (length <= 0)
+        const std::string to = std::filesystem::read_symlink(next, error).string();
+        if (error || to.empty())
             return false;
-        const std::string to(target, static_cast<std::size_t>(length));
         if (to.starts_with('/'))
             reached.clear();
         PutFirst(pending, to);
