@@ -4,7 +4,9 @@
 // killed part-way leaves nothing of its own behind.
 
 #include "tests/folder_test.h"
+#include "tests/protected_symlinks.h"
 #include "tests/process.h"
+#include "tests/report_tool_test.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +31,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputDestinationsTest : public FolderTest {
+class OutputDestinationsTest : public ReportToolFolderTest {
 protected:
     void SetUp() override
     {
-        FolderTest::SetUp();
+        ReportToolFolderTest::SetUp();
         Write("成绩.csv", kTable);
     }
-
-    ProcessOptions Options() const
-    {
-        ProcessOptions options;
-        options.folder = dir_;
-        options.env = {"LANG=C", "TZ=UTC"};
-        return options;
-    }
-
-    Outcome Run(std::vector<std::string> args, ProcessOptions options)
-    {
-        args.insert(args.begin(), TALLIMER_REPORT);
-        return RunProcess(std::move(args), options);
-    }
-    Outcome Run(std::vector<std::string> args) { return Run(std::move(args), Options()); }
 
     // The names in the test's folder but the process's streams.
     std::set<std::string> Entries() const
@@ -335,27 +322,6 @@ TEST_F(OutputDestinationsTest, AKilledWriteLeavesNoFileBehind)
     if (!killed)
         GTEST_SKIP() << "every run was done before the kill: nothing to test";
 }
-
-// Sets fs.protected_symlinks for the scope and puts the old value back.
-class ProtectedSymlinks {
-public:
-    explicit ProtectedSymlinks(const std::string& value) : saved_(ReadFile(kPath))
-    {
-        std::ofstream(kPath) << value << '\n';
-        set_ = ReadFile(kPath) == value + '\n';
-    }
-    ~ProtectedSymlinks()
-    {
-        if (!saved_.empty())
-            std::ofstream(kPath) << saved_;
-    }
-    bool set() const { return set_; }
-
-private:
-    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
-    std::string saved_;
-    bool set_ = false;
-};
 
 // A link in a shared folder (anyone may add, only owners remove) that
 // another user owns is refused wherever it stands on an output's path, as

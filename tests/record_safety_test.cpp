@@ -6,6 +6,7 @@
 #include "base/gbk.h"
 #include "record/record.h"
 #include "tests/folder_test.h"
+#include "tests/protected_symlinks.h"
 #include "tests/process.h"
 
 #include <gtest/gtest.h>
@@ -462,27 +463,6 @@ TEST_F(LeftPlanTest, TheNextSaveCutsBackOnlyAPlannedTornFront)
         EXPECT_LT(getxattr(PathOf("rec.txt").c_str(), "user.tallimer.append", nullptr, 0), 0) << "a plan stays";
     }
 }
-
-// Sets fs.protected_symlinks for the scope and puts the old value back.
-class ProtectedSymlinks {
-public:
-    explicit ProtectedSymlinks(const std::string& value) : saved_(ReadFile(kPath))
-    {
-        std::ofstream(kPath) << value << '\n';
-        set_ = ReadFile(kPath) == value + '\n';
-    }
-    ~ProtectedSymlinks()
-    {
-        if (!saved_.empty())
-            std::ofstream(kPath) << saved_;
-    }
-    bool set() const { return set_; }
-
-private:
-    static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
-    std::string saved_;
-    bool set_ = false;
-};
 
 class SharedFolderTest : public RecordSafetyTest {
 protected:

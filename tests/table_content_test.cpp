@@ -4,6 +4,7 @@
 
 #include "tests/folder_test.h"
 #include "tests/process.h"
+#include "tests/report_tool_test.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TableContentTest : public FolderTest {
+class TableContentTest : public ReportToolFolderTest {
 protected:
-    ProcessOptions Options() const
-    {
-        ProcessOptions options;
-        options.folder = dir_;
-        options.env = {"LANG=C", "TZ=UTC"};
-        return options;
-    }
-
-    Outcome Run(std::vector<std::string> args, ProcessOptions options)
-    {
-        args.insert(args.begin(), TALLIMER_REPORT);
-        return RunProcess(std::move(args), options);
-    }
-    Outcome Run(std::vector<std::string> args) { return Run(std::move(args), Options()); }
-
     // Runs Python (Debian's, with its openpyxl) on a script in the folder.
     void Python(const std::string& script)
     {

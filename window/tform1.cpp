@@ -492,15 +492,8 @@ bool TForm1::AskToAddOutOfRange(const std::vector<PastedCell>& cells, bool paste
         lines << tr("仍然全部加入吗？", nullptr, Count(found.size()));
         question = lines.join(u'\n');
     }
-    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("OutOfRangeQuestion"));
-    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
     // A typo is likelier than a score out of range: Enter keeps it out.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return Confirm(question, QStringLiteral("OutOfRangeQuestion"));
 }
 
 void TForm1::ChooseFullMark()
