@@ -767,7 +767,7 @@ private:
         if (kinds_.size() < cells.size())
             kinds_.resize(cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            const std::string_view cell = TrimBlanks(cells[i]);
+            const std::string_view cell = TrimScoreCell(cells[i], rules_.gbk);
             if (cell.empty() || kinds_[i].other ||
                 std::find(rules_.absent.begin(), rules_.absent.end(), cell) != rules_.absent.end())
                 continue;

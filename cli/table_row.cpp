@@ -70,6 +70,46 @@ bool IsBlankRest(std::string_view rest, char delimiter)
     return FilledCells(rest, delimiter) == 0;
 }
 
+std::string_view TrimWideBlanks(std::string_view cell, bool gbk)
+{
+    // UTF-8's no-break space and ideographic space; GBK's ideographic
+    // space (GBK has no no-break space).
+    static constexpr std::string_view kUtf8[] = {"\xC2\xA0", "\xE3\x80\x80"};
+    static constexpr std::string_view kGbk = "\xA1\xA1";
+    for (bool trimmed = true; trimmed && !cell.empty();) {
+        trimmed = false;
+        if (gbk) {
+            if (cell.starts_with(kGbk)) {
+                cell.remove_prefix(kGbk.size());
+                trimmed = true;
+            }
+            // A GBK text's characters are found from its start: the last
+            // two bytes may be the end of one and a character of their own.
+            std::size_t at = 0;
+            while (at + 2 < cell.size())
+                at += static_cast<unsigned char>(cell[at]) >= 0x81 ? 2 : 1;
+            if (at + 2 == cell.size() && cell.substr(at) == kGbk) {
+                cell.remove_suffix(kGbk.size());
+                trimmed = true;
+            }
+        } else {
+            for (const std::string_view blank : kUtf8) {
+                if (cell.starts_with(blank)) {
+                    cell.remove_prefix(blank.size());
+                    trimmed = true;
+                }
+                if (cell.ends_with(blank)) {
+                    cell.remove_suffix(blank.size());
+                    trimmed = true;
+                }
+            }
+        }
+        if (trimmed)
+            cell = TrimBlanks(cell);
+    }
+    return cell;
+}
+
 std::optional<std::string> FoldFullWidth(std::string_view text, bool gbk)
 {
     std::string folded;

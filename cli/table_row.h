@@ -49,6 +49,22 @@ inline bool IsBlank(std::string_view cell)
     return TrimBlanks(cell).empty();
 }
 
+// The wider blanks a spreadsheet or an input method leaves around a number
+// (the no-break space, U+3000) taken off a cell already trimmed of the
+// ASCII ones, and what they stood beside trimmed again.
+std::string_view TrimWideBlanks(std::string_view cell, bool gbk);
+
+// A score cell's text without blanks at either end, the wide ones too.
+[[gnu::always_inline]] inline std::string_view TrimScoreCell(std::string_view cell, bool gbk)
+{
+    cell = TrimBlanks(cell);
+    // Only a byte past ASCII at either end can begin or end a wide blank.
+    if (!cell.empty() && (static_cast<unsigned char>(cell.front()) >= 0x80 ||
+                          static_cast<unsigned char>(cell.back()) >= 0x80)) [[unlikely]]
+        return TrimWideBlanks(cell, gbk);
+    return cell;
+}
+
 // The cells of a row's rest (CsvScanner::rest) up to its last that is not
 // blank: 0 for a rest of blank cells. A quoted cell counts as one, though
 // it may hold the delimiter.
@@ -101,7 +117,7 @@ template <class Host>
             return;
         return host.ShortRow(cells.size());
     }
-    const std::string_view score = TrimBlanks(cells[columns.score]);
+    const std::string_view score = TrimScoreCell(cells[columns.score], rules.gbk);
     std::size_t group = 0;
     if (columns.group) {
         const std::string_view raw = cells[*columns.group];

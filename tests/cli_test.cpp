@@ -636,6 +636,31 @@ TEST_F(ReportToolTest, AGroupColumnOfNumbersIsNoSubject)
     }
 }
 
+// A no-break space or an ideographic space (U+3000) beside a score, as a
+// spreadsheet or a Chinese input method leaves it, is a blank like an
+// ASCII one, in UTF-8 and in GBK (bytes by iconv -f UTF-8 -t GBK); inside
+// a score it is still no score.
+TEST_F(ReportToolTest, WideBlanksBesideAScoreAreBlanks)
+{
+    const std::string nbsp = "\xC2\xA0", ideographic = "\xE3\x80\x80";
+    const std::string table = "数学\n85" + nbsp + "\n" + ideographic + "90.5\n77" + ideographic + nbsp + " \n";
+    ProcessOptions options = Options();
+    options.input = "数学\n85\n" + ideographic + "90.5\n77" + ideographic + " \n" + ideographic + "\n";
+    const std::string gbk = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", "GBK"}, options).out;
+    ASSERT_EQ(gbk, "\xCA\xFD\xD1\xA7\n85\n\xA1\xA1" "90.5\n77\xA1\xA1 \n\xA1\xA1\n");
+    const std::string figures = kFiveScoresJson.substr(0, kFiveScoresJson.size() - 2);
+    for (const auto& [file, absent] : {std::pair{table, 0}, std::pair{gbk, 1}}) {
+        Write("t.csv", file);
+        const Outcome outcome = Run({"--column", "数学", "--json", "t.csv"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, figures + ",\"absent\":" + std::to_string(absent) + "}\n");
+    }
+    Write("t.csv", "数学\n8" + ideographic + "5\n");
+    const Outcome inside = Run({"--column", "数学", "--json", "t.csv"});
+    EXPECT_EQ(inside.status, 1);
+    EXPECT_EQ(inside.err, "t.csv:2: column 数学: '8" + ideographic + "5' is not a valid floating point value.\n");
+}
+
 // The figures of 85 and 95 with one student absent, as worked out by hand
 // (and by tests/reference.py).
 const std::string kTwoScoresOneAbsent =
