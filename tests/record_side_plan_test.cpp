@@ -66,12 +66,22 @@ protected:
             GTEST_SKIP() << "this ramfs keeps user attributes: the side file is not needed";
         fs::remove(probe);
         std::string table = "班级,分数\n";
-        for (int i = 0; i < kClasses; ++i)
-            table += "c" + std::to_string(i) + "," + std::to_string(i % 101) + "\n";
+        // Appended piece by piece: g++'s Release build warns of an
+        // overlapping copy in "c" + std::to_string(...).
+        for (int i = 0; i < kClasses; ++i) {
+            table += 'c';
+            table += std::to_string(i);
+            table += ',';
+            table += std::to_string(i % 101);
+            table += '\n';
+        }
         Write("table.csv", table);
         Write("scores.txt", "85\n90.5\n77\n");
-        for (int i = 0; earlier_.size() < (4 << 20); ++i)
-            earlier_ += "line " + std::to_string(i) + " of an earlier record\r\n";
+        for (int i = 0; earlier_.size() < (4 << 20); ++i) {
+            earlier_ += "line ";
+            earlier_ += std::to_string(i);
+            earlier_ += " of an earlier record\r\n";
+        }
     }
     void TearDown() override
     {

@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -628,14 +627,20 @@ TEST_F(WorkbookTest, XlsxPhoneticGuidesAndCellsWithoutReferences)
             }
         };
     };
-    const auto replaced = [](std::string pattern, std::string replacement) {
-        return [pattern, replacement](std::string& text) {
-            const std::string before = text;
-            text = std::regex_replace(text, std::regex(pattern), replacement);
-            ASSERT_NE(text, before) << pattern;
+    // Takes the r attribute, which writers put first, off every element
+    // named tag. (No std::regex: g++'s Release build warns inside it.)
+    const auto withoutReferences = [](std::string tag) {
+        return [tag](std::string& text) {
+            const std::string opening = "<" + tag + " r=\"";
+            std::size_t taken = 0;
+            for (std::size_t at; (at = text.find(opening)) != std::string::npos; ++taken) {
+                const std::size_t from = at + 1 + tag.size(); // the blank before r
+                text.erase(from, text.find('"', at + opening.size()) + 1 - from);
+            }
+            ASSERT_NE(taken, 0u) << tag;
         };
     };
-    const auto cellReferences = replaced("<c r=\"[A-Z]+[0-9]+\"", "<c");
+    const auto cellReferences = withoutReferences("c");
     struct SourceCase {
         std::string what;
         std::string fixture;
@@ -657,7 +662,7 @@ TEST_F(WorkbookTest, XlsxPhoneticGuidesAndCellsWithoutReferences)
         {"rows and cells without r", "exam.xlsx", "xl/worksheets/sheet1.xml",
          [&](std::string& text) {
              cellReferences(text);
-             replaced("<row r=\"[0-9]+\"", "<row")(text);
+             withoutReferences("row")(text);
          }},
     };
     for (const SourceCase& c : cases) {
