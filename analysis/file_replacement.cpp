@@ -83,12 +83,6 @@ void SyncFolder(const std::string& path)
     close(folder);
 }
 
-std::string TemporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder == '/' ? folder : P_tmpdir;
-}
-
 } // namespace
 
 FileReplacement::FileReplacement(std::string destination)

@@ -1,6 +1,9 @@
 #include "base/file_io.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -12,6 +15,28 @@ void FileDescriptor::reset(int fd) noexcept
     if (fd_ >= 0)
         close(fd_);
     fd_ = fd;
+}
+
+std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder == '/' ? folder : P_tmpdir;
+}
+
+FileDescriptor OpenUnnamedFile(const std::string& folder)
+{
+    FileDescriptor file(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600));
+    if (file)
+        return file;
+    // A file system without unnamed files: a named one, unlinked at once.
+    if (errno != EOPNOTSUPP && errno != EISDIR)
+        throw SystemError(errno);
+    std::string name = folder + "/tallimer-XXXXXX";
+    file.reset(mkostemp(name.data(), O_CLOEXEC));
+    if (!file)
+        throw SystemError(errno);
+    unlink(name.c_str());
+    return file;
 }
 
 void WriteAll(int fd, std::string_view bytes)

@@ -73,6 +73,14 @@ std::size_t ReadAll(int fd, std::span<char> into, std::optional<std::uint64_t> o
 // The whole of a file, from its start.
 std::string ReadAll(int fd);
 
+// The folder for temporary files: $TMPDIR when it names one from the
+// root, as the user may point it at a larger disk, else the system's.
+std::string TemporaryFolder();
+
+// A new file in folder that has no name, read and written by this process
+// alone and gone when it closes. Throws SystemError.
+FileDescriptor OpenUnnamedFile(const std::string& folder);
+
 // The file's data (SyncData: and what reading it back needs) on the disk.
 void Sync(int fd);
 void SyncData(int fd);

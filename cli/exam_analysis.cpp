@@ -64,12 +64,8 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
     analysis::Analysis out;
     std::string problems;
     std::vector<bool> markUsed(options.fullMarks.bySubject.size(), false);
-    // A pipe is read once only for one subject's figures; else it is kept.
-    const bool once =
-        !options.allSubjects && subjects.size() == 1 && !options.wholeGrade && options.fullMarks.bySubject.empty();
     for (const std::string& given : subjects) {
         TableOptions table = options.table;
-        table.onlyReading = once;
         table.column = given;
         std::string name;
         table.columnName = &name;

@@ -44,7 +44,7 @@ Input::Input(std::string name) : name_(std::move(name))
         Fail(errno);
     if (S_ISDIR(info.st_mode))
         Fail(EISDIR);
-    rereadable_ = S_ISREG(info.st_mode);
+    regular_ = S_ISREG(info.st_mode);
     // A pipe holds 64 KiB: its writer and this reader then take turns in
     // small steps, each a switch between cores. Room for a whole piece
     // lets each side run on; where the system refuses (a user's pipe
@@ -61,95 +61,113 @@ void Input::Fail(int error) const
     throw InputError(name_, SystemReason(error));
 }
 
-void Input::Fail(const char* reason) const
+void Input::Fail(const std::string& reason) const
 {
     throw InputError(name_, reason);
 }
 
-std::string_view Input::ReadPiece(std::uint64_t offset)
+void Input::Settle()
 {
-    if (!firstDone_ && offset == 0 && rereadable_) {
+    if (settled_)
+        return;
+    if (regular_) {
         // Standard input goes on from where the shell (or an earlier "-")
         // left it.
-        start_ = lseek(fd_, 0, SEEK_CUR);
-        if (start_ < 0)
-            start_ = 0;
+        if (fd_ == STDIN_FILENO) {
+            start_ = lseek(fd_, 0, SEEK_CUR);
+            if (start_ < 0)
+                start_ = 0;
+        }
+        settled_ = true;
+        return;
     }
+    const std::string folder = TemporaryFolder();
+    FileDescriptor copy;
+    try {
+        copy = OpenUnnamedFile(folder);
+    } catch (const SystemError& e) {
+        Fail(Tr("cannot keep a copy in %1, the folder for temporary files (TMPDIR): %2",
+                {folder, SystemReason(e.error())}));
+    }
+    const PieceBytes buffer = NewPiece();
+    std::uint64_t size = 0;
+    for (;;) {
+        std::size_t got = 0;
+        try {
+            got = ReadAll(fd_, std::span<char>(buffer.get(), kPieceSize));
+        } catch (const SystemError& e) {
+            Fail(e.error());
+        }
+        try {
+            WriteAll(copy.get(), std::string_view(buffer.get(), got));
+        } catch (const SystemError& e) {
+            Fail(Tr("cannot keep a copy in %1, the folder for temporary files (TMPDIR): %2",
+                    {folder, SystemReason(e.error())}));
+        }
+        size += got;
+        if (got < kPieceSize || std::memchr(buffer.get(), '\0', got))
+            break;
+    }
+    StandIn(std::move(copy), size);
+}
+
+void Input::StandIn(FileDescriptor file, std::uint64_t size)
+{
+    owned_ = std::move(file);
+    fd_ = owned_.get();
+    start_ = 0;
+    openedSize_ = size;
+    settled_ = true;
+}
+
+std::string_view Input::ReadPiece(std::uint64_t offset)
+{
     std::size_t want = kPieceSize;
     if (firstDone_) {
         if (offset >= size_)
             return {};
         want = static_cast<std::size_t>(std::min<std::uint64_t>(want, size_ - offset));
     }
-    char* into = nullptr;
-    if (rereadable_ || !keeping_) {
-        // A file smaller than a piece (a class's scores) touches a page or
-        // two of it: making all of it present would cost a short run more
-        // than its work.
-        if (!buffer_)
-            buffer_ = NewPiece(!rereadable_ || openedSize_ >= kPieceSize);
-        into = buffer_.get();
-    } else {
-        kept_.push_back({NewPiece(), 0});
-        into = kept_.back().bytes.get();
-    }
-    // A piece is filled whole (a pipe hands out less at a time), so that
-    // pieces kept in memory waste no room.
-    const std::size_t got = ReadAt(into, offset, want);
+    // A file smaller than a piece (a class's scores) touches a page or two
+    // of it: making all of it present would cost a short run more than its
+    // work.
+    if (!buffer_)
+        buffer_ = NewPiece(openedSize_ >= kPieceSize);
+    const std::size_t got = ReadAt(buffer_.get(), offset, want);
     if (firstDone_ && got < want)
         throw InputError(name_, Tr("changed while it was read"));
-    if (!rereadable_ && !keeping_)
-        current_ = {into, got};
-    if (!rereadable_ && keeping_) {
-        kept_.back().size = got;
-        if (got == 0)
-            kept_.pop_back();
-    }
-    return {into, got};
-}
-
-void Input::KeepFromHere()
-{
-    if (keeping_ || rereadable_)
-        return;
-    keeping_ = true;
-    kept_.push_back({NewPiece(), current_.size()});
-    std::memcpy(kept_.back().bytes.get(), current_.data(), current_.size());
+    return {buffer_.get(), got};
 }
 
 std::size_t Input::ReadAt(char* into, std::uint64_t offset, std::size_t want) const
 {
     std::size_t got = 0;
     try {
-        got = ReadAll(fd_, std::span<char>(into, want),
-                      rereadable_ ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(start_) + offset)
-                                  : std::nullopt);
+        got = ReadAll(fd_, std::span<char>(into, want), static_cast<std::uint64_t>(start_) + offset);
     } catch (const SystemError& e) {
         Fail(e.error());
     }
     // A file that ends before the size it had when opened was cut while it
     // was read: its figures would be those of some of its rows, with no
     // word. One that grows is read to where it ends.
-    if (rereadable_ && got < want &&
-        static_cast<std::uint64_t>(start_) + offset + got < openedSize_)
+    if (got < want && static_cast<std::uint64_t>(start_) + offset + got < openedSize_)
         Fail(Tr("changed while it was read"));
     return got;
 }
 
 void Input::Hold(std::string_view text, Held held)
 {
-    held_ = std::move(held);
-    partial_ = false;
-    kept_.clear();
-    buffer_.reset();
-    current_ = {};
-    rereadable_ = false;
-    keeping_ = true;
-    for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
-        const std::size_t size = std::min(kPieceSize, text.size() - at);
-        kept_.push_back({NewPiece(), size});
-        std::memcpy(kept_.back().bytes.get(), text.data() + at, size);
+    FileDescriptor memory(memfd_create("tallimer-table", MFD_CLOEXEC));
+    if (!memory)
+        Fail(errno);
+    try {
+        WriteAll(memory.get(), text);
+    } catch (const SystemError& e) {
+        Fail(e.error());
     }
+    StandIn(std::move(memory), text.size());
+    held_ = std::move(held);
+    buffer_.reset();
     firstDone_ = true;
     size_ = text.size();
 }
@@ -161,17 +179,17 @@ void Input::FinishPass(std::uint64_t offset)
     firstDone_ = true;
     size_ = offset;
     // The next "-" reads on from here, as `cat - -` does.
-    if (rereadable_ && fd_ == STDIN_FILENO)
+    if (fd_ == STDIN_FILENO)
         lseek(fd_, start_ + static_cast<off_t>(size_), SEEK_SET);
 }
 
 void CheckEachFileOnce(const std::deque<Input>& inputs)
 {
     for (auto later = inputs.begin(); later != inputs.end(); ++later) {
-        if (!later->rereadable())
+        if (!later->regularFile())
             continue;
         for (auto earlier = inputs.begin(); earlier != later; ++earlier)
-            if (earlier->rereadable() && earlier->device() == later->device() && earlier->inode() == later->inode() &&
+            if (earlier->regularFile() && earlier->device() == later->device() && earlier->inode() == later->inode() &&
                 !(earlier->name() == "-" && later->name() == "-"))
                 throw UsageError(Tr("%1 and %2 are the same file: its scores would count twice",
                                     {earlier->name(), later->name()}));

@@ -1,9 +1,10 @@
 #pragma once
 // The report tool's inputs: score files, tables and standard input, read in
-// pieces of a fixed size. The statistics take two passes; a regular file is
-// simply read twice, while a pipe or a terminal, which cannot be read again,
-// is kept in memory as the pieces it came in, unless its reader keeps what
-// it needs itself (KeepNone).
+// pieces of a fixed size. The statistics take two passes, so every input is
+// made one that can be read again before its first reading: a regular file
+// is simply read twice, while a pipe, a terminal or a device is copied as
+// it is read into an unnamed file in the folder for temporary files
+// ($TMPDIR), which is then read as the file would be.
 
 #include "base/file_io.h"
 #include "cli/errors.h"
@@ -31,43 +32,43 @@ public:
     Input& operator=(const Input&) = delete;
 
     const std::string& name() const { return name_; }
-    // A regular file, read again for a second pass rather than kept.
-    bool rereadable() const { return rereadable_; }
-    // A named regular file, whose parts may be read at once from several
-    // threads (ForEachPieceIn); openedSize() is its size when opened.
-    bool splittable() const { return rereadable_ && static_cast<bool>(owned_); }
-    std::uint64_t openedSize() const { return openedSize_; }
-    // What the input is, to tell whether a file to be written is one.
+    // Whether it was a regular file when opened, and which: to tell two
+    // inputs that are one file, or a file to be written that is an input.
+    bool regularFile() const { return regular_; }
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
+
+    // Makes the input one that can be read again, before its first reading:
+    // a pipe, a terminal or a device is copied to its end into an unnamed
+    // file in the folder for temporary files, which from then on stands in
+    // its place. Text holds no NUL byte: the copy ends with the first piece
+    // that holds one, so that a device without end (/dev/zero) is read to a
+    // bounded size and stops there. Throws InputError on a read error and
+    // when that folder cannot take the copy, naming it. Does nothing the
+    // second time, or for a regular file.
+    void Settle();
+
+    // A file whose parts may be read at once from several threads
+    // (ForEachPieceIn), once settled: a named regular file, or a copy of a
+    // stream; openedSize() is its size then.
+    bool splittable() const { return settled_ && owned_ && !held_; }
+    std::uint64_t openedSize() const { return openedSize_; }
 
     // Bytes that can be read after the end of every piece, so that a scan
     // can read whole blocks and words without looking for the end first.
     static constexpr std::size_t kSlack = 64;
 
     // Hands the input's bytes to take(std::string_view) in order, in pieces,
-    // each followed by kSlack readable bytes of no meaning. The first call
-    // reads the input; every later call gives the same bytes again. A first
-    // call that take broke off by throwing is no first reading: the next
-    // call gives the bytes read so far again and reads on. Throws
+    // each followed by kSlack readable bytes of no meaning, settling the
+    // input first. The first call that reads to the end fixes what the
+    // input holds; every later call gives the same bytes again. Throws
     // InputError on a read error, or when a file no longer holds what the
     // first call read.
     template <class Take>
     void ForEachPiece(Take&& take)
     {
+        Settle();
         std::uint64_t offset = 0;
-        if (!rereadable_) {
-            // Only a reader that keeps the scores itself lets the input go,
-            // and it reads again only when memory ran out for them.
-            if (firstDone_ && partial_)
-                Fail(Tr("its scores did not fit in memory for the second pass: save it to a file and name that file"));
-            for (std::size_t i = 0; i < kept_.size(); ++i) {
-                take(std::string_view(kept_[i].bytes.get(), kept_[i].size));
-                offset += kept_[i].size;
-            }
-            if (firstDone_)
-                return;
-        }
         for (;;) {
             const std::string_view piece = ReadPiece(offset);
             if (piece.empty())
@@ -99,29 +100,8 @@ public:
         return offset - from;
     }
 
-    // Before the first reading: the pieces of an input that cannot be read
-    // again pass through one reused buffer instead of being kept, for a
-    // reader that keeps what it needs of them itself. Its later readings
-    // give only what KeepFromHere kept.
-    void KeepNone() { keeping_ = false; }
-    // Within take, at the first reading: the piece take was handed, and
-    // every later one, are kept after all, for the later readings.
-    void KeepFromHere();
-    // Within take, at the first reading: the pieces after this one pass
-    // through one reused buffer, for a reader that keeps what it needs of
-    // them from here on. The input cannot be read again: a later reading
-    // throws InputError.
-    void KeepNoMore()
-    {
-        if (!rereadable_ && keeping_) {
-            keeping_ = false;
-            partial_ = true;
-        }
-    }
-
-    // Fills into with up to want bytes from offset of a regular file (the
-    // next bytes of a pipe, which stands at offset), fewer only at the
-    // end. Throws InputError on a read error.
+    // Fills into with up to want bytes from offset of the settled input,
+    // fewer only at the end. Throws InputError on a read error.
     std::size_t ReadAt(char* into, std::uint64_t offset, std::size_t want) const;
 
     // The first reading of the file's first size bytes was done through
@@ -142,9 +122,14 @@ public:
 
     // From here on the input's bytes are text, in place of what it holds:
     // a workbook's sheet, or a table in another encoding, as the table
-    // reader reads it. Not splittable, not read again.
+    // reader reads it, kept in memory. Not splittable.
     void Hold(std::string_view text, Held held);
     const Held* held() const { return held_ ? &*held_ : nullptr; }
+
+    // The encoding of the text, once a reader has decided it: whether it
+    // is GB18030 rather than UTF-8, kept for the input's later readings.
+    std::optional<bool> gbk() const { return gbk_; }
+    void DecidedGbk(bool gbk) { gbk_ = gbk; }
 
     // Large enough that a read costs little per score, small enough to stay
     // far below the tool's memory budget.
@@ -152,36 +137,31 @@ public:
 
 private:
     // Pieces are mapped whole, their pages made present at once: a piece
-    // faulted in page by page costs more than reading it, on a pipe.
+    // faulted in page by page costs more than reading it.
     struct Unmap {
         void operator()(char* bytes) const;
     };
     using PieceBytes = std::unique_ptr<char[], Unmap>;
     static PieceBytes NewPiece(bool populate = true);
-    struct Piece {
-        PieceBytes bytes;
-        std::size_t size = 0;
-    };
     std::string_view ReadPiece(std::uint64_t offset);
     void FinishPass(std::uint64_t offset);
+    void StandIn(FileDescriptor file, std::uint64_t size);
     [[noreturn]] void Fail(int error) const;
-    [[noreturn]] void Fail(const char* reason) const;
+    [[noreturn]] void Fail(const std::string& reason) const;
 
     std::string name_;
-    FileDescriptor owned_; // a named file's; standard input is not ours to close
-    int fd_ = -1;
-    bool rereadable_ = false; // a regular file: read again from start_
-    bool firstDone_ = false;
+    FileDescriptor owned_; // a named file's, or what stands in its place
+    int fd_ = -1;          // standard input is not ours to close
+    bool regular_ = false;
+    bool settled_ = false;   // can be read again from start_
+    bool firstDone_ = false; // read to its end once: size_ is known
     off_t start_ = 0;
-    std::uint64_t size_ = 0;  // what the first pass read
+    std::uint64_t size_ = 0;
     std::uint64_t openedSize_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    std::vector<Piece> kept_; // what cannot be read again
-    bool keeping_ = true;
-    bool partial_ = false; // what was read is no longer all kept
     std::optional<Held> held_;
-    std::string_view current_; // the last piece read into buffer_
+    std::optional<bool> gbk_;
     PieceBytes buffer_;
 };
 

@@ -5,7 +5,6 @@
 #include "base/errors.h"
 #include "cli/errors.h"
 #include "cli/input.h"
-#include "cli/score_log.h"
 #include "cli/shown_text.h"
 #include "cli/table_text.h"
 #include "sheet/score_scan.h"
@@ -16,8 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,43 +40,21 @@ class Scores {
 public:
     static constexpr std::size_t kLineLimit = std::size_t{1} << 20;
 
-    // A pipe's scores are kept in a ListLog of at most logLimit bytes for
-    // the second pass; past it, the rest of the pipe's text is kept.
-    Scores(std::deque<Input>& inputs, char decimalMark, std::uint64_t logLimit = UINT64_MAX)
-        : inputs_(inputs), mark_(decimalMark), logLimit_(logLimit)
-    {
-    }
+    Scores(std::deque<Input>& inputs, char decimalMark) : inputs_(inputs), mark_(decimalMark) {}
 
     template <class Visit>
     void operator()(Visit&& visit)
     {
         ++pass_;
-        if (pass_ == 1)
-            pipes_.resize(inputs_.size());
         for (std::size_t i = 0; i < inputs_.size(); ++i) {
             Input& input = inputs_[i];
             line_ = 0;
             inLine_ = false;
             items_ = 0;
             try {
-                if (pass_ == 1 && !input.rereadable()) {
-                    pipes_[i] = std::make_unique<PipeLog>(logLimit_);
-                    ReadLogged(input, *pipes_[i], visit);
-                } else if (pipes_[i]) {
-                    ReplayLogged(input, *pipes_[i], visit);
-                } else {
-                    bool first = true;
-                    ReadText(input, first, visit);
-                }
+                ReadText(input, visit);
             } catch (const InputError&) {
                 throw;
-            } catch (const std::bad_alloc&) {
-                // A pipe's scores are kept for the second pass; a file is
-                // read twice instead, in no more memory than a part of it.
-                if (input.rereadable())
-                    throw;
-                throw InputError(input.name(), Tr("its scores did not fit in memory for the second pass: save it to "
-                                                  "a file and name that file"));
             } catch (const LineError&) {
                 throw; // says its place itself
             } catch (const Error& e) {
@@ -96,56 +71,10 @@ public:
     }
 
 private:
-    // Where the scan of an input stood at the start of a piece.
-    struct ScanState {
-        std::uint64_t line = 0;
-        std::uint64_t items = 0;
-        bool inLine = false;
-        std::string carry;
-        bool first = true; // before the input's first piece
-    };
-
-    // What the second pass needs of a pipe: its scores in the log, and,
-    // once the log is full, the pipe's text from the piece where it filled
-    // up, with the scan's state before that piece.
-    struct PipeLog {
-        explicit PipeLog(std::uint64_t limit) : log(limit) {}
-        ListLog log;
-        bool textKept = false;
-        ScanState at;
-    };
-
-    // A sink that also logs each score.
     template <class Visit>
-    struct Logged {
-        Visit visit;
-        ListLog* log;
-        void operator()(double x)
-        {
-            visit(x);
-            log->Add(x);
-        }
-    };
-
-    // A sink that passes over the first scores, which were given already.
-    template <class Visit>
-    struct Skipping {
-        Visit visit;
-        std::uint64_t skip;
-        void operator()(double x)
-        {
-            if (skip != 0)
-                --skip;
-            else
-                visit(x);
-        }
-    };
-
-    // The input's text from where the scan stands; first says whether
-    // the next piece is the input's first.
-    template <class Visit>
-    void ReadText(Input& input, bool& first, Visit& visit)
+    void ReadText(Input& input, Visit& visit)
     {
+        bool first = true;
         input.ForEachPiece([&](std::string_view piece) {
             if (first)
                 CheckListStart(input.name(), piece);
@@ -158,63 +87,6 @@ private:
             Item(carry_, visit); // a last line without its end
     }
 
-    template <class Visit>
-    void ReadLogged(Input& input, PipeLog& pipe, Visit& visit)
-    {
-        input.KeepNone();
-        Logged<std::remove_cvref_t<Visit>> logged{visit, &pipe.log};
-        bool first = true;
-        const auto before = [&] {
-            if (!pipe.textKept)
-                pipe.at = {line_, items_, inLine_, inLine_ ? carry_ : std::string(), first};
-        };
-        const auto after = [&] {
-            if (pipe.log.full() && !pipe.textKept) {
-                input.KeepFromHere();
-                pipe.textKept = true;
-            }
-        };
-        input.ForEachPiece([&](std::string_view piece) {
-            before();
-            if (first)
-                CheckListStart(input.name(), piece);
-            if (first && piece.starts_with("\xEF\xBB\xBF"))
-                piece.remove_prefix(3);
-            first = false;
-            Scan(piece, logged);
-            after();
-        });
-        if (inLine_) {
-            // A last line without its end: when the log cannot take its
-            // score, the second pass reads it from the state here.
-            before();
-            Item(carry_, logged);
-            if (pipe.log.full())
-                pipe.textKept = true;
-        }
-        visit = logged.visit;
-    }
-
-    template <class Visit>
-    void ReplayLogged(Input& input, PipeLog& pipe, Visit& visit)
-    {
-        std::remove_cvref_t<Visit> sink = visit;
-        pipe.log.Replay([&sink](double x) { sink(x); });
-        items_ = pipe.log.count();
-        if (pipe.textKept) {
-            line_ = pipe.at.line;
-            items_ = pipe.at.items;
-            inLine_ = pipe.at.inLine;
-            carry_ = pipe.at.carry;
-            bool first = pipe.at.first;
-            Skipping<std::remove_cvref_t<Visit>> skipping{sink, pipe.log.count() - pipe.at.items};
-            ReadText(input, first, skipping);
-            sink = skipping.visit;
-        }
-        visit = sink;
-    }
-
-private:
     // One piece: the line ends are found 64 bytes at a time, so that
     // finding where the next line starts never waits for the parsing of
     // this one; each line is then read as a short form if it is one, and in
@@ -337,8 +209,6 @@ private:
 
     std::deque<Input>& inputs_;
     char mark_;
-    std::uint64_t logLimit_;
-    std::vector<std::unique_ptr<PipeLog>> pipes_;
     int pass_ = 0;
     std::uint64_t line_ = 0; // where the scan of the current input stands, for messages
     std::string carry_; // the start of a line cut by a piece's end

@@ -33,8 +33,6 @@ public:
 
     bool kept() const { return kept_; }
     void Allow(std::uint64_t more) { budget_ += more; }
-    // No budget: the log is all the second pass has.
-    void Unlimit() { budget_ = UINT64_MAX; }
 
     void Add(std::size_t group, double x)
     {
@@ -157,101 +155,6 @@ private:
     std::vector<Chunk> chunks_;
     std::vector<std::size_t> lastUsed_; // words used in each chunk but the last
     std::uint32_t* next_ = nullptr;
-    std::size_t free_ = 0; // words left in the last chunk
-};
-
-// The scores of a plain list read from a pipe, in order, for its second
-// pass: the pipe cannot be read again, and the scores take less room than
-// the text they came in. A score the tenths table holds below 6553.5 (any
-// one-decimal score of a paper up to 1000) takes one 16-bit word; any
-// other takes five. Once the log cannot take a score (past its budget, or
-// out of memory) it takes no more, and keeps what it has.
-class ListLog {
-public:
-    explicit ListLog(std::uint64_t budget) : budget_(budget) {}
-
-    static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
-
-    bool full() const { return full_; }
-    // The scores it holds.
-    std::uint64_t count() const { return count_; }
-
-    void Add(double x)
-    {
-        if (full_)
-            return;
-        std::uint32_t tenths = 0;
-        if (TenthsIndexOf(x, tenths) && tenths < kLong) [[likely]] {
-            if (free_ == 0 && !NewChunk())
-                return;
-            *next_++ = static_cast<std::uint16_t>(tenths);
-            --free_;
-            ++count_;
-            return;
-        }
-        if (free_ < 5 && !NewChunk())
-            return;
-        const auto bits = std::bit_cast<std::uint64_t>(x);
-        next_[0] = kLong;
-        for (int i = 0; i < 4; ++i)
-            next_[1 + i] = static_cast<std::uint16_t>(bits >> (16 * i));
-        next_ += 5;
-        free_ -= 5;
-        ++count_;
-    }
-
-    // Hands each score to take(x), in the order they were added.
-    template <class Take>
-    void Replay(Take&& take) const
-    {
-        for (std::size_t c = 0; c < chunks_.size(); ++c) {
-            const std::uint16_t* p = chunks_[c].get();
-            const std::uint16_t* end = c + 1 < chunks_.size() ? p + lastUsed_[c] : next_;
-            while (p < end) {
-                if (*p != kLong) [[likely]] {
-                    take(TenthsScore(*p));
-                    ++p;
-                } else {
-                    std::uint64_t bits = 0;
-                    for (int i = 0; i < 4; ++i)
-                        bits |= std::uint64_t{p[1 + i]} << (16 * i);
-                    take(std::bit_cast<double>(bits));
-                    p += 5;
-                }
-            }
-        }
-    }
-
-private:
-    // No short word has it: it is past every tenths place a word holds.
-    static constexpr std::uint16_t kLong = UINT16_MAX;
-    static constexpr std::size_t kChunkWords = kChunkBytes / sizeof(std::uint16_t);
-
-    bool NewChunk()
-    {
-        std::unique_ptr<std::uint16_t[]> chunk;
-        if (used_ + kChunkBytes <= budget_)
-            chunk.reset(new (std::nothrow) std::uint16_t[kChunkWords]);
-        if (!chunk) {
-            full_ = true;
-            return false;
-        }
-        used_ += kChunkBytes;
-        if (!chunks_.empty())
-            lastUsed_.push_back(kChunkWords - free_);
-        next_ = chunk.get();
-        free_ = kChunkWords;
-        chunks_.push_back(std::move(chunk));
-        return true;
-    }
-
-    std::uint64_t budget_;
-    std::uint64_t used_ = 0;
-    std::uint64_t count_ = 0;
-    bool full_ = false;
-    std::vector<std::unique_ptr<std::uint16_t[]>> chunks_;
-    std::vector<std::size_t> lastUsed_; // words used in each chunk but the last
-    std::uint16_t* next_ = nullptr;
     std::size_t free_ = 0; // words left in the last chunk
 };
 

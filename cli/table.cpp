@@ -9,9 +9,9 @@
 #include "cli/table_encoding.h"
 #include "cli/table_parts.h"
 #include "cli/table_row.h"
+#include "cli/table_source.h"
 #include "cli/table_text.h"
 #include "sheet/sheet.h"
-#include "workbook/workbook_loader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -79,14 +79,8 @@ public:
         rawToGroup_.resize(inputs.size());
         sources_.resize(inputs.size());
         pass_ = 1;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const std::vector<ColumnKind> kinds = kinds_;
-            for (Outcome outcome; (outcome = Read(inputs[i], i)) != Outcome::Done;) {
-                kinds_ = kinds;
-                if (outcome == Outcome::AsGbk)
-                    sources_[i].gbk = true;
-            }
-        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            Read(inputs[i], i);
         if (problemCount_ > 0)
             throw LineError(Problems());
         if (surveyedRows_ == 0)
@@ -122,34 +116,9 @@ public:
         sources_.resize(inputs.size());
         if (!options_.group)
             Group(""); // one set of figures for the whole table
-        // The first pass reads each input as UTF-8 until its encoding is
-        // decided; one found to be GB18030 is read again, as such, from the
-        // state before it, as is one found to be of another kind once it
-        // is converted to a table.
         pass_ = 1;
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            for (;;) {
-                const std::size_t groups = groups_.size();
-                const std::vector<Accumulator> accumulators = accumulators_;
-                const std::vector<std::uint64_t> absent = absent_;
-                const std::size_t logs = logs_.size();
-                const std::size_t problems = problems_.size();
-                const std::uint64_t problemCount = problemCount_;
-                const Outcome outcome = Read(inputs[i], i);
-                if (outcome == Outcome::Done)
-                    break;
-                std::erase_if(unitToGroup_, [&](const auto& unit) { return unit.second >= groups; });
-                groups_.resize(groups);
-                accumulators_ = accumulators;
-                absent_ = absent;
-                logs_.erase(logs_.begin() + static_cast<std::ptrdiff_t>(logs), logs_.end());
-                problems_.resize(problems);
-                problemCount_ = problemCount;
-                rawToGroup_[i] = RawGroups();
-                if (outcome == Outcome::AsGbk)
-                    sources_[i].gbk = true;
-            }
-        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            Read(inputs[i], i);
         if (problemCount_ > 0)
             throw LineError(Problems());
         // A header alone (or a workbook's sheet that reads as no rows) has
@@ -180,20 +149,6 @@ public:
     }
 
 private:
-    using Encoding = EncodingDecider::Encoding;
-    struct ReadAsGbk {};
-    // The input is no table to scan as it stands: it is converted first.
-    struct ConvertFirst {
-        FileKind kind;
-    };
-    enum class Outcome { Done, AsGbk, Converted };
-
-    // What is known of an input across its readings; what it was converted
-    // to, the input holds itself (Input::held), for every reading of the run.
-    struct Source {
-        bool gbk = false;
-    };
-
     // What the scanner hands each row to.
     struct RowTaker {
         TableReader* reader;
@@ -203,21 +158,19 @@ private:
         }
     };
 
-    // One pass over one input. The first pass over an input not known to
-    // be GB18030 decides its encoding from its first bytes past ASCII, each
-    // piece before any row in it is taken; it ends with AsGbk, having taken
-    // no row past the piece that decided, for GB18030, and with Converted
-    // for an input that had to be converted first. A scan fault stops the
-    // reading: the rows before it were read in the encoding decided.
-    Outcome Read(Input& input, std::size_t inputIndex)
+    // One pass over one input, settled first (cli/table_source.h). A scan
+    // fault stops the reading.
+    void Read(Input& input, std::size_t inputIndex)
     {
-        const Input::Held* held = input.held();
-        sheet_ = held ? held->sheet.get() : nullptr;
+        if (pass_ == 1)
+            sources_[inputIndex] = SettleTable(input, {options_.delimiter, options_.sheet});
+        const TableSource& source = sources_[inputIndex];
+        sheet_ = source.sheet;
         input_ = &input;
         inputIndex_ = inputIndex;
-        delimiter_ = held ? held->delimiter : options_.delimiter ? (*options_.delimiter)[0] : ',';
+        delimiter_ = source.delimiter;
         rules_.decimalMark = mark_;
-        UseEncoding(!held && sources_[inputIndex].gbk);
+        UseEncoding(source.gbk);
         headerPending_ = survey_ || options_.header || !IsNumber(options_.column) ||
                          (options_.group && !IsNumber(*options_.group));
         header_.clear();
@@ -229,213 +182,31 @@ private:
             ResolveColumns(SIZE_MAX);
         newLog_ = true;
         atStart_ = true;
-        replaying_ = false;
-        waiting_ = false;
-        held_.clear();
 
-        decider_ = EncodingDecider();
-        if (held)
-            decider_.Mark();
-        else if (gbk_ || pass_ == 2)
-            decider_.Finish(); // known: the decider is not asked
         scanner_.emplace(delimiter_, headerPending_ || skipLeft_ > 0 ? SIZE_MAX : columns_.wanted, gbk_);
-        try {
-            if (const std::vector<std::uint64_t> starts =
-                    pass_ == 1 ? PartStarts(input, options_.partBytes) : std::vector<std::uint64_t>{};
-                !starts.empty())
-                ReadInParts(input, starts, options_.keptScoresLimit, *this);
-            else if (pass_ == 1 && !survey_ && StreamSplittable(input, options_.partBytes))
-                ReadStreamInParts(input, options_.partBytes, options_.keptScoresLimit, *this);
-            else
-                input.ForEachPiece([this](std::string_view piece) { Feed(piece); });
-        } catch (const ReadAsGbk&) {
-            return Outcome::AsGbk;
-        } catch (const ConvertFirst& convert) {
-            ConvertInput(input, convert.kind);
-            return Outcome::Converted;
-        }
-        if (waiting_) {
-            decider_.Finish();
-            Release();
-        }
-        if (decider_.encoding() == Encoding::Undecided && decider_.Finish() == Encoding::Gbk)
-            return Outcome::AsGbk;
+        if (const std::vector<std::uint64_t> starts =
+                pass_ == 1 ? PartStarts(input, options_.partBytes) : std::vector<std::uint64_t>{};
+            !starts.empty())
+            ReadInParts(input, starts, options_.keptScoresLimit, *this);
+        else
+            input.ForEachPiece([this](std::string_view piece) { Feed(piece); });
         if (!scanner_->Finish(RowTaker{this}))
             ScanFault();
         if (headerPending_ && firstRow_)
             throw NoColumn(*firstRow_);
         if (headerPending_)
             throw LineError(Tr("%1: the table is empty: it has no header and no scores", {input.name()}));
-        return Outcome::Done;
     }
 
-    // Reads the whole of an input, for a conversion.
-    static std::string Whole(Input& input)
-    {
-        // Past this a table is no export of a spreadsheet's; a converted
-        // one is held in memory.
-        constexpr std::uint64_t kMaxConverted = std::uint64_t{1} << 30;
-        std::string all;
-        input.ForEachPiece([&](std::string_view piece) {
-            if (all.size() + piece.size() > kMaxConverted)
-                throw LineError(input.name() + ": " + Tr("too large to convert: save it as UTF-8 CSV"));
-            all.append(piece);
-        });
-        return all;
-    }
-
-    // Puts in the input's place the UTF-8 table the reader reads of it, or
-    // throws what the input is when it is no table.
-    void ConvertInput(Input& input, FileKind kind)
-    {
-        const std::string& name = input.name();
-        std::string text;
-        char delimiter = options_.delimiter ? (*options_.delimiter)[0] : ',';
-        switch (kind) {
-        case FileKind::Pdf:
-        case FileKind::Utf16NoMark:
-            throw LineError(name + ": " + KindProblem(kind, false));
-        case FileKind::Xlsx:
-        case FileKind::Ods:
-        case FileKind::Xls:
-            return HoldSheet(input, kind);
-        case FileKind::Utf16Le:
-        case FileKind::Utf16Be: {
-            const std::string all = Whole(input);
-            std::uint64_t bad = 0;
-            std::optional<std::string> utf8 =
-                Utf16ToUtf8(std::string_view(all).substr(2), kind == FileKind::Utf16Be, bad);
-            if (!utf8)
-                throw LineError(name + ": " + Tr("not valid UTF-16 at byte %1: save it again as UTF-8 CSV",
-                                                  {std::to_string(bad + 2)}));
-            text = std::move(*utf8);
-            if (!options_.delimiter)
-                delimiter = '\t'; // as spreadsheet programs export it
-            break;
-        }
-        case FileKind::Text: {
-            // A delimiter of more than one byte.
-            text = Whole(input);
-            if (std::string_view(text).starts_with(kByteOrderMark))
-                text.erase(0, kByteOrderMark.size());
-            if (!IsUtf8(text)) {
-                std::optional<std::string> utf8 = Gb18030ToUtf8(text);
-                if (!utf8)
-                    throw LineError(name + ": " + Tr("neither UTF-8 nor GB18030 text: save it as UTF-8 CSV"));
-                text = std::move(*utf8);
-            }
-            break;
-        }
-        }
-        if (options_.delimiter && options_.delimiter->size() > 1) {
-            text = ResplitTable(text, *options_.delimiter);
-            delimiter = ',';
-        }
-        input.Hold(text, {delimiter, nullptr});
-    }
-
-    // Puts a workbook's sheet in the input's place, as CSV text.
-    void HoldSheet(Input& input, FileKind kind)
-    {
-        const std::string& name = input.name();
-        if (name == "-")
-            throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
-        const workbook::Format format = kind == FileKind::Ods   ? workbook::Format::Ods
-                                        : kind == FileKind::Xls ? workbook::Format::Xls
-                                                                : workbook::Format::Xlsx;
-        auto sheet = std::make_shared<workbook::SheetText>();
-        try {
-            *sheet = workbook::LoadSheet(name, format, options_.sheet);
-        } catch (const workbook::WorkbookError& e) {
-            switch (e.kind()) {
-            case workbook::WorkbookError::Kind::NoSheet:
-                throw ColumnError(name + ": " + e.what());
-            case workbook::WorkbookError::Kind::Damaged:
-                throw LineError(name + ": " + e.what());
-            default:
-                throw InputError(name, e.what());
-            }
-        }
-        const std::string csv = std::move(sheet->csv);
-        input.Hold(csv, {',', std::move(sheet)});
-    }
-
-    // The next piece of the input, in order from its start: a UTF-8
-    // byte-order mark taken off the first decides the encoding.
+    // The next piece of the input, in order from its start, less a UTF-8
+    // byte-order mark.
     void Feed(std::string_view piece) override
     {
         static_assert(Input::kSlack >= CsvScanner::kReadable);
-        if (atStart_ && pass_ == 1 && !input_->held()) {
-            if (const FileKind kind = SniffFile(piece);
-                kind != FileKind::Text || (options_.delimiter && options_.delimiter->size() > 1))
-                throw ConvertFirst{kind};
-        }
-        if (atStart_ && piece.starts_with(kByteOrderMark)) {
+        if (atStart_ && piece.starts_with(kByteOrderMark))
             piece.remove_prefix(kByteOrderMark.size());
-            decider_.Mark();
-        }
-        // An input that cannot be read again is not kept when it is read for
-        // these figures only: its scores, in the log in a fraction of its
-        // room, are all the second pass needs. Its encoding is then decided
-        // without a second reading: text that is ASCII up to the first
-        // piece past it reads alike in UTF-8 and GBK, and from that piece
-        // the pieces wait, unread, until the encoding is known.
-        if (atStart_) {
-            replaying_ = pass_ == 1 && !input_->rereadable() && options_.onlyReading && !survey_ &&
-                         !input_->held() && !options_.keptScoresLimit;
-            if (replaying_)
-                input_->KeepNoMore();
-        }
         atStart_ = false;
-        if (waiting_) {
-            // A NUL byte ends the run: what waited is read in the encoding
-            // its bytes so far tell, so that the run stops here, however
-            // much may follow.
-            const bool nul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
-            if (nul || decider_.Feed(piece) != Encoding::Undecided) {
-                decider_.Finish();
-                Release();
-                Scan(piece);
-                return;
-            }
-            Wait(piece);
-            return;
-        }
-        if (decider_.encoding() == Encoding::Undecided) {
-            const bool pastAscii = decider_.pastAscii();
-            const Encoding encoding = decider_.Feed(piece);
-            if (encoding == Encoding::Gbk && (!replaying_ || pastAscii))
-                throw ReadAsGbk{};
-            if (encoding == Encoding::Gbk) {
-                ReadOnAsGbk();
-            } else if (encoding == Encoding::Undecided && replaying_ && decider_.pastAscii()) {
-                waiting_ = true;
-                Wait(piece);
-                return;
-            }
-        }
         Scan(piece);
-    }
-
-    // The pieces that waited for the encoding, read in it.
-    void Release()
-    {
-        waiting_ = false;
-        if (decider_.encoding() == Encoding::Gbk)
-            ReadOnAsGbk();
-        std::vector<std::string> held = std::move(held_);
-        held_.clear();
-        for (const std::string& bytes : held)
-            Scan(std::string_view(bytes.data(), bytes.size() - Input::kSlack));
-    }
-
-    // The input is GBK, and all that was scanned of it ASCII, the same in
-    // either encoding: the rest is read as GBK.
-    void ReadOnAsGbk()
-    {
-        UseEncoding(true);
-        sources_[inputIndex_].gbk = true;
-        scanner_->UseGbk();
     }
 
     // What the cell rules compare in the table's encoding.
@@ -448,18 +219,9 @@ private:
             rules_.absent.push_back(gbk ? EncodeGbk(mark) : mark);
     }
 
-    // A piece that waits for the encoding, copied with the readable bytes
-    // a scan may look at past its end.
-    void Wait(std::string_view piece)
-    {
-        held_.emplace_back(std::string(piece) + std::string(Input::kSlack, '\0'));
-    }
-
     void Scan(std::string_view piece)
     {
-        if (pass_ == 1 && replaying_)
-            OwnLog().Unlimit();
-        else if (pass_ == 1 && input_->rereadable() && !options_.keptScoresLimit)
+        if (pass_ == 1 && !options_.keptScoresLimit)
             OwnLog().Allow(piece.size());
         CsvScanner& scanner = *scanner_;
         // No text holds a NUL byte: a device without end (/dev/zero)
@@ -492,13 +254,11 @@ private:
     {
         if (headerPending_ || skipLeft_ > 0)
             return std::nullopt;
-        return PartRows{delimiter_, columns_, rules_, decider_.encoding()};
+        return PartRows{delimiter_, columns_, rules_, gbk_ ? EncodingDecider::Encoding::Gbk : EncodingDecider::Encoding::Utf8};
     }
 
     bool SettleAtRowStart() override
     {
-        if (waiting_)
-            return false; // pieces wait unread: the reader reads on itself
         if (!scanner_->Settle(RowTaker{this}))
             ScanFault();
         return scanner_->atRowStart();
@@ -890,18 +650,14 @@ private:
     std::vector<ColumnKind> kinds_; // of a survey, by column
     std::uint64_t surveyedRows_ = 0; // rows under the header
     int pass_ = 1;
-    std::vector<Source> sources_; // per input
+    std::vector<TableSource> sources_; // per input, once settled
     std::vector<std::string> problems_; // the first kProblemsShown
     std::uint64_t problemCount_ = 0;
 
     // The input being read.
     Input* input_ = nullptr;
     std::optional<CsvScanner> scanner_;
-    EncodingDecider decider_;
     bool atStart_ = true; // no piece of it read yet
-    bool replaying_ = false; // not kept: its second pass replays the log
-    bool waiting_ = false;   // pieces past ASCII wait for the encoding
-    std::vector<std::string> held_; // those pieces, each with Input::kSlack bytes after it
     std::size_t inputIndex_ = 0;
     bool gbk_ = false;
     char delimiter_ = ',';

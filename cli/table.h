@@ -38,17 +38,13 @@ struct TableOptions {
     // Where notes for the user go (rows passed over above the header);
     // none, they are not made.
     std::vector<std::string>* notes = nullptr;
-    // The tables are read for these figures only: an input that cannot be
-    // read again (a pipe) is not kept once its encoding is known, as the
-    // scores are. A caller that reads the inputs again sets it false.
-    bool onlyReading = true;
     // Where the score column's name in the (first) table's header goes, or
     // the number given when the table has no header.
     std::string* columnName = nullptr;
     // The bytes the first pass may keep of the scores, so that the second
     // need not read the tables again; past it, they are read twice. By
     // default 64 MiB beyond the size of the files read, which the page
-    // cache holds anyway (a pipe's input is kept in memory already).
+    // cache holds anyway.
     std::optional<std::uint64_t> keptScoresLimit;
     // The first pass reads files larger than this in parts of about this
     // size, on as many threads as the machine has cores (up to four).

@@ -69,22 +69,4 @@ protected:
 void ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, std::optional<std::uint64_t> keptScoresLimit,
                  FirstPassReader& reader);
 
-// The most bytes of a part of a stream: its parts are held in memory
-// while they are read.
-constexpr std::uint64_t kStreamPartBytes = std::uint64_t{2} << 20;
-
-// Whether a stream (a pipe, a terminal) is to be read in parts: one not
-// converted first, on a machine of several cores.
-bool StreamSplittable(const Input& input, std::uint64_t partBytes);
-
-// The first pass over a stream, its start read by the reader and the rest
-// in parts of about partBytes (at most kStreamPartBytes) after line ends,
-// on several threads as they come; the parts are taken as ReadInParts
-// takes them, and from the first that cannot be, the reader reads on
-// itself. The stream's bytes are held a few parts at a time (the input
-// keeps them all while it keeps its pieces). Throws what the reader
-// throws, or InputError.
-void ReadStreamInParts(Input& input, std::uint64_t partBytes, std::optional<std::uint64_t> keptScoresLimit,
-                       FirstPassReader& reader);
-
 } // namespace tallimer::cli

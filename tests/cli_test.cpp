@@ -691,28 +691,28 @@ TEST_F(ReportToolTest, AnAsciiByteInsideAUtf8SequenceMakesTheTableGb18030)
     EXPECT_EQ(outcome.out, std::string("[{\"unit\":\"酈北学校\",") + kTwoScoresOneAbsent + ",\"rank\":1}]\n");
 }
 
-TEST_F(ReportToolTest, RunningOutOfMemoryIsOneLine)
+// A pipe that never ends, of valid scores, is copied to $TMPDIR for the
+// second pass until that folder is full: one line that names it, no
+// record, and no copy left behind; the copy takes no memory (the address
+// space is limited, where no sanitizer reserves it).
+TEST_F(ReportToolTest, AnEndlessPipeFillsTheFolderForTemporaryFilesAndSaysSo)
 {
-#if defined(__SANITIZE_ADDRESS__) // g++
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
-#elif defined(__has_feature)      // clang
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
-#endif
-#endif
-    // A pipe that never ends, of valid scores: the tool keeps what a pipe
-    // gives for the second pass.
+    SmallDisk disk(dir_ / "tmp", "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
     ASSERT_EQ(mkfifo((dir_ / "scores.fifo").c_str(), 0600), 0);
     Process writer({"/bin/sh", "-c", "exec /usr/bin/yes 85 > scores.fifo"}, Options(), "writer");
     ProcessOptions options = Options();
     options.inputFile = "scores.fifo";
-    options.addressSpaceLimit = 256 << 20;
+    options.env.push_back("TMPDIR=" + (dir_ / "tmp").string());
+    options.addressSpaceLimit = kAddressSanitizer ? RLIM_INFINITY : rlim_t{256} << 20;
     const Outcome outcome = RunProcess(Tool({"--json", "--record", "rec.txt"}), options);
     writer.Wait();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "tallimer-report: -: its scores did not fit in memory for the second pass: save it to a "
-                           "file and name that file\n");
+    EXPECT_EQ(outcome.err, "tallimer-report: -: cannot keep a copy in " + (dir_ / "tmp").string() +
+                               ", the folder for temporary files (TMPDIR): No space left on device\n");
     EXPECT_FALSE(fs::exists(dir_ / "rec.txt"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 // Holds every read of one file until it has done something to the file:

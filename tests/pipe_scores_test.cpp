@@ -1,21 +1,24 @@
-// A score list from a pipe is read once: its second pass replays the
-// scores the first kept in a log, and when the log cannot take them all,
-// the pipe's text from where it filled up. Either way the figures are the
-// ones of the same text read twice from a file.
+// A score list from a pipe is copied, as it is read, into an unnamed file
+// in the folder for temporary files, and read twice from there: the
+// figures are the ones of the same text in a file, and a folder that
+// cannot take the copy is named in a message that says so.
 
 #include "cli/input.h"
 #include "cli/score_lines.h"
-#include "cli/score_log.h"
 #include "sheet/statistics.h"
 #include "tests/folder_test.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace tallimer {
@@ -23,9 +26,9 @@ namespace {
 
 class PipeScoresTest : public FolderTest {
 protected:
-    // The texts of the figures of the inputs: files by name, and "|TEXT"
-    // for TEXT written through a pipe.
-    static ResultTexts Texts(const std::vector<std::string>& names, std::uint64_t logLimit)
+    // The texts of the figures of the inputs (files by name, and "|TEXT"
+    // for TEXT written through a pipe), or the message of the run's error.
+    static std::variant<ResultTexts, std::string> Texts(const std::vector<std::string>& names)
     {
         std::vector<int> ends;
         std::vector<std::thread> writers;
@@ -50,17 +53,21 @@ protected:
             });
         }
         // The writers block until each pipe is read, in order.
-        ResultTexts texts;
+        std::variant<ResultTexts, std::string> texts;
         try {
-            cli::Scores scores(inputs, '.', logLimit);
+            cli::Scores scores(inputs, '.');
             texts = FormatFigures(ComputeFigures(scores), '.');
-        } catch (...) {
-            ADD_FAILURE() << "the scores could not be read";
+        } catch (const std::exception& e) {
+            texts = e.what();
         }
-        for (std::thread& writer : writers)
-            writer.join();
+        // A run that stopped early leaves writers blocked on their pipes:
+        // with every read end closed, their writes fail and they end.
+        std::signal(SIGPIPE, SIG_IGN);
+        inputs.clear();
         for (int fd : ends)
             close(fd);
+        for (std::thread& writer : writers)
+            writer.join();
         return texts;
     }
 };
@@ -81,36 +88,60 @@ std::string Scores(std::size_t count, bool lastLineEnds)
 
 TEST_F(PipeScoresTest, APipeGivesWhatTheSameFileGives)
 {
-    constexpr std::uint64_t kChunk = cli::ListLog::kChunkBytes;
-    const std::string many = Scores(600000, false); // about 3.5 MiB
-    // As many short scores as one chunk of the log holds, and a last line
-    // without its end that the log cannot take.
-    std::string oneChunkAndOne;
-    for (std::size_t i = 0; i < kChunk / 2; ++i)
-        oneChunkAndOne += "7\n";
-    oneChunkAndOne += "8";
     const struct {
         const char* name;
         std::string text;
-        std::uint64_t logLimit;
     } cases[] = {
-        {"all in the log", many, UINT64_MAX},
-        {"no room in the log: the whole text is kept", many, 0},
-        {"the log fills up in the first piece", many, kChunk},
-        {"the log fills up in a later piece", many, 5 * kChunk},
-        {"the log fills up at the last line", oneChunkAndOne, kChunk},
-        {"the last line ends", Scores(1000, true), 0},
-        {"empty", "", UINT64_MAX},
+        {"many pieces, the last line without its end", Scores(600000, false)}, // about 3.5 MiB
+        {"the last line ends", Scores(1000, true)},
+        {"empty", ""},
     };
     for (const auto& c : cases) {
         const std::string file = Write("s.txt", c.text).string();
-        const ResultTexts fromFile = Texts({file}, UINT64_MAX);
-        EXPECT_EQ(Texts({"|" + c.text}, c.logLimit), fromFile) << c.name;
-        // Pipes and files in one run keep their order and their own logs.
+        const auto fromFile = Texts({file});
+        ASSERT_EQ(fromFile.index(), 0u) << c.name << ": " << std::get<1>(fromFile);
+        EXPECT_EQ(Texts({"|" + c.text}), fromFile) << c.name;
+        // Pipes and files in one run keep their order.
         const std::string half = Write("half.txt", Scores(999, true)).string();
-        EXPECT_EQ(Texts({"|" + c.text, half, "|" + c.text}, c.logLimit), Texts({file, half, file}, UINT64_MAX))
-            << c.name;
+        EXPECT_EQ(Texts({"|" + c.text, half, "|" + c.text}), Texts({file, half, file})) << c.name;
     }
+}
+
+// The copy of a pipe goes to $TMPDIR: a full disk there, or a folder that
+// is not there, is an error that names it, and no copy is left behind.
+TEST_F(PipeScoresTest, APipesCopyGoesToTheFolderForTemporaryFiles)
+{
+    const std::filesystem::path full = dir_ / "full";
+    SmallDisk disk(full, "1m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.reason();
+    const char* const before = std::getenv("TMPDIR");
+    const std::string text = Scores(600000, true); // about 3.5 MiB
+
+    setenv("TMPDIR", full.c_str(), 1);
+    const auto onFull = Texts({"|" + text});
+    setenv("TMPDIR", (dir_ / "gone").c_str(), 1);
+    const auto onGone = Texts({"|" + text});
+    setenv("TMPDIR", full.c_str(), 1);
+    const auto small = Texts({"|" + Scores(1000, true)});
+    if (before)
+        setenv("TMPDIR", before, 1);
+    else
+        unsetenv("TMPDIR");
+
+    ASSERT_EQ(onFull.index(), 1u);
+    EXPECT_TRUE(std::get<1>(onFull).starts_with("/dev/fd/")) << std::get<1>(onFull);
+    EXPECT_TRUE(std::get<1>(onFull).ends_with(": cannot keep a copy in " + full.string() +
+                                              ", the folder for temporary files (TMPDIR): No space left on device"))
+        << std::get<1>(onFull);
+    ASSERT_EQ(onGone.index(), 1u);
+    EXPECT_NE(std::get<1>(onGone).find("cannot keep a copy in " + (dir_ / "gone").string() +
+                                       ", the folder for temporary files (TMPDIR): No such file or directory"),
+              std::string::npos)
+        << std::get<1>(onGone);
+    const std::string smallFile = Write("small.txt", Scores(1000, true)).string();
+    EXPECT_EQ(small, Texts({smallFile})); // what fits is read
+    EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
 } // namespace

@@ -125,21 +125,11 @@ using Outcome = std::variant<std::vector<Group>, std::string>;
 
 class TableTest : public FolderTest {
 protected:
-    Outcome Compute(const std::string& name, TableOptions options, bool* keptAfter = nullptr)
+    Outcome Compute(const std::string& name, TableOptions options)
     {
         std::deque<Input> inputs;
         inputs.emplace_back((dir_ / name).string());
-        const Outcome outcome = Compute(inputs, std::move(options));
-        if (keptAfter) {
-            // Whether the input can be read again.
-            try {
-                inputs.front().ForEachPiece([](std::string_view) {});
-                *keptAfter = true;
-            } catch (const InputError&) {
-                *keptAfter = false;
-            }
-        }
-        return outcome;
+        return Compute(inputs, std::move(options));
     }
 
     Outcome Compute(std::deque<Input>& inputs, TableOptions options)
@@ -158,7 +148,7 @@ protected:
 
     // The same, the table's bytes written into a FIFO of its name by
     // another thread, as a pipe hands them to the tool.
-    Outcome ComputeFromPipe(const std::string& name, const TableOptions& options, bool* keptAfter = nullptr)
+    Outcome ComputeFromPipe(const std::string& name, const TableOptions& options)
     {
         const std::filesystem::path path = dir_ / name;
         const std::string bytes = Read(path);
@@ -182,7 +172,7 @@ protected:
             if (fd >= 0)
                 close(fd);
         });
-        const Outcome outcome = Compute(name, options, keptAfter);
+        const Outcome outcome = Compute(name, options);
         writer.join();
         std::filesystem::remove(path);
         Write(name, bytes);
@@ -355,9 +345,6 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
             options.keptScoresLimit.reset();
             EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes;
             EXPECT_EQ(ComputeFromPipe("t.csv", options), plain) << table.name << " from a pipe in parts of " << bytes;
-            options.onlyReading = false; // the pipe's text kept too
-            EXPECT_EQ(ComputeFromPipe("t.csv", options), plain) << table.name << " from a pipe, kept, " << bytes;
-            options.onlyReading = true;
             options.keptScoresLimit = 0;
             EXPECT_EQ(Compute("t.csv", options), plain) << table.name << " in parts of " << bytes << ", read twice";
         }
@@ -372,12 +359,11 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
     EXPECT_EQ(std::get<0>(late).back().first, "班4");
 }
 
-// A table from a pipe, read for one set of figures, is not kept, whatever
-// stands past ASCII in it and wherever: its encoding is decided without a
-// second reading (text that is ASCII up to there reads alike in UTF-8 and
-// GBK, and a piece with too few bytes past ASCII to tell waits for more),
-// and the figures are the file's.
-TEST_F(TableTest, APipeIsNotKeptWhereverItsEncodingIsDecided)
+// A table from a pipe decides its encoding as the same file does,
+// whatever stands past ASCII in it and wherever (in a later piece, or with
+// too few bytes past ASCII in a piece to tell), and its figures are the
+// file's.
+TEST_F(TableTest, APipeDecidesItsEncodingAsTheFileDoes)
 {
     // Past the first of the input's pieces.
     std::string rows;
@@ -412,36 +398,31 @@ TEST_F(TableTest, APipeIsNotKeptWhereverItsEncodingIsDecided)
             << table.name;
         for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{65536}}) {
             options.partBytes = bytes;
-            bool kept = true;
-            EXPECT_EQ(ComputeFromPipe("t.csv", options, &kept), plain) << table.name << ", parts of " << bytes;
-            EXPECT_FALSE(kept) << table.name << ", parts of " << bytes;
+            EXPECT_EQ(ComputeFromPipe("t.csv", options), plain) << table.name << ", parts of " << bytes;
         }
     }
 }
 
 // A pipe that goes on with NUL bytes and no line end (a device without
-// end) stops the run at once, however it is read: in parts, kept, or with
-// pieces waiting for the encoding; nothing holds on to the zeros.
+// end) stops the run at once, however it is read, in parts or not, its
+// encoding decided or not: its copy ends with the first zeros.
 TEST_F(TableTest, APipeWithoutEndStopsAtItsFirstNulByte)
 {
     std::string rows;
     for (int row = 0; rows.size() < 100000; ++row)
         rows += "A" + std::to_string(row % 9) + "," + std::to_string(row % 100) + "\n";
     for (const char* before : {"", "\xC3\xA9,80\n"}) // a little UTF-8 leaves the encoding open
-        for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{4096}})
-            for (const bool onlyReading : {true, false}) {
-                SCOPED_TRACE(std::string(before) + " in parts of " + std::to_string(bytes) +
-                             (onlyReading ? "" : ", kept"));
-                TableOptions options = InParts(bytes);
-                options.column = "math";
-                options.group = "class";
-                options.onlyReading = onlyReading;
-                const auto [outcome, written] = ComputeFromEndlessPipe("class,math\n" + (before + rows), options);
-                ASSERT_EQ(outcome.index(), 1u);
-                EXPECT_NE(std::get<1>(outcome).find("the row holds a NUL byte"), std::string::npos)
-                    << std::get<1>(outcome);
-                EXPECT_LT(written, std::uint64_t{16} << 20);
-            }
+        for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{4096}}) {
+            SCOPED_TRACE(std::string(before) + " in parts of " + std::to_string(bytes));
+            TableOptions options = InParts(bytes);
+            options.column = "math";
+            options.group = "class";
+            const auto [outcome, written] = ComputeFromEndlessPipe("class,math\n" + (before + rows), options);
+            ASSERT_EQ(outcome.index(), 1u);
+            EXPECT_NE(std::get<1>(outcome).find("the row holds a NUL byte"), std::string::npos)
+                << std::get<1>(outcome);
+            EXPECT_LT(written, std::uint64_t{16} << 20);
+        }
 }
 
 // A pipe's first piece, which its reader takes whole, ends inside a row:

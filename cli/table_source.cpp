@@ -1,0 +1,150 @@
+#include "cli/table_source.h"
+
+#include "cli/errors.h"
+#include "cli/table_encoding.h"
+#include "cli/table_text.h"
+#include "workbook/workbook_loader.h"
+
+#include <cstring>
+#include <memory>
+
+namespace tallimer::cli {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads the whole of an input, for a conversion.
+std::string Whole(Input& input)
+{
+    // Past this a table is no export of a spreadsheet's; a converted one
+    // is held in memory.
+    constexpr std::uint64_t kMaxConverted = std::uint64_t{1} << 30;
+    std::string all;
+    input.ForEachPiece([&](std::string_view piece) {
+        if (all.size() + piece.size() > kMaxConverted)
+            throw LineError(input.name() + ": " + Tr("too large to convert: save it as UTF-8 CSV"));
+        all.append(piece);
+    });
+    return all;
+}
+
+// Puts a workbook's sheet in the input's place, as CSV text.
+void HoldSheet(Input& input, FileKind kind, const std::string& sheetName)
+{
+    const std::string& name = input.name();
+    if (name == "-")
+        throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
+    const workbook::Format format = kind == FileKind::Ods   ? workbook::Format::Ods
+                                    : kind == FileKind::Xls ? workbook::Format::Xls
+                                                            : workbook::Format::Xlsx;
+    auto sheet = std::make_shared<workbook::SheetText>();
+    try {
+        *sheet = workbook::LoadSheet(name, format, sheetName);
+    } catch (const workbook::WorkbookError& e) {
+        switch (e.kind()) {
+        case workbook::WorkbookError::Kind::NoSheet:
+            throw ColumnError(name + ": " + e.what());
+        case workbook::WorkbookError::Kind::Damaged:
+            throw LineError(name + ": " + e.what());
+        default:
+            throw InputError(name, e.what());
+        }
+    }
+    const std::string csv = std::move(sheet->csv);
+    input.Hold(csv, {',', std::move(sheet)});
+}
+
+// Puts in the input's place the UTF-8 table the reader reads of it, or
+// throws what the input is when it is no table.
+void Convert(Input& input, FileKind kind, const SourceOptions& options)
+{
+    const std::string& name = input.name();
+    std::string text;
+    char delimiter = options.delimiter ? (*options.delimiter)[0] : ',';
+    switch (kind) {
+    case FileKind::Pdf:
+    case FileKind::Utf16NoMark:
+        throw LineError(name + ": " + KindProblem(kind, false));
+    case FileKind::Xlsx:
+    case FileKind::Ods:
+    case FileKind::Xls:
+        return HoldSheet(input, kind, options.sheet);
+    case FileKind::Utf16Le:
+    case FileKind::Utf16Be: {
+        const std::string all = Whole(input);
+        std::uint64_t bad = 0;
+        std::optional<std::string> utf8 = Utf16ToUtf8(std::string_view(all).substr(2), kind == FileKind::Utf16Be, bad);
+        if (!utf8)
+            throw LineError(name + ": " + Tr("not valid UTF-16 at byte %1: save it again as UTF-8 CSV",
+                                              {std::to_string(bad + 2)}));
+        text = std::move(*utf8);
+        if (!options.delimiter)
+            delimiter = '\t'; // as spreadsheet programs export it
+        break;
+    }
+    case FileKind::Text: {
+        // A delimiter of more than one byte.
+        text = Whole(input);
+        if (std::string_view(text).starts_with(kByteOrderMark))
+            text.erase(0, kByteOrderMark.size());
+        if (!IsUtf8(text)) {
+            std::optional<std::string> utf8 = Gb18030ToUtf8(text);
+            if (!utf8)
+                throw LineError(name + ": " + Tr("neither UTF-8 nor GB18030 text: save it as UTF-8 CSV"));
+            text = std::move(*utf8);
+        }
+        break;
+    }
+    }
+    if (options.delimiter && options.delimiter->size() > 1) {
+        text = ResplitTable(text, *options.delimiter);
+        delimiter = ',';
+    }
+    input.Hold(text, {delimiter, nullptr});
+}
+
+// The encoding of a text that is read as it stands, from its pieces in
+// order until their bytes past ASCII decide it. A NUL byte ends the text
+// for this as for its reading: what comes before it is read as UTF-8 if
+// it has not decided otherwise.
+bool DecideGbk(Input& input)
+{
+    using Encoding = EncodingDecider::Encoding;
+    EncodingDecider decider;
+    std::unique_ptr<char[]> piece(new char[Input::kPieceSize]);
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t got = input.ReadAt(piece.get(), offset, Input::kPieceSize);
+        std::string_view bytes(piece.get(), got);
+        if (offset == 0 && bytes.starts_with(kByteOrderMark))
+            return false;
+        if (decider.Feed(bytes) != Encoding::Undecided)
+            break;
+        if (got < Input::kPieceSize)
+            return decider.Finish() == Encoding::Gbk;
+        if (std::memchr(bytes.data(), '\0', bytes.size()))
+            return false;
+        offset += got;
+    }
+    return decider.encoding() == Encoding::Gbk;
+}
+
+} // namespace
+
+TableSource SettleTable(Input& input, const SourceOptions& options)
+{
+    input.Settle();
+    if (!input.held()) {
+        std::unique_ptr<char[]> start(new char[Input::kPieceSize]);
+        const std::size_t got = input.ReadAt(start.get(), 0, Input::kPieceSize);
+        if (const FileKind kind = SniffFile(std::string_view(start.get(), got));
+            kind != FileKind::Text || (options.delimiter && options.delimiter->size() > 1))
+            Convert(input, kind, options);
+    }
+    if (const Input::Held* held = input.held())
+        return {held->delimiter, false, held->sheet.get()};
+    if (!input.gbk())
+        input.DecidedGbk(DecideGbk(input));
+    return {options.delimiter ? (*options.delimiter)[0] : ',', *input.gbk(), nullptr};
+}
+
+} // namespace tallimer::cli
