@@ -90,8 +90,9 @@ Tables (spreadsheet exports):
   --skip N       pass over N rows first (a title above a header of numbered
                  columns)
   --tab          cells are separated by tabs, as copied from a spreadsheet
-  --delimiter C  cells are separated by the character C (default ",", and a
-                 tab for UTF-16 text); a full-width "，" will do
+  --delimiter C  cells are separated by the character C; a full-width "，"
+                 will do (default ",", or where the first row with any of
+                 them has no ",", a tab or ";"; a tab for UTF-16 text)
   --absent LIST  the texts of a score cell that mark an absent student,
                  between commas (default 缺考,缺,缺席,免考; '' for none): such a
                  cell, like an empty one, is counted as absent and not

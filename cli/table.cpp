@@ -163,7 +163,7 @@ private:
     void Read(Input& input, std::size_t inputIndex)
     {
         if (pass_ == 1)
-            sources_[inputIndex] = SettleTable(input, {options_.delimiter, options_.sheet});
+            sources_[inputIndex] = SettleTable(input, {options_.delimiter, options_.sheet, options_.notes});
         const TableSource& source = sources_[inputIndex];
         sheet_ = source.sheet;
         input_ = &input;

@@ -5,6 +5,7 @@
 #include "cli/table_text.h"
 #include "workbook/workbook_loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -133,9 +134,9 @@ bool DecideGbk(Input& input)
 TableSource SettleTable(Input& input, const SourceOptions& options)
 {
     input.Settle();
+    std::unique_ptr<char[]> start(new char[Input::kPieceSize]);
+    const std::size_t got = input.held() ? 0 : input.ReadAt(start.get(), 0, Input::kPieceSize);
     if (!input.held()) {
-        std::unique_ptr<char[]> start(new char[Input::kPieceSize]);
-        const std::size_t got = input.ReadAt(start.get(), 0, Input::kPieceSize);
         if (const FileKind kind = SniffFile(std::string_view(start.get(), got));
             kind != FileKind::Text || (options.delimiter && options.delimiter->size() > 1))
             Convert(input, kind, options);
@@ -144,7 +145,16 @@ TableSource SettleTable(Input& input, const SourceOptions& options)
         return {held->delimiter, false, held->sheet.get()};
     if (!input.gbk())
         input.DecidedGbk(DecideGbk(input));
-    return {options.delimiter ? (*options.delimiter)[0] : ',', *input.gbk(), nullptr};
+    const char delimiter =
+        options.delimiter ? (*options.delimiter)[0] : SniffDelimiter(std::string_view(start.get(), got));
+    if (!options.delimiter && delimiter != ',' && options.notes) {
+        const std::string note = delimiter == '\t' ? Tr("%1: its columns are separated by tabs", {input.name()})
+                                                   : Tr("%1: its columns are separated by semicolons", {input.name()});
+        // Said once, however many readings the run makes.
+        if (std::find(options.notes->begin(), options.notes->end(), note) == options.notes->end())
+            options.notes->push_back(note);
+    }
+    return {delimiter, *input.gbk(), nullptr};
 }
 
 } // namespace tallimer::cli

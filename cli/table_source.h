@@ -5,12 +5,14 @@
 // input's own doing); a workbook's sheet, UTF-16 text and a table whose
 // delimiter is of more than one byte are converted once, to UTF-8 text
 // held in the input's place; and the encoding is decided from the text's
-// first bytes past ASCII (cli/table_encoding.h).
+// first bytes past ASCII (cli/table_encoding.h). Text given no delimiter
+// is read with the one its first lines show (SniffDelimiter).
 
 #include "cli/input.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tallimer::cli {
 
@@ -27,6 +29,9 @@ struct SourceOptions {
     std::optional<std::string> delimiter;
     // A workbook's sheet: its name or number from 1; empty, the first.
     std::string sheet;
+    // Where a note goes of a delimiter found other than the comma; none,
+    // it is not made.
+    std::vector<std::string>* notes = nullptr;
 };
 
 // Settles input for its table to be read; a second call gives what the

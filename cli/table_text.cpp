@@ -45,6 +45,24 @@ FileKind SniffFile(std::string_view start)
     return FileKind::Text;
 }
 
+char SniffDelimiter(std::string_view start)
+{
+    // A title, a date or a blank line may stand above the header; the
+    // table reader looks as far for it.
+    constexpr int kLines = 20;
+    for (int line = 0; line < kLines && !start.empty(); ++line) {
+        const std::string_view text = start.substr(0, start.find('\n'));
+        if (text.find(',') != std::string_view::npos)
+            return ',';
+        if (text.find('\t') != std::string_view::npos)
+            return '\t';
+        if (text.find(';') != std::string_view::npos)
+            return ';';
+        start.remove_prefix(std::min(start.size(), text.size() + 1));
+    }
+    return ',';
+}
+
 std::string KindProblem(FileKind kind, bool list)
 {
     switch (kind) {

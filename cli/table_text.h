@@ -25,6 +25,14 @@ enum class FileKind {
 // shorter file).
 FileKind SniffFile(std::string_view start);
 
+// The delimiter of a text table for which none is given, from its start:
+// the first of its first lines that holds a comma, a tab or a semicolon
+// decides. A comma there makes it ','; else a tab, as a spreadsheet's
+// text export and web systems' ".xls" files have it; else a semicolon, as
+// spreadsheet programs write CSV where the comma is the decimal mark.
+// None: ','.
+char SniffDelimiter(std::string_view start);
+
 // What to tell the user of a file of this kind that cannot be read as it
 // is: a list of scores (list) or a table; empty when it can be read.
 std::string KindProblem(FileKind kind, bool list);

@@ -513,7 +513,8 @@ TEST_F(ReportToolTest, TablesThatCannotBeRead)
          "bad.csv:3: column 数学: '9x' is not a valid floating point value.\n"},
         {{"--column", "物理", "t.csv"}, 64,
          "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n"},
-        {{"--column", "数学", "tabs.csv"}, 64,
+        // A comma given is the delimiter, whatever the header holds.
+        {{"--column", "数学", "--delimiter", ",", "tabs.csv"}, 64,
          "tallimer-report: no column '数学' in tabs.csv; its columns are: 班级\\t数学\nTry 'tallimer-report --help'.\n"},
         {{"--column", "数学", "--group", "班级", "--unit", "x", "t.csv"}, 64,
          "tallimer-report: --unit and --group do not go together: each group's unit is its value\n"
@@ -528,8 +529,11 @@ TEST_F(ReportToolTest, TablesThatCannotBeRead)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, c.err);
     }
-    // The same table with --tab reads, and a column may be given by number.
+    // The same table with --tab reads, as it does with no delimiter given
+    // (its header has tabs and no comma), and a column may be given by
+    // number.
     EXPECT_EQ(Run({"--column", "数学", "--tab", "--json", "tabs.csv"}).out.substr(0, 12), R"({"count":1,")");
+    EXPECT_EQ(Run({"--column", "数学", "--json", "tabs.csv"}).out.substr(0, 12), R"({"count":1,")");
     EXPECT_EQ(Run({"--column", "2", "--header", "--json", "t.csv"}).out.substr(0, 12), R"({"count":1,")");
 }
 

@@ -473,6 +473,62 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
     }
 }
 
+// LibreOffice's text exports of blank_last (make_fixtures.py), separated
+// by tabs and named .xls, as school web systems name such files, and by
+// semicolons, give the workbook's figures with no delimiter given: the
+// first row that holds a comma, a tab or a semicolon tells which, and
+// --verbose says so. A comma there keeps the comma, however many tabs or
+// semicolons the row holds besides.
+TEST_F(ExamFilesTest, ATabOrSemicolonTableNeedsNoDelimiterGiven)
+{
+    const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
+    const auto run = [&](const std::string& file, bool verbose = false) {
+        std::vector<std::string> all = args;
+        if (verbose)
+            all.push_back("--verbose");
+        all.push_back(file);
+        return Run(all);
+    };
+    const Outcome workbook = run(kWorkbooks + "blank_last.xlsx");
+    ASSERT_EQ(workbook.status, 0) << workbook.err;
+    const struct {
+        const char* file;
+        const char* note;
+    } exports[] = {
+        {"blank_last_tabs.xls", "its columns are separated by tabs"},
+        {"blank_last_semicolons.csv", "its columns are separated by semicolons"},
+    };
+    for (const auto& text : exports) {
+        const Outcome quiet = run(kWorkbooks + text.file);
+        EXPECT_EQ(quiet.status, 0) << text.file << ": " << quiet.err;
+        EXPECT_EQ(quiet.out, workbook.out) << text.file;
+        EXPECT_EQ(quiet.err, "") << text.file;
+        const Outcome verbose = run(kWorkbooks + text.file, true);
+        EXPECT_NE(verbose.err.find(kWorkbooks + text.file + ": " + text.note + "\n"), std::string::npos)
+            << text.file << ": " << verbose.err;
+    }
+    // Which row tells: a title above the header holds none of the three.
+    const struct {
+        const char* what;
+        std::string text;
+        const char* mean; // of 数学
+    } tables[] = {
+        {"a title, then tabs", "期末成绩\n班级\t数学\n一班\t80\n一班\t90\n", "85"},
+        {"tabs and a semicolon", "班级\t数学\t备注;说明\n一班\t80\tx;y\n一班\t90\t\n", "85"},
+        {"a comma and a tab", "班级,数学,备注\t说明\n一班,80,x\ty\n一班,90,\n", "85"},
+        {"decimal commas under semicolons", "班级;数学\n一班;80,5\n一班;90,5\n", "85,5"},
+    };
+    for (const auto& table : tables) {
+        Write("t.csv", table.text);
+        const bool comma = table.text.find(";数学") != std::string::npos;
+        const Outcome outcome =
+            Run({"--column", "数学", "--group", "班级", "--decimal-mark", comma ? "," : ".", "--json", "t.csv"});
+        EXPECT_EQ(outcome.status, 0) << table.what << ": " << outcome.err;
+        EXPECT_NE(outcome.out.find(std::string("\"mean\":\"") + table.mean), std::string::npos)
+            << table.what << ": " << outcome.out;
+    }
+}
+
 // A workbook gives the figures its sheet gives as CSV text, in every
 // encoding a spreadsheet program exports it: the CSV is the sheet read by
 // openpyxl (its merged class cells filled in, as a school's export
