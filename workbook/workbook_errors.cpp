@@ -30,6 +30,17 @@ WorkbookError TooLarge(std::string_view what)
                             {Tr(std::string(what).c_str()), std::to_string(kTextLimit >> 20)}));
 }
 
+WorkbookError PastLimit(const std::string& what)
+{
+    return WorkbookError(WorkbookError::Kind::Unreadable,
+                         Tr("%1, more than a sheet of scores can need; save the scores in a sheet of their own", {what}));
+}
+
+WorkbookError TooManyEntries()
+{
+    return PastLimit(Tr("the workbook lists more than %1 sheets, styles or relationships", {std::to_string(kMaxEntries)}));
+}
+
 WorkbookError OutsideTheGrid(std::uint64_t row)
 {
     return WorkbookError(WorkbookError::Kind::Unreadable,
