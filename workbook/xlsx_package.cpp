@@ -1,5 +1,7 @@
 #include "workbook/xlsx_package.h"
 
+#include "workbook/limits.h"
+#include "workbook/workbook_errors.h"
 #include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
@@ -28,6 +30,8 @@ public:
         const char* mode = Attribute(attributes, "TargetMode");
         if (!id || !type || !target || (mode && std::string_view(mode) == "External"))
             return;
+        if (relationships.size() >= kMaxEntries)
+            throw TooManyEntries();
         const std::string_view uri(type);
         relationships[id] = {std::string(uri.substr(uri.rfind('/') + 1)), target};
     }
@@ -53,6 +57,8 @@ public:
         } else if (local == "sheet") {
             const char* sheetName = Attribute(attributes, "name");
             const char* id = Attribute(attributes, "id");
+            if (sheets.size() >= kMaxEntries)
+                throw TooManyEntries();
             sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
         }
     }
