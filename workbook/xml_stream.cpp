@@ -240,6 +240,7 @@ bool XmlStream::Parse(std::size_t size, bool last)
         const AtWork atWork(memory_);
         status = XML_ParseBuffer(parser_, static_cast<int>(size), last);
     }
+    fed_ += size;
     if (error_)
         std::rethrow_exception(error_);
     if (status == XML_STATUS_OK)
@@ -258,6 +259,12 @@ bool XmlStream::Parse(std::size_t size, bool last)
     why += ", column ";
     why += std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
     throw Damaged(part_, why);
+}
+
+std::size_t XmlStream::unparsed() const
+{
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    return at < 0 || static_cast<std::uint64_t>(at) > fed_ ? 0 : static_cast<std::size_t>(fed_ - static_cast<std::uint64_t>(at));
 }
 
 void XmlStream::Stop()

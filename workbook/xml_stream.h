@@ -84,6 +84,9 @@ public:
     char* Buffer(std::size_t size);
     bool Parse(std::size_t size, bool last);
 
+    // The bytes parsed so far that expat holds as a token not yet whole.
+    std::size_t unparsed() const;
+
 private:
     friend class XmlHandler;
     void Stop();
@@ -102,6 +105,7 @@ private:
     std::string part_;
     XmlBudget& budget_;
     int depth_ = 0;
+    std::uint64_t fed_ = 0; // bytes handed to Parse
     bool stopped_ = false;
     bool doctype_ = false;
     std::exception_ptr error_; // what the handler threw
