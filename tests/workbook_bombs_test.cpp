@@ -10,6 +10,7 @@
 
 #include "tests/folder_test.h"
 #include "tests/process.h"
+#include "workbook/text_room.h"
 #include "workbook/workbook.h"
 
 #include <gmock/gmock.h>
@@ -152,6 +153,28 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
         EXPECT_EQ(read.status, 0) << bomb.file << ": " << read.said;
         EXPECT_THAT(read.said, HasSubstr(std::string(KindName(bomb.kind)) + "|" + bomb.message)) << bomb.file;
     }
+}
+
+// A text grown piece by piece to its limit never holds more than the
+// limit: std::string's own doubling would give it nearly twice.
+TEST(TextRoomTest, CapacityNeverPassesTheLimit)
+{
+    for (const std::size_t limit : {std::size_t{1000}, std::size_t{4096}, std::size_t{100000}}) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
+            std::string text;
+            const std::string more(piece, 'a');
+            std::size_t appended = 0;
+            while (AppendWithin(text, more, limit)) {
+                appended += piece;
+                ASSERT_LE(text.capacity(), limit) << limit << " by " << piece;
+            }
+            EXPECT_EQ(text.size(), appended);
+            EXPECT_EQ(appended, limit / piece * piece) << limit << " by " << piece;
+        }
+    }
+    std::string spaces = "x";
+    EXPECT_FALSE(MakeRoom(spaces, 100, 100));
+    EXPECT_TRUE(MakeRoom(spaces, 99, 100));
 }
 
 // The cap is real: a child that takes more than it is stopped for want of
