@@ -94,7 +94,9 @@ HEADER_ROW = '<row r="1"><c r="A1" t="inlineStr"><is><t>姓名</t></is></c>' \
 
 
 def xlsx_nested(path, levels):
-    """Elements nested levels deep inside a cell's inline text."""
+    """Elements nested levels deep in all, in a cell's inline text (inside
+    worksheet, sheetData, row, c and is)."""
+    levels -= 5
     write_xlsx(path, [SHEET_HEAD, "<sheetData>", HEADER_ROW, '<row r="2"><c r="A2" t="inlineStr"><is>',
                       *repeated("<r>", levels), *repeated("</r>", levels),
                       "</is></c></row></sheetData></worksheet>"])
@@ -151,7 +153,10 @@ def xlsx_markup(path, size):
 
 
 def ods_nested(path, levels):
-    """Spans nested levels deep inside a cell's paragraph."""
+    """Elements nested levels deep in all, spans in a cell's paragraph
+    (inside document-content, body, spreadsheet, table, table-row,
+    table-cell and p)."""
+    levels -= 7
     write_ods(path, ['<table:table-row><table:table-cell office:value-type="string"><text:p>',
                      *repeated("<text:span>", levels), "x", *repeated("</text:span>", levels),
                      "</text:p></table:table-cell></table:table-row>"])
