@@ -139,8 +139,11 @@ def xlsx_attribute(path, size):
 
 
 def xlsx_elements(path, count):
-    """count empty elements beside the sheet's data: nothing to keep, only
-    elements to read."""
+    """count elements in all the parts the reader reads, most of them empty
+    beside the sheet's data: nothing to keep, only elements to read. The
+    parts around them hold 16: 2 in each .rels part, 3 in the workbook
+    part, 9 in the sheet besides."""
+    count -= 16
     write_xlsx(path, [SHEET_HEAD, "<sheetData>", HEADER_ROW, "</sheetData>", *repeated("<x/>", count),
                       "</worksheet>"])
 
