@@ -33,7 +33,7 @@ for file in "$work"/*.xlsx "$work"/*.ods; do
     )
     # The last line: time says first how a command that failed ended.
     read -r seconds kib < <(tail -n 1 "$work/time")
-    said=$(sed -e "s|^workbook_bench: $work/||" -e 's/, more than a sheet.*//' -e 's/; open it in.*//' \
+    said=$(sed -e "s|^workbook_bench: $file: ||" -e 's/, more than a sheet.*//' -e 's/; open it in.*//' \
                "$work/err" "$work/out" | head -n 1)
     printf '%-20s %10s %8s %10s  %s\n' "$(basename "$file")" "$(du -k "$file" | cut -f1)" "$seconds" \
            "$((kib / 1024))" "$said"

@@ -205,7 +205,7 @@ MIB = 1 << 20
 # name: (writer, small size, full size). The small sizes are just past
 # each limit of workbook/limits.h (256 levels, 65 536 merged ranges,
 # 16 777 216 shared strings, 128 MiB of text, 32 MiB held by the XML
-# parser, 2^25 elements, 256 MiB of markup, 8 388 608 cells, 16 384
+# parser, 2^25 elements, 512 MiB of markup, 8 388 608 cells, 16 384
 # columns); the full ones are as large as the attacks that were seen.
 BOMBS = {
     "nested.xlsx": (xlsx_nested, 257, 100_000),
@@ -215,7 +215,7 @@ BOMBS = {
     "shared_text.xlsx": (xlsx_shared_text, 128 * MIB + 1, 1024 * MIB - 16),
     "attribute.xlsx": (xlsx_attribute, 32 * MIB + 1, 1024 * MIB - 16),
     "elements.xlsx": (xlsx_elements, (1 << 25) + 1, 2_000_000_000),
-    "markup.xlsx": (xlsx_markup, 256 * MIB + 1, 8192 * MIB),
+    "markup.xlsx": (xlsx_markup, 512 * MIB + 1, 8192 * MIB),
     "nested.ods": (ods_nested, 257, 100_000),
     "merges.ods": (ods_merges, 5, 1_048_576),
     "cells.ods": (ods_cells, 513, 1_048_576),

@@ -135,7 +135,7 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
         {"cells.ods", Kind::Unreadable, "the sheet has more than 8388608 cells with text" + scores},
         {"row_cells.ods", Kind::Unreadable, "the sheet has a cell past its last possible column, XFD"},
         {"elements.xlsx", Kind::Unreadable, "the workbook has more than 33554432 XML elements to read for the sheet"},
-        {"markup.xlsx", Kind::Unreadable, "the workbook has more than 256 MiB of XML to read for the sheet"},
+        {"markup.xlsx", Kind::Unreadable, "the workbook has more than 512 MiB of XML to read for the sheet"},
         {"text.xlsx", Kind::Unreadable, "a text of the workbook is larger than 128 MiB of text"},
         {"shared_text.xlsx", Kind::Unreadable, "a text of the workbook is larger than 128 MiB of text"},
         {"text.ods", Kind::Unreadable, "a cell of the sheet is larger than 128 MiB of text"},

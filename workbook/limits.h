@@ -44,10 +44,11 @@ inline constexpr std::size_t kMaxMergedRanges = std::size_t{1} << 16;
 // counted alone: Excel allows 64 000 cell styles and far fewer sheets.
 inline constexpr std::size_t kMaxEntries = 65536;
 
-// Inflated XML read for one sheet, all parts together: expat reads the
-// smallest elements at about 60 MB/s here, so 256 MiB is 5 s at worst. A
-// sheet of 8 million cells takes about 240 MiB of .xlsx markup.
-inline constexpr std::uint64_t kMaxMarkup = std::uint64_t{256} << 20;
+// Inflated XML read for one sheet, all parts together: expat reads plain
+// text at about 200 MB/s here, so 512 MiB is 3 s (the smallest elements,
+// 60 MB/s, meet kMaxElements first). A whole grid's exam of 1 048 575
+// rows by 6 columns is 280 MB of .xlsx markup, read in 5 s.
+inline constexpr std::uint64_t kMaxMarkup = std::uint64_t{512} << 20;
 
 // Elements read for one sheet, all parts together: each costs expat and
 // a reader about 100 ns however small, so 2^25 of them are 3-4 s. A cell
