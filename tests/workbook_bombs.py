@@ -206,7 +206,9 @@ MIB = 1 << 20
 # each limit of workbook/limits.h (256 levels, 65 536 merged ranges,
 # 16 777 216 shared strings, 128 MiB of text, 32 MiB held by the XML
 # parser, 2^25 elements, 512 MiB of markup, 8 388 608 cells, 16 384
-# columns); the full ones are as large as the attacks that were seen.
+# columns: 2 000 000 cells in a row, enough that a reader that keeps them
+# before it judges their columns takes more than 128 MiB); the full ones
+# are as large as the attacks that were seen.
 BOMBS = {
     "nested.xlsx": (xlsx_nested, 257, 100_000),
     "merges.xlsx": (xlsx_merges, 65_537, 110_000_000),
@@ -221,7 +223,7 @@ BOMBS = {
     "cells.ods": (ods_cells, 513, 1_048_576),
     "spaces.ods": (ods_spaces, 128 * MIB + 1, 4_000_000_000),
     "text.ods": (ods_text, 128 * MIB + 1, 1024 * MIB - 16),
-    "row_cells.ods": (ods_cells_in_a_row, 16_385, 100_000_000),
+    "row_cells.ods": (ods_cells_in_a_row, 2_000_000, 100_000_000),
 }
 
 

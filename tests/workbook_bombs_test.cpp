@@ -57,7 +57,7 @@ const char* KindName(WorkbookError::Kind kind)
 
 // Reads the workbook in a child whose address space is capped (but for
 // AddressSanitizer, whose shadow memory alone is larger than any cap).
-ChildRead ReadInChild(const std::string& path, Format format)
+ChildRead ReadInChild(const std::string& path, Format format, rlim_t addressSpace)
 {
     int pipe_[2];
     if (pipe(pipe_) != 0)
@@ -66,8 +66,10 @@ ChildRead ReadInChild(const std::string& path, Format format)
     if (child == 0) {
         close(pipe_[0]);
 #ifndef TALLIMER_ASAN
-        const rlimit cap{kAddressSpace, kAddressSpace};
+        const rlimit cap{addressSpace, addressSpace};
         setrlimit(RLIMIT_AS, &cap);
+#else
+        (void)addressSpace;
 #endif
         std::string said;
         int status = 0;
@@ -120,6 +122,7 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
         std::string file;
         WorkbookError::Kind kind;
         std::string message;
+        rlim_t addressSpace = kAddressSpace;
     };
     using Kind = WorkbookError::Kind;
     const std::string partDamaged = "the workbook's part xl/worksheets/sheet1.xml is damaged: ";
@@ -133,7 +136,10 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
         {"merges.ods", Kind::Unreadable, "the sheet has more than 65536 merged ranges" + scores},
         {"shared_strings.xlsx", Kind::Unreadable, "the workbook has more than 16777216 shared strings" + scores},
         {"cells.ods", Kind::Unreadable, "the sheet has more than 8388608 cells with text" + scores},
-        {"row_cells.ods", Kind::Unreadable, "the sheet has a cell past its last possible column, XFD"},
+        // Refused as the first cell past the grid arrives, not once the row
+        // has kept two million: so in a quarter of the space.
+        {"row_cells.ods", Kind::Unreadable, "the sheet has a cell past its last possible column, XFD",
+         kAddressSpace / 4},
         {"elements.xlsx", Kind::Unreadable, "the workbook has more than 33554432 XML elements to read for the sheet"},
         {"markup.xlsx", Kind::Unreadable, "the workbook has more than 512 MiB of XML to read for the sheet"},
         {"text.xlsx", Kind::Unreadable, "a text of the workbook is larger than 128 MiB of text"},
@@ -149,7 +155,7 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
 
     for (const Bomb& bomb : bombs) {
         const Format format = bomb.file.ends_with(".ods") ? Format::Ods : Format::Xlsx;
-        const ChildRead read = ReadInChild(folder + "/" + bomb.file, format);
+        const ChildRead read = ReadInChild(folder + "/" + bomb.file, format, bomb.addressSpace);
         EXPECT_EQ(read.status, 0) << bomb.file << ": " << read.said;
         EXPECT_THAT(read.said, HasSubstr(std::string(KindName(bomb.kind)) + "|" + bomb.message)) << bomb.file;
     }
