@@ -58,15 +58,16 @@ def write_part(archive, name, pieces):
             part.write(piece.encode() if isinstance(piece, str) else piece)
 
 
-def write_xlsx(path, sheet, shared_strings=None):
+def write_xlsx(path, sheet, shared_strings=None, workbook=None):
     """A workbook of one sheet, 成绩; sheet and shared_strings are
-    iterables of the parts' text."""
+    iterables of the parts' text, and workbook of the workbook part's in
+    place of the usual one."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
         write_part(archive, "_rels/.rels", [
             f'<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
             f'<Relationship Id="rId1" Type="{REL_TYPE}officeDocument" Target="xl/workbook.xml"/>'
             '</Relationships>'])
-        write_part(archive, "xl/workbook.xml", [
+        write_part(archive, "xl/workbook.xml", workbook or [
             f'<workbook xmlns="{MAIN_NS}" xmlns:r="{REL_NS}"><sheets>'
             '<sheet name="成绩" sheetId="1" r:id="rId1"/></sheets></workbook>'])
         rels = f'<Relationship Id="rId1" Type="{REL_TYPE}worksheet" Target="worksheets/sheet1.xml"/>'
@@ -129,6 +130,17 @@ def xlsx_shared_text(path, size):
                "</t></si></sst>"]
     sheet = [SHEET_HEAD, '<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row></sheetData></worksheet>']
     write_xlsx(path, sheet, strings)
+
+
+def xlsx_sheet_names(path, sizes):
+    """sizes: (sheets, bytes): the workbook lists that many sheets, each
+    with a name of that many bytes."""
+    sheets, size = sizes
+    workbook = [f'<workbook xmlns="{MAIN_NS}" xmlns:r="{REL_NS}"><sheets>']
+    for number in range(1, sheets + 1):
+        workbook += ['<sheet name="', *repeated("n", size), f'{number}" sheetId="{number}" r:id="rId1"/>']
+    workbook.append("</sheets></workbook>")
+    write_xlsx(path, [SHEET_HEAD, "<sheetData>", HEADER_ROW, "</sheetData></worksheet>"], workbook=workbook)
 
 
 def xlsx_attribute(path, size):
@@ -205,7 +217,7 @@ MIB = 1 << 20
 # name: (writer, small size, full size). The small sizes are just past
 # each limit of workbook/limits.h (256 levels, 65 536 merged ranges,
 # 16 777 216 shared strings, 128 MiB of text, 32 MiB held by the XML
-# parser, 2^25 elements, 512 MiB of markup, 8 388 608 cells, 16 384
+# parser, 16 MiB of sheet names, 2^25 elements, 512 MiB of markup, 8 388 608 cells, 16 384
 # columns: 2 000 000 cells in a row, enough that a reader that keeps them
 # before it judges their columns takes more than 128 MiB); the full ones
 # are as large as the attacks that were seen.
@@ -216,6 +228,7 @@ BOMBS = {
     "text.xlsx": (xlsx_text, 128 * MIB + 1, 1024 * MIB - 16),
     "shared_text.xlsx": (xlsx_shared_text, 128 * MIB + 1, 1024 * MIB - 16),
     "attribute.xlsx": (xlsx_attribute, 32 * MIB + 1, 1024 * MIB - 16),
+    "sheet_names.xlsx": (xlsx_sheet_names, (16, MIB), (120, 4 * MIB)),
     "elements.xlsx": (xlsx_elements, (1 << 25) + 1, 2_000_000_000),
     "markup.xlsx": (xlsx_markup, 512 * MIB + 1, 8192 * MIB),
     "nested.ods": (ods_nested, 257, 100_000),

@@ -44,6 +44,13 @@ inline constexpr std::size_t kMaxMergedRanges = std::size_t{1} << 16;
 // counted alone: Excel allows 64 000 cell styles and far fewer sheets.
 inline constexpr std::size_t kMaxEntries = 65536;
 
+// The names a workbook's lists keep (its sheets', their relationships'
+// ids, types and targets), all together: a tag may hold 32 MiB, so
+// without it a list of a few such names would take hundreds. Excel's sheet
+// names are at most 31 characters; 16 MiB is far more than 65 536 sheets
+// need.
+inline constexpr std::size_t kMaxNamesText = std::size_t{16} << 20;
+
 // Inflated XML read for one sheet, all parts together: expat reads plain
 // text at about 200 MB/s here, so 512 MiB is 3 s (the smallest elements,
 // 60 MB/s, meet kMaxElements first). A whole grid's exam of 1 048 575

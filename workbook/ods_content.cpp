@@ -220,6 +220,7 @@ void OdsContentHandler::StartTable(const char** attributes)
     const std::size_t index = names_.size();
     if (index >= kMaxEntries)
         throw TooManyEntries();
+    CheckNamesText(namesText_, name ? std::strlen(name) : 0);
     names_.emplace_back(name ? name : "");
     const bool named = request_.IsNamed(index, names_.back());
     if (named || (!chosen_ && request_.IsNumbered(index))) {

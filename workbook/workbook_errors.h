@@ -29,6 +29,10 @@ WorkbookError PastLimit(const std::string& what);
 // cell styles.
 WorkbookError TooManyEntries();
 
+// Names of sheets and parts past kMaxNamesText; taken is what a list has
+// kept so far, to which more is to be added.
+void CheckNamesText(std::size_t& taken, std::size_t more);
+
 // A cell past the last row (row, from 1) or else past the last column a
 // sheet can have.
 WorkbookError OutsideTheGrid(std::uint64_t row);

@@ -5,6 +5,7 @@
 #include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
+#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -33,12 +34,16 @@ public:
         if (relationships.size() >= kMaxEntries)
             throw TooManyEntries();
         const std::string_view uri(type);
+        CheckNamesText(namesText_, std::strlen(id) + uri.size() + std::strlen(target));
         relationships[id] = {std::string(uri.substr(uri.rfind('/') + 1)), target};
     }
     void EndElement(std::string_view) override {}
     void Text(std::string_view) override {}
 
     std::map<std::string, Relationship> relationships;
+
+private:
+    std::size_t namesText_ = 0;
 };
 
 class WorkbookHandler final : public XmlHandler {
@@ -59,6 +64,7 @@ public:
             const char* id = Attribute(attributes, "id");
             if (sheets.size() >= kMaxEntries)
                 throw TooManyEntries();
+            CheckNamesText(namesText_, (sheetName ? std::strlen(sheetName) : 0) + (id ? std::strlen(id) : 0));
             sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
         }
     }
@@ -67,6 +73,9 @@ public:
 
     std::vector<Entry> sheets;
     bool date1904 = false;
+
+private:
+    std::size_t namesText_ = 0;
 };
 
 std::map<std::string, Relationship> ReadRelationships(const ZipArchive& archive, const std::string& part)

@@ -111,7 +111,7 @@ void XmlStream::CountElement()
 [[noreturn]] void XmlStream::OutOfMemory()
 {
     if (memory_.full)
-        throw Damaged(part_, Tr("it has a tag of more than %1 MiB", {std::to_string(kMaxParserMemory >> 20)}));
+        throw Damaged(part_, Tr("it has a tag too large to read within %1 MiB", {std::to_string(kMaxParserMemory >> 20)}));
     throw std::bad_alloc();
 }
 
