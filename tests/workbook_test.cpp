@@ -495,7 +495,7 @@ TEST_F(WorkbookTest, HostileWorkbooksAreRefusedBeforeTheyAreRead)
          WorkbookError::Kind::Unreadable, "a cell past its last possible column, XFD"},
         {"the title merged over the whole grid", "school.xlsx", sheet,
          {{merges, "<mergeCells count=\"1\"><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>"}},
-         WorkbookError::Kind::Unreadable, "larger than 1024 MiB"},
+         WorkbookError::Kind::Unreadable, "the sheet has more than 8388608 cells with text"},
         {"overlapping merged ranges", "school.xlsx", sheet,
          {{merges, "<mergeCells count=\"2\"><mergeCell ref=\"A1:F1\"/><mergeCell ref=\"B1:B3\"/></mergeCells>"}},
          WorkbookError::Kind::Damaged, "its merged ranges A1:F1 and B1:B3 overlap"},

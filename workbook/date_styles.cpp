@@ -1,6 +1,8 @@
 #include "workbook/date_styles.h"
 
+#include "workbook/limits.h"
 #include "workbook/number_format.h"
+#include "workbook/workbook_errors.h"
 #include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
@@ -26,6 +28,8 @@ public:
     {
         const std::string_view local = LocalName(name);
         ++depth_;
+        if (customDates_.size() >= kMaxEntries || formats_.size() >= kMaxEntries)
+            throw TooManyEntries();
         if (depth_ == 2)
             inCellFormats_ = local == "cellXfs";
         else if (depth_ == 3 && local == "numFmt" && Attribute(attributes, "formatCode"))

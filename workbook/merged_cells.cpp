@@ -1,5 +1,6 @@
 #include "workbook/merged_cells.h"
 
+#include "base/messages.h"
 #include "workbook/csv_cells.h"
 #include "workbook/limits.h"
 #include "workbook/workbook_errors.h"
@@ -75,39 +76,53 @@ std::vector<Merge> Validated(const std::vector<CellRange>& ranges)
     return merges;
 }
 
+// Ranges sorted by their first row: a row holding many ranges' top-left
+// cells is split once, not once a range.
 void TakeTopLeftTexts(std::vector<Merge>& merges, const BuiltRows& rows)
 {
     std::vector<std::string_view> cells;
     std::string scratch;
+    std::size_t split = rows.size();
     for (Merge& merge : merges) {
         const std::size_t i = rows.Find(merge.firstRow);
         if (i == rows.size())
             continue;
-        const std::string_view row = rows.Text(i);
-        scratch.reserve(row.size());
-        SplitCsvRow(row, cells, scratch);
+        if (i != split) {
+            const std::string_view row = rows.Text(i);
+            scratch.reserve(row.size());
+            SplitCsvRow(row, cells, scratch);
+            split = i;
+        }
         if (merge.firstColumn < cells.size())
             merge.text = cells[merge.firstColumn];
     }
 }
 
 // The most the filled copies can add to the text, judged before any is
-// made: a range over the whole grid must be refused, not filled.
-void CheckGrowth(const std::vector<Merge>& merges, std::size_t size, std::size_t limit)
+// made: a range over the whole grid must be refused, not filled. Returns
+// that most.
+std::size_t CheckGrowth(const std::vector<Merge>& merges, std::size_t size, std::size_t limit, std::size_t cellRoom)
 {
-    std::size_t room = limit > size ? limit - size : 0;
+    const std::size_t start = limit > size ? limit - size : 0;
+    std::size_t room = start;
     for (const Merge& merge : merges) {
         if (merge.text.empty())
             continue;
         const std::uint64_t rows = merge.lastRow - merge.firstRow + 1;
         const std::uint64_t cells = rows * (merge.lastColumn - merge.firstColumn + 1) - 1;
-        // The quoted text and its comma, and a line end for each row.
+        if (cells > cellRoom)
+            throw PastLimit(Tr("the sheet has more than %1 cells with text", {std::to_string(kMaxCells)}));
+        cellRoom -= static_cast<std::size_t>(cells);
+        // The quoted text and its comma; for each row, the commas before
+        // the range and a line end.
         const std::uint64_t perCell =
             merge.text.size() + 3 + static_cast<std::uint64_t>(std::count(merge.text.begin(), merge.text.end(), '"'));
-        if (cells > room / perCell || cells * perCell + rows > room)
+        const std::uint64_t perRow = std::uint64_t{merge.firstColumn} + 1;
+        if (cells > room / perCell || rows > room / perRow || cells * perCell + rows * perRow > room)
             throw TooLarge("the sheet with its merged cells filled in");
-        room -= static_cast<std::size_t>(cells * perCell + rows);
+        room -= static_cast<std::size_t>(cells * perCell + rows * perRow);
     }
+    return start - room;
 }
 
 // The ranges that cover the row being written, by their first column:
@@ -192,6 +207,8 @@ public:
     {
     }
 
+    // reserve is all the text can take, so that it is never copied as it
+    // grows.
     void Run(std::size_t reserve)
     {
         csv_.reserve(reserve);
@@ -286,19 +303,33 @@ private:
     std::uint64_t line_ = 1;
 };
 
+// Ranges that overlap, found in one sweep down the rows before anything is
+// filled: the ranges sorted by their first row, none with its text yet.
+void CheckOverlaps(const std::vector<Merge>& merges)
+{
+    ActiveRanges active(merges);
+    for (std::size_t i = 0; i < merges.size(); ++i) {
+        if (merges[i].firstRow > 1)
+            active.EndThrough(merges[i].firstRow - 1);
+        active.Start(i);
+    }
+}
+
 } // namespace
 
 void FillMergedCells(SheetText& text, const std::vector<std::size_t>& rowStarts, std::vector<CellRange> ranges,
-                     std::size_t textLimit)
+                     std::size_t textLimit, std::size_t cellRoom)
 {
     std::vector<Merge> merges = Validated(ranges);
+    ranges = {};
     if (merges.empty())
         return;
+    CheckOverlaps(merges);
     const BuiltRows rows(text, rowStarts);
     TakeTopLeftTexts(merges, rows);
-    CheckGrowth(merges, text.csv.size(), textLimit);
+    const std::size_t growth = CheckGrowth(merges, text.csv.size(), textLimit, cellRoom);
     Refill refill(text, rows, merges);
-    refill.Run(text.csv.size());
+    refill.Run(std::min(text.csv.size() + growth, textLimit));
     SheetText filled = refill.Take(std::move(text.sheet));
     if (filled.csv.size() > textLimit)
         throw TooLarge("the sheet with its merged cells filled in");

@@ -15,10 +15,10 @@ namespace tallimer::workbook {
 // Rewrites text (its CSV, rows and notes) with the ranges filled in;
 // rowStarts holds where each of its rows starts in its CSV. Cells a range
 // covers lose what they held, as a spreadsheet program shows them. Throws
-// WorkbookError: Unreadable for a range past the grid or text past
-// textLimit (judged before the text is made), Damaged for ranges that
-// overlap.
+// WorkbookError, each judged before any copy is made: Unreadable for a
+// range past the grid, text past textLimit or more than cellRoom copies,
+// Damaged for ranges that overlap.
 void FillMergedCells(SheetText& text, const std::vector<std::size_t>& rowStarts, std::vector<CellRange> ranges,
-                     std::size_t textLimit);
+                     std::size_t textLimit, std::size_t cellRoom);
 
 } // namespace tallimer::workbook

@@ -2,6 +2,7 @@
 
 #include "workbook/limits.h"
 #include "workbook/number_format.h"
+#include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 
 #include <algorithm>
@@ -217,6 +218,9 @@ void OdsContentHandler::StartTable(const char** attributes)
 {
     const char* name = Attribute(attributes, table_, "name");
     const std::size_t index = names_.size();
+    if (index >= kMaxEntries)
+        throw TooManyEntries();
+    CheckNamesText(namesText_, name ? std::strlen(name) : 0);
     names_.emplace_back(name ? name : "");
     const bool named = request_.IsNamed(index, names_.back());
     if (named || (!chosen_ && request_.IsNumbered(index))) {
@@ -320,7 +324,7 @@ void OdsContentHandler::StartCellContent(std::string_view name, const char** att
             std::size_t spaces = 1;
             if (count)
                 std::from_chars(count, count + std::char_traits<char>::length(count), spaces);
-            if (spaces > kTextLimit - paragraphs_.size())
+            if (!MakeRoom(paragraphs_, spaces, kTextLimit))
                 throw TooLarge("a cell of the sheet");
             paragraphs_.append(spaces, ' ');
         } else if (IsName(name, text_, "tab")) {
@@ -341,9 +345,8 @@ void OdsContentHandler::StartCellContent(std::string_view name, const char** att
 
 void OdsContentHandler::AppendToParagraph(std::string_view text)
 {
-    if (text.size() > kTextLimit - paragraphs_.size())
+    if (!AppendWithin(paragraphs_, text, kTextLimit))
         throw TooLarge("a cell of the sheet");
-    paragraphs_.append(text);
 }
 
 void OdsContentHandler::EndCell()
@@ -353,9 +356,15 @@ void OdsContentHandler::EndCell()
     skipDepth_ = paragraphDepth_ = 0;
     if (covered_)
         return;
+    // Ranges are refused as they arrive, before a row can keep millions.
     if (rowsSpanned_ > 1 || columnsSpanned_ > 1)
-        for (std::uint64_t j = 0; j < cellRepeat_ && j < kMaxColumns; ++j)
+        for (std::uint64_t j = 0; j < cellRepeat_; ++j) {
+            if (column + j >= kMaxColumns)
+                throw OutsideTheGrid(row_);
+            if (rowMerges_.size() >= kMaxMergedRanges)
+                throw SheetTextBuilder::TooManyMergedRanges();
             rowMerges_.push_back({column + j, rowsSpanned_, columnsSpanned_});
+        }
 
     std::string_view text = paragraphs_;
     std::optional<CellNote> note;
@@ -393,10 +402,14 @@ void OdsContentHandler::EndCell()
     }
     if (text.empty())
         return;
-    if (text.size() > kTextLimit - rowText_.size())
+    // A cell past the grid is refused as it arrives, so that a row of
+    // millions of cells is never kept.
+    if (column >= kMaxColumns)
+        throw OutsideTheGrid(row_);
+    const std::size_t offset = rowText_.size();
+    if (!AppendWithin(rowText_, text, kTextLimit))
         throw TooLarge("a row of the sheet");
-    rowCells_.push_back({column, cellRepeat_, rowText_.size(), text.size(), note});
-    rowText_.append(text);
+    rowCells_.push_back({column, cellRepeat_, offset, text.size(), note});
 }
 
 } // namespace tallimer::workbook

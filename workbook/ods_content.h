@@ -68,6 +68,7 @@ private:
     std::string text_;
     std::string calcext_;
     std::vector<std::string> names_;
+    std::size_t namesText_ = 0; // the bytes of names_
     std::optional<SheetText> chosen_;
     bool chosenByName_ = false;
 

@@ -1,6 +1,8 @@
 #include "workbook/shared_strings.h"
 
+#include "base/messages.h"
 #include "workbook/limits.h"
+#include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xlsx_text.h"
 #include "workbook/xml_stream.h"
@@ -65,9 +67,10 @@ void SharedStrings::Read(const ZipArchive& archive, const std::string& part)
 
 void SharedStrings::Add(std::string_view text)
 {
-    if (text.size() > kTextLimit - text_.size())
+    if (ends_.size() >= kMaxSharedStrings)
+        throw PastLimit(Tr("the workbook has more than %1 shared strings", {std::to_string(kMaxSharedStrings)}));
+    if (!AppendWithin(text_, text, kTextLimit))
         throw TooLarge("the workbook's shared strings");
-    text_.append(text);
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
 }
 

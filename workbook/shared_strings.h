@@ -25,7 +25,8 @@ public:
         return std::string_view(text_).substr(start, ends_[i] - start);
     }
 
-    // For the reader: appends one string (throws past kTextLimit).
+    // For the reader: appends one string (throws past kTextLimit or
+    // kMaxSharedStrings).
     void Add(std::string_view text);
     void Reserve(std::size_t count);
 

@@ -30,6 +30,25 @@ WorkbookError TooLarge(std::string_view what)
                             {Tr(std::string(what).c_str()), std::to_string(kTextLimit >> 20)}));
 }
 
+WorkbookError PastLimit(const std::string& what)
+{
+    return WorkbookError(WorkbookError::Kind::Unreadable,
+                         Tr("%1, more than a sheet of scores can need; save the scores in a sheet of their own", {what}));
+}
+
+WorkbookError TooManyEntries()
+{
+    return PastLimit(Tr("the workbook lists more than %1 sheets, styles or relationships", {std::to_string(kMaxEntries)}));
+}
+
+void CheckNamesText(std::size_t& taken, std::size_t more)
+{
+    if (more > kMaxNamesText - taken)
+        throw PastLimit(Tr("the workbook's names of sheets and parts take more than %1 MiB",
+                           {std::to_string(kMaxNamesText >> 20)}));
+    taken += more;
+}
+
 WorkbookError OutsideTheGrid(std::uint64_t row)
 {
     return WorkbookError(WorkbookError::Kind::Unreadable,

@@ -5,6 +5,7 @@
 #include "workbook/workbook.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tallimer::workbook {
@@ -19,6 +20,18 @@ WorkbookError SystemError(int error);
 
 // The sheet or a text of it past kTextLimit.
 WorkbookError TooLarge(std::string_view what);
+
+// A sheet past one of the limits of workbook/limits.h other than its text:
+// what says which ("the sheet has more than 65536 merged ranges").
+WorkbookError PastLimit(const std::string& what);
+
+// A workbook that lists more than kMaxEntries sheets, relationships or
+// cell styles.
+WorkbookError TooManyEntries();
+
+// Names of sheets and parts past kMaxNamesText; taken is what a list has
+// kept so far, to which more is to be added.
+void CheckNamesText(std::size_t& taken, std::size_t more);
 
 // A cell past the last row (row, from 1) or else past the last column a
 // sheet can have.

@@ -1,8 +1,11 @@
 #include "workbook/xlsx_package.h"
 
+#include "workbook/limits.h"
+#include "workbook/workbook_errors.h"
 #include "workbook/xml_stream.h"
 #include "workbook/zip_archive.h"
 
+#include <cstring>
 #include <map>
 #include <string_view>
 
@@ -28,13 +31,19 @@ public:
         const char* mode = Attribute(attributes, "TargetMode");
         if (!id || !type || !target || (mode && std::string_view(mode) == "External"))
             return;
+        if (relationships.size() >= kMaxEntries)
+            throw TooManyEntries();
         const std::string_view uri(type);
+        CheckNamesText(namesText_, std::strlen(id) + uri.size() + std::strlen(target));
         relationships[id] = {std::string(uri.substr(uri.rfind('/') + 1)), target};
     }
     void EndElement(std::string_view) override {}
     void Text(std::string_view) override {}
 
     std::map<std::string, Relationship> relationships;
+
+private:
+    std::size_t namesText_ = 0;
 };
 
 class WorkbookHandler final : public XmlHandler {
@@ -53,6 +62,9 @@ public:
         } else if (local == "sheet") {
             const char* sheetName = Attribute(attributes, "name");
             const char* id = Attribute(attributes, "id");
+            if (sheets.size() >= kMaxEntries)
+                throw TooManyEntries();
+            CheckNamesText(namesText_, (sheetName ? std::strlen(sheetName) : 0) + (id ? std::strlen(id) : 0));
             sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
         }
     }
@@ -61,6 +73,9 @@ public:
 
     std::vector<Entry> sheets;
     bool date1904 = false;
+
+private:
+    std::size_t namesText_ = 0;
 };
 
 std::map<std::string, Relationship> ReadRelationships(const ZipArchive& archive, const std::string& part)

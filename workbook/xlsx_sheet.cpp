@@ -7,6 +7,7 @@
 #include "workbook/number_format.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet_text_builder.h"
+#include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 
 #include <charconv>
@@ -99,9 +100,8 @@ void XlsxSheetHandler::EndElement(std::string_view name)
 void XlsxSheetHandler::Text(std::string_view text)
 {
     if (inValue_) {
-        if (text.size() > kTextLimit - value_.size())
+        if (!AppendWithin(value_, text, kTextLimit))
             throw TooLarge("a cell of the sheet");
-        value_.append(text);
     } else if (inInline_) {
         inline_.Text(text);
     }

@@ -1,5 +1,6 @@
 #include "workbook/xlsx_text.h"
 
+#include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 
 #include <cstdint>
@@ -96,16 +97,17 @@ void XlsxTextCollector::Text(std::string_view text)
 {
     if (inText_ == 0 || inPhonetic_ > 0)
         return;
-    if (text.size() > limit_ - text_.size())
+    if (!AppendWithin(text_, text, limit_))
         throw TooLarge("a text of the workbook");
-    text_.append(text);
 }
 
 std::string_view XlsxTextCollector::Result()
 {
     if (text_.find("_x") == std::string::npos)
         return text_;
+    // Decoded text is never longer than its escapes.
     decoded_.clear();
+    decoded_.reserve(text_.size());
     AppendUnescaped(decoded_, text_);
     return decoded_;
 }

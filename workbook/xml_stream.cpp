@@ -1,17 +1,119 @@
 #include "workbook/xml_stream.h"
 
+#include "base/messages.h"
+#include "workbook/limits.h"
 #include "workbook/workbook_errors.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <expat.h>
 #include <new>
+#include <string>
 
 namespace tallimer::workbook {
 namespace {
 
 XmlStream& StreamOf(void* data) { return *static_cast<XmlStream*>(data); }
 
+// expat's allocations carry no pointer back to their parser: the memory
+// of the stream whose parser is at work is named here for the length of
+// each call into expat, and each block keeps its size in front of it.
+thread_local XmlParserMemory* tAtWork = nullptr;
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+class AtWork {
+public:
+    explicit AtWork(XmlParserMemory& memory) : saved_(tAtWork) { tAtWork = &memory; }
+    ~AtWork() { tAtWork = saved_; }
+    AtWork(const AtWork&) = delete;
+    AtWork& operator=(const AtWork&) = delete;
+
+private:
+    XmlParserMemory* saved_;
+};
+
+std::size_t& SizeOf(void* block)
+{
+    return *static_cast<std::size_t*>(static_cast<void*>(static_cast<char*>(block) - kHeader));
+}
+
+// Whether grow more bytes would pass the limit; if so, the memory is full.
+bool Refused(XmlParserMemory* memory, std::size_t grow)
+{
+    if (!memory || grow <= kMaxParserMemory - memory->held)
+        return false;
+    memory->full = true;
+    return true;
+}
+
+void* Allocate(std::size_t size)
+{
+    XmlParserMemory* memory = tAtWork;
+    if (Refused(memory, size) || size > SIZE_MAX - kHeader)
+        return nullptr;
+    char* block = static_cast<char*>(std::malloc(size + kHeader));
+    if (!block)
+        return nullptr;
+    if (memory)
+        memory->held += size;
+    SizeOf(block + kHeader) = size;
+    return block + kHeader;
+}
+
+void* Reallocate(void* block, std::size_t size)
+{
+    if (!block)
+        return Allocate(size);
+    XmlParserMemory* memory = tAtWork;
+    const std::size_t old = SizeOf(block);
+    if ((size > old && Refused(memory, size - old)) || size > SIZE_MAX - kHeader)
+        return nullptr;
+    char* moved = static_cast<char*>(std::realloc(static_cast<char*>(block) - kHeader, size + kHeader));
+    if (!moved)
+        return nullptr;
+    if (memory)
+        memory->held = memory->held - std::min(old, memory->held) + size;
+    SizeOf(moved + kHeader) = size;
+    return moved + kHeader;
+}
+
+void Release(void* block)
+{
+    if (!block)
+        return;
+    if (XmlParserMemory* memory = tAtWork)
+        memory->held -= std::min(SizeOf(block), memory->held);
+    std::free(static_cast<char*>(block) - kHeader);
+}
+
+XML_Parser CreateParser(XmlParserMemory& memory, bool namespaces)
+{
+    static const XML_Memory_Handling_Suite suite = {Allocate, Reallocate, Release};
+    static const XML_Char separator[] = {XmlStream::kSeparator, '\0'};
+    const AtWork atWork(memory);
+    return XML_ParserCreate_MM("UTF-8", &suite, namespaces ? separator : nullptr);
+}
+
 } // namespace
+
+void XmlStream::CountElement()
+{
+    if (++depth_ > kMaxDepth)
+        throw Damaged(part_, Tr("it has more than %1 levels of nested elements", {std::to_string(kMaxDepth)}));
+    if (++budget_.elements > kMaxElements)
+        throw PastLimit(Tr("the workbook has more than %1 XML elements to read for the sheet",
+                           {std::to_string(kMaxElements)}));
+}
+
+[[noreturn]] void XmlStream::OutOfMemory()
+{
+    if (memory_.full)
+        throw Damaged(part_, Tr("it has a tag too large to read within %1 MiB", {std::to_string(kMaxParserMemory >> 20)}));
+    throw std::bad_alloc();
+}
 
 // Once the handler has thrown, expat may still call it before it stops:
 // those calls are dropped.
@@ -21,6 +123,7 @@ void XmlStream::OnStart(void* data, const char* name, const char** attributes)
     if (stream.error_)
         return;
     try {
+        stream.CountElement();
         stream.handler_.StartElement(name, attributes);
     } catch (...) {
         stream.Fail();
@@ -32,6 +135,7 @@ void XmlStream::OnEnd(void* data, const char* name)
     XmlStream& stream = StreamOf(data);
     if (stream.error_)
         return;
+    --stream.depth_;
     try {
         stream.handler_.EndElement(name);
     } catch (...) {
@@ -92,9 +196,9 @@ const char* Attribute(const char** attributes, std::string_view qualifier, std::
     return nullptr;
 }
 
-XmlStream::XmlStream(XmlHandler& handler, std::string part, bool namespaces)
-    : parser_(namespaces ? XML_ParserCreateNS("UTF-8", kSeparator) : XML_ParserCreate("UTF-8")),
-      handler_(handler), part_(std::move(part))
+XmlStream::XmlStream(XmlHandler& handler, std::string part, bool namespaces, XmlBudget& budget)
+    : parser_(CreateParser(memory_, namespaces)), handler_(handler), part_(std::move(part)),
+      budget_(budget)
 {
     if (!parser_)
         throw std::bad_alloc();
@@ -108,6 +212,7 @@ XmlStream::XmlStream(XmlHandler& handler, std::string part, bool namespaces)
 XmlStream::~XmlStream()
 {
     handler_.stream_ = nullptr;
+    const AtWork atWork(memory_);
     XML_ParserFree(parser_);
 }
 
@@ -119,9 +224,10 @@ void XmlHandler::StopParsing()
 
 char* XmlStream::Buffer(std::size_t size)
 {
+    const AtWork atWork(memory_);
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(size));
     if (!buffer)
-        throw std::bad_alloc();
+        OutOfMemory();
     return static_cast<char*>(buffer);
 }
 
@@ -129,7 +235,12 @@ bool XmlStream::Parse(std::size_t size, bool last)
 {
     if (stopped_)
         return false;
-    const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(size), last);
+    XML_Status status;
+    {
+        const AtWork atWork(memory_);
+        status = XML_ParseBuffer(parser_, static_cast<int>(size), last);
+    }
+    fed_ += size;
     if (error_)
         std::rethrow_exception(error_);
     if (status == XML_STATUS_OK)
@@ -141,13 +252,19 @@ bool XmlStream::Parse(std::size_t size, bool last)
         return false;
     }
     if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY)
-        throw std::bad_alloc();
+        OutOfMemory();
     std::string why = XML_ErrorString(XML_GetErrorCode(parser_));
     why += " at line ";
     why += std::to_string(XML_GetCurrentLineNumber(parser_));
     why += ", column ";
     why += std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
     throw Damaged(part_, why);
+}
+
+std::size_t XmlStream::unparsed() const
+{
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    return at < 0 || static_cast<std::uint64_t>(at) > fed_ ? 0 : static_cast<std::size_t>(fed_ - static_cast<std::uint64_t>(at));
 }
 
 void XmlStream::Stop()

@@ -4,6 +4,7 @@
 // stream resolves namespaces, else as they stand ("prefix:local").
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -28,6 +29,20 @@ const char* Attribute(const char** attributes, std::string_view qualifier, std::
 
 class XmlStream;
 
+// What one stream's expat holds now: its allocations are counted here, and
+// refused past kMaxParserMemory (full is then set).
+struct XmlParserMemory {
+    std::size_t held = 0;
+    bool full = false;
+};
+
+// What the parts read for one sheet have taken so far, counted across
+// them against kMaxMarkup and kMaxElements.
+struct XmlBudget {
+    std::uint64_t bytes = 0;
+    std::uint64_t elements = 0;
+};
+
 // A handler may throw from its calls: the stream stops the parse and
 // throws the same from Parse, so that no exception crosses expat's frames.
 class XmlHandler {
@@ -51,8 +66,9 @@ class XmlStream {
 public:
     static constexpr char kSeparator = '|';
 
-    // part names the part in messages ("the workbook's part xl/workbook.xml").
-    XmlStream(XmlHandler& handler, std::string part, bool namespaces);
+    // part names the part in messages ("the workbook's part xl/workbook.xml");
+    // budget is shared by the parts read for one sheet.
+    XmlStream(XmlHandler& handler, std::string part, bool namespaces, XmlBudget& budget);
     ~XmlStream();
     XmlStream(const XmlStream&) = delete;
     XmlStream& operator=(const XmlStream&) = delete;
@@ -62,23 +78,34 @@ public:
     // the handler has stopped the stream. Throws what the handler threw,
     // or WorkbookError (Damaged) for text that is not well-formed XML or
     // holds a document type declaration, which no spreadsheet program
-    // writes and which could make the parser's work grow without bound.
+    // writes and which could make the parser's work grow without bound;
+    // Damaged too past kMaxDepth levels of elements or kMaxParserMemory
+    // held by expat, Unreadable past the budget's limits.
     char* Buffer(std::size_t size);
     bool Parse(std::size_t size, bool last);
+
+    // The bytes parsed so far that expat holds as a token not yet whole.
+    std::size_t unparsed() const;
 
 private:
     friend class XmlHandler;
     void Stop();
     void Fail();
+    void CountElement();
+    [[noreturn]] void OutOfMemory();
 
     static void OnStart(void* data, const char* name, const char** attributes);
     static void OnEnd(void* data, const char* name);
     static void OnText(void* data, const char* text, int length);
     static void OnDoctype(void* data, const char* name, const char* system, const char* pub, int internal);
 
+    XmlParserMemory memory_;
     XML_ParserStruct* parser_;
     XmlHandler& handler_;
     std::string part_;
+    XmlBudget& budget_;
+    int depth_ = 0;
+    std::uint64_t fed_ = 0; // bytes handed to Parse
     bool stopped_ = false;
     bool doctype_ = false;
     std::exception_ptr error_; // what the handler threw

@@ -1,8 +1,11 @@
 #include "workbook/zip_archive.h"
 
+#include "base/messages.h"
+#include "workbook/limits.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xml_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -79,12 +82,20 @@ void ZipArchive::ParseXml(const std::string& part, XmlHandler& handler, bool nam
     std::unique_ptr<zip_file, FileCloser> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw Damaged(PartName(part), zip_error_strerror(zip_get_error(archive_)));
-    XmlStream stream(handler, PartName(part), namespaces);
+    XmlStream stream(handler, PartName(part), namespaces, budget_);
     for (;;) {
-        char* buffer = stream.Buffer(kPiece);
-        const zip_int64_t got = zip_fread(file.get(), buffer, kPiece);
+        // expat scans a tag that is not yet whole again from its start with
+        // each piece: pieces as large as the tag so far keep a long tag's
+        // scans to a few, instead of one each 64 KiB.
+        const std::size_t piece = std::max(kPiece, stream.unparsed());
+        char* buffer = stream.Buffer(piece);
+        const zip_int64_t got = zip_fread(file.get(), buffer, piece);
         if (got < 0)
             throw Damaged(PartName(part), zip_error_strerror(zip_file_get_error(file.get())));
+        budget_.bytes += static_cast<std::uint64_t>(got);
+        if (budget_.bytes > kMaxMarkup)
+            throw PastLimit(Tr("the workbook has more than %1 MiB of XML to read for the sheet",
+                               {std::to_string(kMaxMarkup >> 20)}));
         if (!stream.Parse(static_cast<std::size_t>(got), got == 0) || got == 0)
             return;
     }

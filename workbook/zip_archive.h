@@ -2,6 +2,8 @@
 // A workbook's ZIP container (.xlsx, .ods) through libzip, its parts read
 // in pieces as they are inflated.
 
+#include "workbook/xml_stream.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,8 +12,6 @@ struct zip;
 struct zip_file;
 
 namespace tallimer::workbook {
-
-class XmlHandler;
 
 class ZipArchive {
 public:
@@ -28,11 +28,15 @@ public:
 
     // Parses the part as XML through handler, a piece at a time, until it
     // ends or the handler stops the stream. Throws WorkbookError (Damaged)
-    // for a missing part, a damaged entry or XML that is not well-formed.
+    // for a missing part, a damaged entry or XML that is not well-formed,
+    // Unreadable once the parts read from this archive pass kMaxMarkup
+    // bytes or kMaxElements elements together: an archive is opened to read
+    // one sheet.
     void ParseXml(const std::string& part, XmlHandler& handler, bool namespaces) const;
 
 private:
     zip* archive_;
+    mutable XmlBudget budget_;
 };
 
 } // namespace tallimer::workbook
