@@ -1107,7 +1107,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("header"); // said in the status bar as passed over
+        QTest::addColumn<QString>("note"); // what the status bar says was passed over
         const QStringList none{"60"};
         QTest::newRow("column") << "85\n90.5\n77\n" << QStringList{"60", "85", "90.5", "77"} << "" << "" << "";
         QTest::newRow("column, CR LF") << "85\r\n90.5\r\n" << QStringList{"60", "85", "90.5"} << "" << "" << "";
@@ -1131,9 +1131,17 @@ private slots:
         QTest::newRow("a comma between two") << "85,5" << QStringList{"60", "85", "5"} << "" << "" << "";
         // As copied from a spreadsheet.
         QTest::newRow("column with its header") << "数学\n85\n90\n" << QStringList{"60", "85", "90"} << "" << ""
-                                                << "数学";
+                                                << "已跳过标题行 数学";
         QTest::newRow("names and scores") << "姓名\t数学\r\n张三\t85\r\n李四\t９０\r\n"
-                                          << QStringList{"60", "85", "90"} << "" << "" << "数学";
+                                          << QStringList{"60", "85", "90"} << "" << "" << "已跳过标题行 数学";
+        // A real sheet: its student numbers are no scores, its absent
+        // students are passed over and counted.
+        QTest::newRow("student numbers and absent marks")
+            << "学号\t姓名\t数学\r\n2023001\t张三\t85\r\n2023002\t李四\t缺考\r\n2023003\t王五\t90\r\n"
+               "2023004\t赵六\t缺考\r\n"
+            << QStringList{"60", "85", "90"} << "" << "" << "已跳过标题行 数学；已跳过 2 个缺考";
+        QTest::newRow("an absent mark in a column") << "85\n免考\n90\n" << QStringList{"60", "85", "90"} << "" << ""
+                                                    << "已跳过 1 个缺考";
         QTest::newRow("three subjects") << "姓名\t语文\t数学\t英语\n张三\t85\t90\t77\n" << none << ""
                                         << "粘贴的内容有 3 列成绩：语文、数学、英语；请只复制一列." << "";
     }
@@ -1144,12 +1152,11 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, entry);
         QFETCH(QString, error);
-        QFETCH(QString, header);
+        QFETCH(QString, note);
         Commit(QStringLiteral("60"));
         std::shared_ptr<SeenBox> seen = error.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(QString());
         Paste(pasted);
-        QCOMPARE(StatusPanel(1)->text(), header.isEmpty() ? QString::fromUtf8(tallimer::build::kRightsText)
-                                                          : QStringLiteral("已跳过标题行 ") + header);
+        QCOMPARE(StatusPanel(1)->text(), note.isEmpty() ? QString::fromUtf8(tallimer::build::kRightsText) : note);
         QCOMPARE(seen->seen, !error.isEmpty());
         if (seen->seen)
             QCOMPARE(seen->text, error);

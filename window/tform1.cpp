@@ -463,8 +463,17 @@ void TForm1::PasteText(const QString& text)
         if (!AskToAddOutOfRange(reading.scores, true))
             break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
-        if (reading.headerSkipped)
-            statusBar_->ShowMessage(tr("已跳过标题行 %1").arg(QString::fromStdString(reading.skippedHeader)));
+        {
+            QStringList skipped;
+            if (reading.headerSkipped)
+                skipped << tr("已跳过标题行 %1").arg(QString::fromStdString(reading.skippedHeader));
+            // Students who did not sit the paper: the teacher sees how
+            // many were passed over, to tell them from a score lost.
+            if (reading.absentSkipped > 0)
+                skipped << tr("已跳过 %n 个缺考", nullptr, Count(reading.absentSkipped));
+            if (!skipped.isEmpty())
+                statusBar_->ShowMessage(skipped.join(tr("；")));
+        }
         break;
     }
 }
