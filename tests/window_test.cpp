@@ -1785,6 +1785,36 @@ private slots:
         QVERIFY(!form_->OfferRestore());
     }
 
+    // A restored list closed again unsaved is offered with the time it was
+    // typed, not the time of its restore; once a score is typed on it, the
+    // time of that score.
+    void aRestoredListKeepsWhenItWasTyped()
+    {
+        form_.reset();
+        KillAWindowAfter({"85", "unit=一班"}, QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
+        const QString typedThen = QStringLiteral("上次（12月15日 14:05，一班）有 1 个成绩未保存，是否恢复？");
+        NewForm();
+        std::shared_ptr<SeenBox> seen = AnswerNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        QCOMPARE(seen->text, typedThen);
+        QCOMPARE(ListItems(), QStringList{"85"});
+        NewForm(); // the restored window closed with its scores unsaved
+        seen = AnswerNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        QCOMPARE(seen->text, typedThen);
+
+        const QDateTime before = QDateTime::currentDateTime();
+        Commit(QStringLiteral("90"));
+        NewForm();
+        seen = AnswerNextBox(QStringLiteral("&No"));
+        QVERIFY(form_->OfferRestore());
+        const QDateTime after = QDateTime::currentDateTime();
+        const auto asked = [](const QDateTime& at) {
+            return QStringLiteral("上次（%1，一班）有 2 个成绩未保存，是否恢复？").arg(at.toString(QStringLiteral("M月d日 HH:mm")));
+        };
+        QVERIFY2(seen->text == asked(before) || seen->text == asked(after), qPrintable(seen->text));
+    }
+
     // Orphans of several killed windows: one a start, the newest first, and
     // the status bar counts those left for later starts.
     void severalOrphansAreOfferedOneAStart()

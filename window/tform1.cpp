@@ -784,7 +784,7 @@ bool TForm1::OfferRestore()
         return false;
     const JournalSheet& kept = orphan->sheet();
     //: The date and time a list was last typed at, as QDateTime formats it.
-    QString when = QDateTime::fromSecsSinceEpoch(orphan->modified()).toString(tr("M月d日 HH:mm"));
+    QString when = QDateTime::fromSecsSinceEpoch(orphan->typedAt()).toString(tr("M月d日 HH:mm"));
     if (!kept.unit.empty())
         when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
     const int scores = Count(kept.items.size());
@@ -804,6 +804,9 @@ bool TForm1::OfferRestore()
             }
             RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
                            {ListChange::Kind::Replaced, 0});
+            // The restore wrote the list again; it was typed back then.
+            if (journal_)
+                journal_->TypedAt(orphan->typedAt());
         });
     }
     if (answer == Answer::Cancel) {
