@@ -2,6 +2,7 @@
 // events as a teacher drives it.
 
 #include "base/build_settings.h"
+#include "base/errors.h"
 #include "base/gbk.h"
 #include "base/module.h"
 #include "sheet/results.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,6 +134,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool seen = false;
+    QStringList buttons; // the visible ones
 };
 
 // Records the message box that opens next and presses its button named
@@ -144,6 +147,9 @@ std::shared_ptr<SeenBox> PressInNextBox(const QString& buttonText)
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        for (const QAbstractButton* button : box->buttons())
+            if (button->isVisible())
+                seen->buttons << button->text();
         for (QAbstractButton* button : box->buttons())
             if (button->text() == buttonText || (buttonText.isEmpty() && box->buttonRole(button) == QMessageBox::AcceptRole))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -186,6 +192,39 @@ struct SpeakingIn {
     ~SpeakingIn() { InstallOwnTexts(QLocale::c()); }
     SpeakingIn(const SpeakingIn&) = delete;
     SpeakingIn& operator=(const SpeakingIn&) = delete;
+};
+
+// A Chinese desktop while it lives, for Qt (QLocale) and for the messages
+// of the layers below (LC_MESSAGES, as the program sets it at start); then
+// the C locale of the other tests again.
+class ChineseDesktopHere {
+public:
+    ChineseDesktopHere()
+        : messages_(std::setlocale(LC_MESSAGES, nullptr)), ctype_(std::setlocale(LC_CTYPE, nullptr)),
+          language_(qgetenv("LANGUAGE")), hadLanguage_(qEnvironmentVariableIsSet("LANGUAGE"))
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+        FollowLanguageInMessages(QLocale(QStringLiteral("zh_CN")));
+    }
+    ~ChineseDesktopHere()
+    {
+        QLocale::setDefault(before_);
+        if (hadLanguage_)
+            qputenv("LANGUAGE", language_);
+        else
+            qunsetenv("LANGUAGE");
+        std::setlocale(LC_CTYPE, ctype_.c_str());
+        std::setlocale(LC_MESSAGES, messages_.c_str());
+    }
+    ChineseDesktopHere(const ChineseDesktopHere&) = delete;
+    ChineseDesktopHere& operator=(const ChineseDesktopHere&) = delete;
+
+private:
+    QLocale before_;
+    std::string messages_;
+    std::string ctype_;
+    QByteArray language_;
+    bool hadLanguage_;
 };
 
 // Every text of the form's labels, buttons and group boxes, each named by
@@ -2282,6 +2321,78 @@ private slots:
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QStringLiteral("Information"));
         QCOMPARE(seen->text, QStringLiteral("清除之前保存数据吗?"));
+    }
+
+    // On a Chinese desktop every box speaks Chinese: the messages of the
+    // score and record layers (the run-time library's English elsewhere),
+    // placed or not, with the system's reason; the buttons of every
+    // question; one title for every box.
+    void aChineseDesktopReadsOneLanguage()
+    {
+        const ChineseDesktopHere chinese;
+        NewForm();
+        const QString title = ApplicationTitle(QCoreApplication::applicationFilePath());
+        std::vector<std::shared_ptr<SeenBox>> boxes;
+
+        const struct {
+            const char* typed;
+            const char* said;
+        } typed[] = {
+            {"8..5", "“8..5”不是有效的数值。"},
+            {"1E400", "浮点数溢出。"},
+        };
+        for (const auto& t : typed) {
+            Edit1()->setText(QString::fromUtf8(t.typed));
+            boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+            Enter();
+            QCOMPARE(boxes.back()->text, QString::fromUtf8(t.said));
+            Edit1()->clear();
+        }
+        boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+        Paste(QStringLiteral("85\n9x\n"));
+        QCOMPARE(boxes.back()->text, QStringLiteral("第 2 行：“9x”不是有效的数值。"));
+        boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+        Paste(QStringLiteral("姓名\t语文\t数学\n张三\t85\t90\n"));
+        QCOMPARE(boxes.back()->text, QStringLiteral("粘贴的内容有 2 列成绩：语文、数学；请只复制一列。"));
+
+        // A record file that cannot be created: a link to a folder that is
+        // not there.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone/record.txt")), path));
+        Commit(QStringLiteral("85"));
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+            dialog->setDirectory(folder.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(name, QStringLiteral("record.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(boxes.back()->text, QStringLiteral("无法创建文件“%1”。%2。\n这次的成绩已留在记录中，下次保存时写入记录文件。")
+                                         .arg(path, QString::fromStdString(SystemReason(ENOENT))));
+        QVERIFY2(!QString::fromStdString(SystemReason(ENOENT)).contains(QStringLiteral("No such")),
+                 "libc's own messages are not in Chinese (libc-l10n)");
+
+        // The questions: the original's clear question, and one the
+        // program added.
+        boxes.push_back(PressInNextBox(QStringLiteral("否")));
+        Type(QStringLiteral("150"));
+        Enter();
+        QCOMPARE(boxes.back()->buttons, (QStringList{"是", "否"}));
+        Edit1()->clear();
+        boxes.push_back(PressInNextBox(QStringLiteral("否(&N)")));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(boxes.back()->text, QStringLiteral("清除之前保存数据吗?"));
+        QCOMPARE(boxes.back()->buttons, (QStringList{"是(&Y)", "否(&N)"}));
+        QCOMPARE(ListBox1()->count(), 0);
+
+        for (const std::shared_ptr<SeenBox>& box : boxes) {
+            QVERIFY2(box->seen, qPrintable(box->text));
+            QCOMPARE(box->title, title);
+            if (box->icon == QMessageBox::Critical)
+                QCOMPARE(box->buttons, QStringList{"确定"});
+        }
     }
 
     // What the program says before it has a window: in the language of

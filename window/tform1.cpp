@@ -65,14 +65,16 @@ QSettings Settings()
 // A question with Yes (the default, Enter) and No; the close box and Esc
 // answer neither and give Cancel, "not now". Qt would take No for them
 // (the box's only button of its role), so a hidden button of the reject
-// role takes them instead.
+// role takes them instead. The buttons are the original's English, and
+// Chinese on a Chinese desktop, where the question is asked in Chinese.
 Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                 const QString& objectName)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(objectName);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    const bool chinese = ChineseDesktop();
+    QPushButton* yes = box.addButton(chinese ? QStringLiteral("是(&Y)") : QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(chinese ? QStringLiteral("否(&N)") : QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* notNow = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     notNow->setObjectName(QStringLiteral("NotNow"));
     notNow->hide();
@@ -523,7 +525,7 @@ void TForm1::ChooseFullMark()
     if (chosen == other) {
         QInputDialog input(this);
         input.setObjectName(QStringLiteral("FullMarkInput"));
-        input.setWindowTitle(windowTitle());
+        input.setWindowTitle(BoxTitle());
         input.setInputMode(QInputDialog::IntInput);
         input.setLabelText(tr("满分（%1 到 %2 的整数）：").arg(BandRule::kMinFullMark).arg(BandRule::kMaxFullMark));
         input.setIntRange(BandRule::kMinFullMark, BandRule::kMaxFullMark);
@@ -697,7 +699,7 @@ bool TForm1::UnitNameIsMeant(const QString& unit)
 
 bool TForm1::Confirm(const QString& question, const QString& objectName)
 {
-    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::NoButton, this);
     box.setObjectName(objectName);
     QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
@@ -792,7 +794,7 @@ bool TForm1::OfferRestore()
                                  ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
                                  : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
     const Answer answer =
-        AskYesNo(this, QMessageBox::Question, windowTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
+        AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
     if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
@@ -938,7 +940,7 @@ QString TForm1::WhyNotARecordFile(const QString& path) const
 
 Answer TForm1::AskSaveFirst()
 {
-    return AskYesNo(this, QMessageBox::Information, QStringLiteral("Information"),
+    return AskYesNo(this, QMessageBox::Information, ChineseDesktop() ? BoxTitle() : QStringLiteral("Information"),
                     QStringLiteral("清除之前保存数据吗?"), QStringLiteral("SaveQuestion"));
 }
 
