@@ -35,6 +35,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStatusBar>
@@ -239,6 +241,62 @@ QStringList TextsOf(const QWidget* form)
     for (const QGroupBox* group : form->findChildren<QGroupBox*>())
         texts << group->objectName() + u'=' + group->title();
     return texts;
+}
+
+// What a teacher typing scores cannot see or read whole: the entry box,
+// a figure or its caption, or the list's first row out of the form's view,
+// and any text that does not fit its label, each named.
+QStringList HiddenWhileTyping(const TForm1& form)
+{
+    QStringList hidden;
+    const auto* client = form.findChild<QWidget*>(QStringLiteral("client"));
+    const auto* area = form.findChild<QScrollArea*>(QStringLiteral("FormScrollArea"));
+    const QWidget* viewport = area ? area->viewport() : nullptr;
+    // The part of the form in view, in the form's own places.
+    const QRect shown = viewport ? QRect(client->mapFrom(viewport, QPoint(0, 0)), viewport->size())
+                                 : client->rect() & QRect(client->mapFrom(&form, QPoint(0, 0)), form.size());
+    const auto inView = [&](const QWidget* widget, QRect part = {}) {
+        if (!widget) {
+            hidden << QStringLiteral("a control missing");
+            return;
+        }
+        if (part.isNull())
+            part = widget->rect();
+        if (!shown.contains(QRect(widget->mapTo(client, part.topLeft()), part.size())))
+            hidden << widget->objectName() + QStringLiteral(" out of view");
+    };
+    inView(form.findChild<QWidget*>(QStringLiteral("Edit1")));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label6", "Label4", "Label5", "Label12", "Label13", "Label17",
+                             "Label7", "Label8", "Label9", "Label10", "Label11"})
+        inView(form.findChild<QWidget*>(QString::fromLatin1(name)));
+    for (std::string_view name : kResultNames)
+        inView(form.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+    const auto* list = form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    if (list->count() > 0)
+        inView(list->viewport(), list->visualItemRect(list->item(0)));
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&form) || label->text().isEmpty())
+            continue;
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->sizeHint().width() <= label->width() &&
+                                                  label->sizeHint().height() <= label->height();
+        if (!fits)
+            hidden << label->objectName() + QStringLiteral(" cut");
+    }
+    // Every control within the form (or its scrolled part), and no two
+    // rows of the right-hand column over each other.
+    for (const QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget->isVisibleTo(&form) && !client->rect().contains(widget->geometry()))
+            hidden << widget->objectName() + QStringLiteral(" beyond the form");
+    const QWidget* column[] = {form.findChild<QWidget*>(QStringLiteral("Edit2")),
+                               form.findChild<QWidget*>(QStringLiteral("Panel1")),
+                               form.findChild<QWidget*>(QStringLiteral("Button1")),
+                               form.findChild<QWidget*>(QStringLiteral("Edit1"))};
+    for (const QWidget* a : column)
+        for (const QWidget* b : column)
+            if (a != b && a->geometry().intersects(b->geometry()) && a->objectName() < b->objectName())
+                hidden << a->objectName() + QStringLiteral(" over ") + b->objectName();
+    return hidden;
 }
 
 } // namespace
@@ -458,7 +516,9 @@ private slots:
             {"Button1", {504, 456, 75, 25}, "清除数据"},
             {"Button2", {600, 456, 75, 25}, "撤销最近"},
             {"Button3", {688, 456, 75, 25}, "保存数据"},
-            {"Label15", {496, 496, 145, 29}, "学生成绩："},
+            // Sized to its text, whose line in the Song face is taller
+            // than the original's font height, on the same row.
+            {"Label15", {496, 495, 145, 31}, "学生成绩："},
             {"Edit1", {640, 496, 121, 27}, ""},
             {"GroupBox1", {24, 24, 361, 513}, "信息"},
             {"StatusBar1", {0, 547, 792, 19}, ""},
@@ -1525,6 +1585,80 @@ private slots:
         QCOMPARE(ListItems(), QStringList{"85"});
     }
 
+    // While scores are typed on a screen too small for the form, the entry
+    // box, all the figures and the list's first rows are in view together,
+    // and no text is cut; the form goes back to its own layout when the
+    // screen has room again.
+    void whileTypingTheFiguresStayInView_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("1366x768 at 125 %") << QSize(1093, 614) << QSize(2, 30);
+        QTest::newRow("1366x768 at 150 %, no panel") << QSize(911, 512) << QSize(2, 30);
+        QTest::newRow("1280x800 at 150 %, a panel") << QSize(853, 506) << QSize(2, 30);
+        QTest::newRow("1920x1080 at 200 %") << QSize(960, 540) << QSize(2, 30);
+    }
+
+    void whileTypingTheFiguresStayInView()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, frame);
+        form_->FitScreenArea(QRect(QPoint(0, 0), available), frame);
+        for (const char* score : {"85", "90", "77"})
+            Commit(QString::fromLatin1(score));
+        QStringList hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+        // After a look at the notes, the next score brings the view back.
+        if (auto* bar = form_->findChild<QScrollBar*>(); bar && form_->scrolls())
+            bar->setValue(bar->maximum());
+        QTest::keyClick(Edit1(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_8);
+        QCOMPARE(QApplication::focusWidget(), Edit1());
+        hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+        QCOMPARE(ListItems(), (QStringList{"85", "90", "77"}));
+
+        form_->FitScreenArea(QRect(0, 0, 1920, 1080), QSize(2, 30));
+        QCOMPARE(Edit1()->pos(), QPoint(640, 496));
+        QCOMPARE(Button1()->pos(), QPoint(504, 456));
+        QCOMPARE(Find<QWidget>("Panel1")->pos(), QPoint(504, 104));
+    }
+
+    // The real window at Qt's scale factors on screens of real sizes, each
+    // in a process of its own (the scale is fixed when Qt starts).
+    void scaledScreensShowEverythingWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("1920x1080 at 150 %") << QSize(1920, 1080) << "1.5";
+        QTest::newRow("1920x1080 at 200 %") << QSize(1920, 1080) << "2";
+        QTest::newRow("1366x768 at 150 %") << QSize(1366, 768) << "1.5";
+    }
+
+    void scaledScreensShowEverythingWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, scale);
+        QTemporaryDir folder;
+        QFile config(folder.filePath(QStringLiteral("screens.json")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"screens": [{"name": "one", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                         .arg(screen.width())
+                         .arg(screen.height())
+                         .toUtf8());
+        config.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--screen-child"), QStringLiteral("-platform"),
+                     QStringLiteral("offscreen:configfile=") + config.fileName()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("ready\n"));
+        QCOMPARE(child.exitCode(), 0);
+    }
+
     void takeBackRightAfterAClearUndoesIt()
     {
         Commit(QStringLiteral("60"));
@@ -2514,10 +2648,40 @@ int JournalChild(const QString& folder, const QStringList& steps)
         QTest::qWait(1000);
 }
 
+// A window on the screen and at the scale the test chose for this process
+// (window_test --screen-child -platform offscreen:configfile=FILE, with
+// QT_SCALE_FACTOR): three scores typed, then what a teacher cannot see is
+// written out, after "ready" when all is in view.
+int ScreenChild()
+{
+    TForm1 form(FixedTime, PointSettings, QString());
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QTest::qWait(50); // the window is fitted again once it is framed
+    QApplication::setActiveWindow(&form);
+    for (const char* score : {"85", "90", "77"}) {
+        QTest::keyClicks(form.focusWidget(), QString::fromLatin1(score));
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    }
+    QStringList problems = HiddenWhileTyping(form);
+    if (const QScreen* screen = form.screen(); !screen->availableGeometry().contains(form.frameGeometry()))
+        problems << QStringLiteral("the window is beyond the screen");
+    if (form.sheet().items.size() != 3)
+        problems << QStringLiteral("the scores did not reach the list");
+    std::printf("%s\n", problems.isEmpty() ? "ready" : qPrintable(problems.join(u'\n')));
+    return problems.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--screen-child") == 0) {
+        QApplication application(argc, argv);
+        SetUpApplication(application);
+        return ScreenChild();
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true); // settings apart from the user's
     QApplication application(argc, argv);

@@ -105,6 +105,10 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
                    Qt::WindowCloseButtonHint);
     setFixedSize(792, 566);
     SetUpFonts();
+    FitLabelsToText();
+    for (QWidget* moving : std::initializer_list<QWidget*>{ui_->Button1, ui_->Button2, ui_->Button3, ui_->Label15,
+                                                          ui_->Edit1, ui_->Panel1})
+        formPlaces_.emplace_back(moving, moving->pos());
 
     settings_ = readSettings_();
     sheet_.decimalMark = settings_.decimalMark;
@@ -274,7 +278,9 @@ void TForm1::SetUpConnections()
     // commands that move the focus by FocusOn, which works even while the
     // window is not active (no focus change is announced then).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (scrollArea_ && now && ui_->client->isAncestorOf(now))
+        if (scrollArea_ && now == ui_->Edit1)
+            ShowTypingView();
+        else if (scrollArea_ && now && ui_->client->isAncestorOf(now))
             scrollArea_->ensureWidgetVisible(now);
     });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
@@ -413,6 +419,8 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
             throw;
         }
         ui_->Edit1->setText(QString::fromStdString(entry));
+        // The figures of the score just typed, in view.
+        ShowTypingView();
         return true;
     }
     if (becomes != text[0].unicode()) {
@@ -995,8 +1003,64 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FocusOn(QWidget* control)
 {
     control->setFocus();
-    if (scrollArea_)
+    if (scrollArea_ && control == ui_->Edit1)
+        ShowTypingView();
+    else if (scrollArea_)
         scrollArea_->ensureWidgetVisible(control);
+}
+
+void TForm1::FitLabelsToText()
+{
+    for (QLabel* label : ui_->client->findChildren<QLabel*>()) {
+        if (label->wordWrap() || label->text().isEmpty())
+            continue;
+        const QSize text = label->sizeHint();
+        const QRect place = label->geometry();
+        if (text.width() <= place.width() && text.height() <= place.height())
+            continue;
+        const int height = std::max(place.height(), text.height());
+        label->setGeometry(place.x(), place.y() - (height - place.height()) / 2, std::max(place.width(), text.width()),
+                           height);
+    }
+}
+
+void TForm1::ArrangeForScreen(bool compact)
+{
+    // The buttons' row goes just below the unit name, the entry row below
+    // it, and the notes below them both.
+    const int buttonsTo = ui_->Edit2->y() + ui_->Edit2->height() + 11;
+    QPoint lift;
+    QPoint drop;
+    for (const auto& [control, place] : formPlaces_) {
+        if (control == ui_->Button1)
+            lift = QPoint(0, buttonsTo - place.y());
+        if (control == ui_->Edit1)
+            drop = QPoint(0, place.y() + lift.y() + ui_->Edit1->height() + 13);
+    }
+    for (const auto& [control, place] : formPlaces_) {
+        if (!compact)
+            control->move(place);
+        else if (control == ui_->Panel1)
+            control->move(place.x(), drop.y());
+        else
+            control->move(place + lift);
+    }
+}
+
+void TForm1::ShowTypingView()
+{
+    if (!scrollArea_)
+        return;
+    scrollArea_->ensureWidgetVisible(ui_->Edit1, 0, 0);
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int view = scrollArea_->viewport()->height();
+    const auto top = [this](const QWidget* w) { return w->mapTo(ui_->client, QPoint(0, 0)).y(); };
+    const int entryBottom = top(ui_->Edit1) + ui_->Edit1->height() + 2;
+    const int firstRow = std::min(top(ui_->Label1), top(ui_->ListBox1)) - 2;
+    const int lastRow = top(ui_->Labelf) + ui_->Labelf->height() + 2;
+    const int lowest = std::max({0, entryBottom - view, bar->minimum()});
+    const int highest = std::max(lowest, std::min({firstRow, top(ui_->Edit1), bar->maximum()}));
+    bar->setValue(std::clamp(lastRow - view, lowest, highest));
 }
 
 void TForm1::FitScreen()
@@ -1040,13 +1104,20 @@ void TForm1::FitScreenArea(const QRect& available, const QSize& frame)
     bool vertical = client->height() > clientRoom;
     const bool horizontal = client->width() + (vertical ? barExtent : 0) > room.width();
     vertical = vertical || client->height() + (horizontal ? barExtent : 0) > clientRoom;
+    ArrangeForScreen(vertical);
+    // The bars reckoned with, no other: a bar the area would add for a
+    // pixel of its own reckoning takes a figure row out of view.
+    scrollArea_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int width = std::max(1, std::min(client->width() + (vertical ? barExtent : 0), room.width()));
     const int height =
         std::max(bar->height() + 1, std::min(form.height() + (horizontal ? barExtent : 0), room.height()));
     setFixedSize(width, height);
     scrollArea_->setGeometry(0, 0, width, height - bar->height());
     bar->setGeometry(0, height - bar->height(), std::max(width, client->width()), bar->height());
-    if (QWidget* focused = focusWidget(); focused && client->isAncestorOf(focused))
+    if (QWidget* focused = focusWidget(); focused == ui_->Edit1)
+        ShowTypingView();
+    else if (focused && client->isAncestorOf(focused))
         scrollArea_->ensureWidgetVisible(focused);
 }
 
