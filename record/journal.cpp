@@ -276,8 +276,12 @@ void Journal::FullMarkChanged(int fullMark)
 
 void Journal::TypedAt(std::int64_t typedAt)
 {
-    if (typedAt > 0 && !retired_)
-        Append("T " + std::to_string(typedAt) + "\n");
+    if (typedAt <= 0 || retired_)
+        return;
+    std::string line = "T ";
+    line += std::to_string(typedAt);
+    line += '\n';
+    Append(line);
 }
 
 void Journal::Retire()
