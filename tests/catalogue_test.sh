@@ -16,9 +16,10 @@ trap 'rm -rf "$work"' EXIT
     --keyword=TooLarge:1 --keyword=TrNoop:1 --no-location -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h \
     workbook/*.cpp analysis/*.cpp analysis/*.h base/errors.cpp) 2>"$work/xgettext" ||
     { cat "$work/xgettext" >&2; exit 1; }
-grep -q '^msgid "unknown option %1"' "$work/tallimer-report.pot" &&
-    grep -q '^msgid "Unable to insert a line."' "$work/tallimer-report.pot" ||
-    { echo "xgettext found none of the tool's messages" >&2; exit 1; }
+for known in 'unknown option %1' 'Unable to insert a line.'; do
+    grep -qF "msgid \"$known\"" "$work/tallimer-report.pot" ||
+        { echo "xgettext found none of the messages, such as \"$known\"" >&2; exit 1; }
+done
 failed=0
 for po in "$root"/po/*.po; do
     msgfmt --check -o /dev/null "$po" || failed=1
