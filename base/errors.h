@@ -58,6 +58,14 @@ std::string ConvertErrorMessage(std::string_view shownItem);
 // one of the punctuation marks from '!' up to '.'.
 std::string ErrorBoxText(std::string_view message);
 
+// ErrorBoxText's text in the language of LC_MESSAGES, from the message
+// catalogue (base/messages.h): the messages of the score and record layers
+// keep the run-time library's English wherever they are made, and are put
+// into the reader's language only here, where they are shown. A place put
+// before one ("第 3 行：") is kept. Text the catalogue does not hold, and
+// any text under C and English, stays as it is.
+std::string ErrorBoxTextInLanguage(std::string_view message);
+
 // The system's description of errno value, without trailing blanks, line
 // breaks and full stops.
 std::string SystemReason(int error);

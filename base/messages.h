@@ -17,6 +17,13 @@ namespace tallimer {
 // The catalogue's name.
 inline constexpr char kTextDomain[] = "tallimer-report";
 
+// Marks english for the catalogue where it is not said at once: Tr says
+// it later.
+constexpr const char* TrNoop(const char* english)
+{
+    return english;
+}
+
 // english in the language of LC_MESSAGES (once main has set the locale).
 inline const char* Tr(const char* english)
 {

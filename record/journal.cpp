@@ -78,6 +78,18 @@ std::optional<JournalSheet> Replay(const std::string& text, std::size_t maxItems
             break; // a line cut short by a crash is no change
         const std::string_view line(text.data() + at, lf - at);
         at = lf + 1;
+        if (line.size() >= 2 && line[0] == 'T' && line[1] == ' ') {
+            // When a restored list was typed; readers before it pass the
+            // line over and take the file's time.
+            const std::string digits(line.substr(2));
+            char* end = nullptr;
+            const long long when = std::strtoll(digits.c_str(), &end, 10);
+            if (!digits.empty() && *end == '\0' && when > 0)
+                sheet.typedAt = when;
+            continue;
+        }
+        // Any change after it was made later, when the file says.
+        sheet.typedAt = 0;
         if (line.size() >= 2 && line[0] == '+' && line[1] == ' ') {
             if (sheet.items.size() == maxItems)
                 return std::nullopt;
@@ -262,6 +274,16 @@ void Journal::FullMarkChanged(int fullMark)
     fullMark_ = fullMark;
 }
 
+void Journal::TypedAt(std::int64_t typedAt)
+{
+    if (typedAt <= 0 || retired_)
+        return;
+    std::string line = "T ";
+    line += std::to_string(typedAt);
+    line += '\n';
+    Append(line);
+}
+
 void Journal::Retire()
 {
     if (ftruncate(fd_, static_cast<off_t>(kHeader.size())) != 0 || fdatasync(fd_) != 0)
@@ -288,11 +310,11 @@ void Journal::Snapshot(const JournalSheet& sheet)
     fullMark_ = sheet.fullMark;
 }
 
-Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet, std::int64_t modified)
-    : path_(std::move(path)), fd_(fd), sheet_(std::move(sheet)), modified_(modified) {}
+Journal::Orphan::Orphan(fs::path path, int fd, JournalSheet sheet, std::int64_t typedAt)
+    : path_(std::move(path)), fd_(fd), sheet_(std::move(sheet)), typedAt_(typedAt) {}
 
 Journal::Orphan::Orphan(Orphan&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), sheet_(std::move(other.sheet_)), modified_(other.modified_)
+    : path_(std::move(other.path_)), fd_(other.fd_), sheet_(std::move(other.sheet_)), typedAt_(other.typedAt_)
 {
     other.fd_ = -1;
 }
@@ -359,18 +381,21 @@ std::optional<Journal::Orphan> Journal::FindOrphan(const fs::path& folder, std::
             close(fd);
             continue;
         }
-        Orphan orphan(entry.path(), fd, std::move(*sheet), static_cast<std::int64_t>(info.st_mtim.tv_sec));
+        struct timespec typed = info.st_mtim;
+        if (sheet->typedAt > 0)
+            typed = {static_cast<time_t>(sheet->typedAt), 0};
+        Orphan orphan(entry.path(), fd, std::move(*sheet), static_cast<std::int64_t>(typed.tv_sec));
         if (orphan.sheet().items.empty()) {
             orphan.Discard();
             continue;
         }
         ++found;
-        const bool newer = !newest || info.st_mtim.tv_sec > newestTime.tv_sec ||
-                           (info.st_mtim.tv_sec == newestTime.tv_sec && info.st_mtim.tv_nsec > newestTime.tv_nsec);
+        const bool newer = !newest || typed.tv_sec > newestTime.tv_sec ||
+                           (typed.tv_sec == newestTime.tv_sec && typed.tv_nsec > newestTime.tv_nsec);
         if (newer) {
             newest.reset();
             newest.emplace(std::move(orphan));
-            newestTime = info.st_mtim;
+            newestTime = typed;
         }
     }
     if (others)

@@ -23,13 +23,16 @@
 namespace tallimer {
 
 // What a journal restores: the list, the unit name, whether part of the
-// list had been saved before it changed again (Sheet::savedBefore), and the
-// full mark its figures were taken at.
+// list had been saved before it changed again (Sheet::savedBefore), the
+// full mark its figures were taken at, and when it was typed when that is
+// not the file's last change (a restored list, written again at its
+// restore): seconds since the epoch, 0 when the file's time tells.
 struct JournalSheet {
     std::vector<std::string> items;
     std::string unit;
     bool savedBefore = false;
     int fullMark = 100;
+    std::int64_t typedAt = 0;
     bool operator==(const JournalSheet&) const = default;
 };
 
@@ -59,6 +62,10 @@ public:
     void Removed(std::size_t index);
     void UnitChanged(const std::string& unit);
     void FullMarkChanged(int fullMark);
+    // The sheet as it now stands was typed at typedAt (seconds since the
+    // epoch), not now: a restored list, which the restore wrote again.
+    // Any later change is typed now, and the file's time tells it again.
+    void TypedAt(std::int64_t typedAt);
     // Brings the journal level with the sheet after a list command's change,
     // or (with ListChange::None and unitChanged) a new unit name, and with
     // the sheet's full mark whenever it differs from the journal's: a sheet
@@ -86,14 +93,16 @@ public:
     // Discard or the object's end.
     class Orphan {
     public:
-        // modified: the file's last change, in seconds since the epoch.
-        Orphan(std::filesystem::path path, int fd, JournalSheet sheet, std::int64_t modified = 0);
+        // typedAt: when its scores were typed, in seconds since the epoch.
+        Orphan(std::filesystem::path path, int fd, JournalSheet sheet, std::int64_t typedAt = 0);
         ~Orphan();
         Orphan(Orphan&& other) noexcept;
         Orphan& operator=(Orphan&&) = delete;
         const JournalSheet& sheet() const { return sheet_; }
-        // When its window last changed it: when the scores were typed.
-        std::int64_t modified() const { return modified_; }
+        // When its scores were typed: the time the journal keeps of a
+        // restored list, else its window's last change to the file (never
+        // the time of a restore that typed nothing since).
+        std::int64_t typedAt() const { return typedAt_; }
         // Removes the file: its sheet has been restored or refused.
         void Discard();
         // Leaves the file for a later start, unlocked and unchanged.
@@ -103,11 +112,11 @@ public:
         std::filesystem::path path_;
         int fd_ = -1;
         JournalSheet sheet_;
-        std::int64_t modified_ = 0;
+        std::int64_t typedAt_ = 0;
     };
 
-    // The newest journal in folder of a window no longer running that holds
-    // scores. Orphans without scores are removed on the way. Only the
+    // The newest journal in folder (by when its scores were typed) of a
+    // window no longer running that holds scores. Orphans without scores are removed on the way. Only the
     // user's own journals are read. One this version cannot read (another
     // format, or beyond the limits below) is renamed to a name never
     // offered, and its new path added to setAside, so that nothing typed

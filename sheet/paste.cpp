@@ -116,6 +116,30 @@ bool IsNumberAsText(std::string_view cell)
            std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A number past the largest full mark (a student number such as 2023001,
+// an exam number, a year): no score of any paper. The report tool reads a
+// table's columns by the same bound.
+bool IsPastAnyFullMark(std::string_view cell, char decimalMark)
+{
+    try {
+        return ScoreOf(cell, decimalMark) > BandRule::kMaxFullMark;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// A header that names a column of numbers identifying the students (学号,
+// 考号, 座号, ID), as the report tool names them: never a subject.
+bool NamesIdentities(std::string_view header)
+{
+    return header.ends_with("号") || header == "ID" || header == "id";
+}
+
+bool IsAbsentMark(std::string_view cell)
+{
+    return std::find(kAbsentMarks.begin(), kAbsentMarks.end(), cell) != kAbsentMarks.end();
+}
+
 std::string Where(std::size_t line, std::size_t column, bool columns)
 {
     std::string where = "第 " + std::to_string(line) + " 行";
@@ -230,7 +254,10 @@ PasteReading ReadPaste(std::string_view pasted, char decimalMark)
     // Which columns of the body hold scores, and which hold only other
     // things. With one column there is no other column to tell it from;
     // in a single row a cell that is no score is a mistyped score as
-    // likely as a name, so it is refused rather than passed over.
+    // likely as a name, so it is refused rather than passed over. Beside
+    // other columns, a column of student numbers is none of scores: named
+    // so by its header, or made of numbers no paper's full mark reaches.
+    // An absent mark is neither a score nor other text.
     std::vector<std::size_t> scoreColumns;
     bool textColumn = false;
     for (std::size_t column = 1; column <= columns; ++column) {
@@ -238,9 +265,14 @@ PasteReading ReadPaste(std::string_view pasted, char decimalMark)
         bool scores = false;
         for (auto row = body; row != rows.end(); ++row) {
             const std::string cell = Cell(*row, column);
+            if (IsAbsentMark(cell))
+                continue;
             filled = filled || !cell.empty();
-            scores = scores || (IsScore(cell, decimalMark) && (columns == 1 || !IsNumberAsText(cell)));
+            scores = scores || (IsScore(cell, decimalMark) &&
+                                (columns == 1 || (!IsNumberAsText(cell) && !IsPastAnyFullMark(cell, decimalMark))));
         }
+        if (columns > 1 && header && NamesIdentities(Cell(rows.front(), column)))
+            scores = false;
         if (scores)
             scoreColumns.push_back(column);
         else if (filled && rows.end() - body >= 2)
@@ -268,7 +300,9 @@ PasteReading ReadPaste(std::string_view pasted, char decimalMark)
     for (auto row = body; row != rows.end(); ++row)
         for (std::size_t column : taken) {
             const std::string cell = Cell(*row, column);
-            if (!cell.empty())
+            if (IsAbsentMark(cell))
+                ++reading.absentSkipped;
+            else if (!cell.empty())
                 reading.scores.push_back({cell, row->line, column});
         }
     for (const PastedCell& cell : reading.scores)

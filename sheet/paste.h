@@ -8,6 +8,7 @@
 
 #include "sheet/sheet.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct PastedRow {
 };
 std::vector<PastedRow> SplitPastedRows(std::string_view text, char decimalMark);
 
+// What a teacher writes in place of the score of a student who did not sit
+// the paper; the report tool passes over the same marks in a table.
+inline constexpr std::array<std::string_view, 4> kAbsentMarks = {"缺考", "缺", "缺席", "免考"};
+
 struct PasteReading {
     enum class Kind : std::uint8_t {
         Nothing, // blanks only
@@ -47,6 +52,8 @@ struct PasteReading {
     // cell is empty) when a header row was passed over.
     std::string skippedHeader;
     bool headerSkipped = false;
+    // Absent marks (kAbsentMarks) among the scores, passed over.
+    std::size_t absentSkipped = 0;
 };
 
 // Reads a pasted text (folded first) by these rules:
@@ -54,9 +61,13 @@ struct PasteReading {
 // - a first row without a score, followed by rows with scores, is a header
 //   and is passed over;
 // - a block of two rows or more whose other columns hold no scores (names,
-//   or numbers kept as text such as "007") gives its one column of scores, empty cells (an
-//   absent student) passed over; several columns of scores then refuse the
-//   paste, naming them by their header cells ("第 3 列" without a header);
+//   numbers kept as text such as "007", student numbers past the largest
+//   full mark, or a column whose header ends in 号 or is "ID") gives its
+//   one column of scores, empty cells (an absent student) passed over;
+//   several columns of scores then refuse the paste, naming them by their
+//   header cells ("第 3 列" without a header);
+// - an absent mark (缺考, 缺, 缺席, 免考) among the scores is passed over
+//   and counted;
 // - a column, a row or a block of nothing but scores gives them all, row
 //   by row.
 // A cell of the scores that is no score refuses the whole paste with

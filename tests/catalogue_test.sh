@@ -10,12 +10,16 @@ trap 'rm -rf "$work"' EXIT
 # The tool's own texts, and those of the modules it loads (the workbook
 # reader, the report writers), whose messages it says; the phrases handed
 # to the workbook reader's Damaged and TooLarge are said through Tr too.
+# The window's error box says the score and record layers' messages through
+# base/errors.cpp, where those without a Tr of their own are marked TrNoop.
 (cd "$root" && LC_ALL=C.UTF-8 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr:1 --keyword=Damaged:1 \
-    --keyword=TooLarge:1 --no-location -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h workbook/*.cpp \
-    analysis/*.cpp analysis/*.h) 2>"$work/xgettext" ||
+    --keyword=TooLarge:1 --keyword=TrNoop:1 --no-location -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h \
+    workbook/*.cpp analysis/*.cpp analysis/*.h base/errors.cpp) 2>"$work/xgettext" ||
     { cat "$work/xgettext" >&2; exit 1; }
-grep -q '^msgid "unknown option %1"' "$work/tallimer-report.pot" ||
-    { echo "xgettext found none of the tool's messages" >&2; exit 1; }
+for known in 'unknown option %1' 'Unable to insert a line.'; do
+    grep -qF "msgid \"$known\"" "$work/tallimer-report.pot" ||
+        { echo "xgettext found none of the messages, such as \"$known\"" >&2; exit 1; }
+done
 failed=0
 for po in "$root"/po/*.po; do
     msgfmt --check -o /dev/null "$po" || failed=1

@@ -48,6 +48,11 @@ TEST(ReplayJournal, EveryChangeAndACutLastLine)
         {header + "M 150\n+ 140\nC\n+ 60\n", {{"60"}, "", false, 100}},
         {header + "M 9\nM 1001\nM 15x\nM \n+ 60\n", {{"60"}, "", false, 100}},
         {header + "M 10\nX what a later window may write\n+ 6\n", {{"6"}, "", false, 10}},
+        // When a restored list was typed, until the next change.
+        {header + "C\nU 一班\n+ 85\nT 1765807530\n", {{"85"}, "一班", false, 100, 1765807530}},
+        {header + "C\n+ 85\nT 1765807530\n+ 90\n", {{"85", "90"}, "", false, 100, 0}},
+        {header + "C\n+ 85\nT 1765807530\nU 二班\n", {{"85"}, "二班", false, 100, 0}},
+        {header + "+ 85\nT 17x\nT -5\nT \n", {{"85"}, "", false, 100, 0}},
         {"something else\n+ 85\n", {{}, ""}},
         {"", {{}, ""}},
     };
@@ -322,7 +327,7 @@ TEST_F(JournalTest, OrphansLeftForLaterStartsAreCounted)
         std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_, nullptr, &others);
         ASSERT_TRUE(orphan);
         EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{"3"});
-        EXPECT_EQ(orphan->modified(), 3000);
+        EXPECT_EQ(orphan->typedAt(), 3000);
         EXPECT_EQ(others, 2u);
         orphan->Keep(); // the question closed unanswered
     }
@@ -334,7 +339,7 @@ TEST_F(JournalTest, OrphansLeftForLaterStartsAreCounted)
         std::optional<Journal::Orphan> orphan = Journal::FindOrphan(dir_, nullptr, &others);
         ASSERT_TRUE(orphan);
         EXPECT_EQ(orphan->sheet().items, std::vector<std::string>{start.offered});
-        EXPECT_EQ(orphan->modified(), 1000 * std::stol(start.offered)) << "reading an orphan leaves its time";
+        EXPECT_EQ(orphan->typedAt(), 1000 * std::stol(start.offered)) << "reading an orphan leaves its time";
         EXPECT_EQ(others, start.others);
         orphan->Discard();
     }

@@ -87,8 +87,8 @@ const Case kCases[] = {
     {"student numbers kept as text", "学号\t姓名\t数学\n001\t张三\t85\n002\t李四\t90.5\n", '.', Kind::Scores,
      {"85", "90.5"}, "数学", nullptr},
     {"a header cell left empty", "姓名\t\n张三\t85\n李四\t90\n", '.', Kind::Scores, {"85", "90"}, "姓名", nullptr},
-    {"a bad score beside the names", "姓名\t数学\n张三\t85\n李四\t缺考\n", '.', Kind::Nothing, {}, nullptr,
-     "第 3 行第 2 列：'缺考' is not a valid floating point value"},
+    {"a bad score beside the names", "姓名\t数学\n张三\t85\n李四\t8x\n", '.', Kind::Nothing, {}, nullptr,
+     "第 3 行第 2 列：'8x' is not a valid floating point value"},
     {"one row is no block: a name is refused", "张三\t85\n", '.', Kind::Nothing, {}, nullptr,
      "第 1 行第 1 列：'张三' is not a valid floating point value"},
     {"names separated by blanks", "姓名 数学\n张三 85\n李四 90\n", '.', Kind::Scores, {"85", "90"}, "数学", nullptr},
@@ -167,6 +167,55 @@ TEST(ReadPaste, TwoDigitNumbersKeptAsTextAreNoScores)
             ADD_FAILURE() << "refused: " << e.what();
         }
     }
+}
+
+// A block copied from a real mark sheet, read as the report tool reads a
+// table: its student numbers are no scores, by the header's name or by
+// being past any paper's full mark, and its absent marks are passed over
+// and counted, not refused.
+TEST(ReadPaste, ARealSheetsNumbersAndAbsentMarks)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<std::string> scores;
+        std::size_t absent;
+    } cases[] = {
+        {"学号 past any full mark", "学号\t姓名\t数学\n2023001\t张三\t85\n2023002\t李四\t90\n", {"85", "90"}, 0},
+        {"no header, numbers past any full mark", "2023001\t85\n2023002\t90\n", {"85", "90"}, 0},
+        {"six-digit exam numbers, blanks between", "202301 85\n202302 90\n", {"85", "90"}, 0},
+        {"one past the largest full mark", "1001\t85\n1002\t90\n", {"85", "90"}, 0},
+        {"the largest full mark is a score", "张三\t1000\n李四\t1000\n", {"1000", "1000"}, 0},
+        {"考号 of small numbers, by its name", "考号\t数学\n1\t85\n2\t90\n", {"85", "90"}, 0},
+        {"ID of small numbers, by its name", "ID\t姓名\t数学\n7\t张三\t85\n8\t李四\t60\n", {"85", "60"}, 0},
+        {"every absent mark", "姓名\t数学\n张三\t缺考\n李四\t85\n王五\t缺\n赵六\t缺席\n钱七\t免考\n孙八\t90\n",
+         {"85", "90"}, 4},
+        {"absent marks in a column", "85\n缺考\n90\n缺考\n", {"85", "90"}, 2},
+        {"absent marks on a line", "85 缺考 90", {"85", "90"}, 1},
+        {"student numbers, names, absent marks", "学号\t姓名\t语文\n2023001\t张三\t缺考\n2023002\t李四\t77\n",
+         {"77"}, 1},
+        // The column itself is still read whole: a score above the largest
+        // full mark in it stays, to be asked about.
+        {"a score column keeps a typo past any full mark", "姓名\t数学\n张三\t8500\n李四\t90\n", {"8500", "90"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + ::testing::PrintToString(std::string(c.text)));
+        try {
+            const PasteReading reading = ReadPaste(c.text, '.');
+            EXPECT_EQ(reading.kind, Kind::Scores);
+            std::vector<std::string> scores;
+            for (const PastedCell& cell : reading.scores)
+                scores.push_back(cell.text);
+            EXPECT_EQ(scores, c.scores);
+            EXPECT_EQ(reading.absentSkipped, c.absent);
+        } catch (const EConvertError& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+    }
+    // A column of small numbers under a subject's name is one of scores:
+    // two of them are refused as ever.
+    EXPECT_THROW(ReadPaste("序列\t数学\n1\t85\n2\t90\n", '.'), EConvertError);
 }
 
 TEST(FoldFullWidth, OnlyDigitsPointAndMinus)

@@ -2,6 +2,7 @@
 // events as a teacher drives it.
 
 #include "base/build_settings.h"
+#include "base/errors.h"
 #include "base/gbk.h"
 #include "base/module.h"
 #include "sheet/results.h"
@@ -34,6 +35,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStatusBar>
@@ -42,6 +45,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,6 +136,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool seen = false;
+    QStringList buttons; // the visible ones
 };
 
 // Records the message box that opens next and presses its button named
@@ -144,6 +149,9 @@ std::shared_ptr<SeenBox> PressInNextBox(const QString& buttonText)
         seen->title = box->windowTitle();
         seen->text = box->text();
         seen->icon = box->icon();
+        for (const QAbstractButton* button : box->buttons())
+            if (button->isVisible())
+                seen->buttons << button->text();
         for (QAbstractButton* button : box->buttons())
             if (button->text() == buttonText || (buttonText.isEmpty() && box->buttonRole(button) == QMessageBox::AcceptRole))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -188,6 +196,39 @@ struct SpeakingIn {
     SpeakingIn& operator=(const SpeakingIn&) = delete;
 };
 
+// A Chinese desktop while it lives, for Qt (QLocale) and for the messages
+// of the layers below (LC_MESSAGES, as the program sets it at start); then
+// the C locale of the other tests again.
+class ChineseDesktopHere {
+public:
+    ChineseDesktopHere()
+        : messages_(std::setlocale(LC_MESSAGES, nullptr)), ctype_(std::setlocale(LC_CTYPE, nullptr)),
+          language_(qgetenv("LANGUAGE")), hadLanguage_(qEnvironmentVariableIsSet("LANGUAGE"))
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+        FollowLanguageInMessages(QLocale(QStringLiteral("zh_CN")));
+    }
+    ~ChineseDesktopHere()
+    {
+        QLocale::setDefault(before_);
+        if (hadLanguage_)
+            qputenv("LANGUAGE", language_);
+        else
+            qunsetenv("LANGUAGE");
+        std::setlocale(LC_CTYPE, ctype_.c_str());
+        std::setlocale(LC_MESSAGES, messages_.c_str());
+    }
+    ChineseDesktopHere(const ChineseDesktopHere&) = delete;
+    ChineseDesktopHere& operator=(const ChineseDesktopHere&) = delete;
+
+private:
+    QLocale before_;
+    std::string messages_;
+    std::string ctype_;
+    QByteArray language_;
+    bool hadLanguage_;
+};
+
 // Every text of the form's labels, buttons and group boxes, each named by
 // its widget, and the window's title.
 QStringList TextsOf(const QWidget* form)
@@ -200,6 +241,62 @@ QStringList TextsOf(const QWidget* form)
     for (const QGroupBox* group : form->findChildren<QGroupBox*>())
         texts << group->objectName() + u'=' + group->title();
     return texts;
+}
+
+// What a teacher typing scores cannot see or read whole: the entry box,
+// a figure or its caption, or the list's first row out of the form's view,
+// and any text that does not fit its label, each named.
+QStringList HiddenWhileTyping(const TForm1& form)
+{
+    QStringList hidden;
+    const auto* client = form.findChild<QWidget*>(QStringLiteral("client"));
+    const auto* area = form.findChild<QScrollArea*>(QStringLiteral("FormScrollArea"));
+    const QWidget* viewport = area ? area->viewport() : nullptr;
+    // The part of the form in view, in the form's own places.
+    const QRect shown = viewport ? QRect(client->mapFrom(viewport, QPoint(0, 0)), viewport->size())
+                                 : client->rect() & QRect(client->mapFrom(&form, QPoint(0, 0)), form.size());
+    const auto inView = [&](const QWidget* widget, QRect part = {}) {
+        if (!widget) {
+            hidden << QStringLiteral("a control missing");
+            return;
+        }
+        if (part.isNull())
+            part = widget->rect();
+        if (!shown.contains(QRect(widget->mapTo(client, part.topLeft()), part.size())))
+            hidden << widget->objectName() + QStringLiteral(" out of view");
+    };
+    inView(form.findChild<QWidget*>(QStringLiteral("Edit1")));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label6", "Label4", "Label5", "Label12", "Label13", "Label17",
+                             "Label7", "Label8", "Label9", "Label10", "Label11"})
+        inView(form.findChild<QWidget*>(QString::fromLatin1(name)));
+    for (std::string_view name : kResultNames)
+        inView(form.findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+    const auto* list = form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    if (list->count() > 0)
+        inView(list->viewport(), list->visualItemRect(list->item(0)));
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&form) || label->text().isEmpty())
+            continue;
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->sizeHint().width() <= label->width() &&
+                                                  label->sizeHint().height() <= label->height();
+        if (!fits)
+            hidden << label->objectName() + QStringLiteral(" cut");
+    }
+    // Every control within the form (or its scrolled part), and no two
+    // rows of the right-hand column over each other.
+    for (const QWidget* widget : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (widget->isVisibleTo(&form) && !client->rect().contains(widget->geometry()))
+            hidden << widget->objectName() + QStringLiteral(" beyond the form");
+    const QWidget* column[] = {form.findChild<QWidget*>(QStringLiteral("Edit2")),
+                               form.findChild<QWidget*>(QStringLiteral("Panel1")),
+                               form.findChild<QWidget*>(QStringLiteral("Button1")),
+                               form.findChild<QWidget*>(QStringLiteral("Edit1"))};
+    for (const QWidget* a : column)
+        for (const QWidget* b : column)
+            if (a != b && a->geometry().intersects(b->geometry()) && a->objectName() < b->objectName())
+                hidden << a->objectName() + QStringLiteral(" over ") + b->objectName();
+    return hidden;
 }
 
 } // namespace
@@ -419,7 +516,9 @@ private slots:
             {"Button1", {504, 456, 75, 25}, "清除数据"},
             {"Button2", {600, 456, 75, 25}, "撤销最近"},
             {"Button3", {688, 456, 75, 25}, "保存数据"},
-            {"Label15", {496, 496, 145, 29}, "学生成绩："},
+            // Sized to its text, whose line in the Song face is taller
+            // than the original's font height, on the same row.
+            {"Label15", {496, 495, 145, 31}, "学生成绩："},
             {"Edit1", {640, 496, 121, 27}, ""},
             {"GroupBox1", {24, 24, 361, 513}, "信息"},
             {"StatusBar1", {0, 547, 792, 19}, ""},
@@ -1107,7 +1206,7 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("header"); // said in the status bar as passed over
+        QTest::addColumn<QString>("note"); // what the status bar says was passed over
         const QStringList none{"60"};
         QTest::newRow("column") << "85\n90.5\n77\n" << QStringList{"60", "85", "90.5", "77"} << "" << "" << "";
         QTest::newRow("column, CR LF") << "85\r\n90.5\r\n" << QStringList{"60", "85", "90.5"} << "" << "" << "";
@@ -1131,9 +1230,17 @@ private slots:
         QTest::newRow("a comma between two") << "85,5" << QStringList{"60", "85", "5"} << "" << "" << "";
         // As copied from a spreadsheet.
         QTest::newRow("column with its header") << "数学\n85\n90\n" << QStringList{"60", "85", "90"} << "" << ""
-                                                << "数学";
+                                                << "已跳过标题行 数学";
         QTest::newRow("names and scores") << "姓名\t数学\r\n张三\t85\r\n李四\t９０\r\n"
-                                          << QStringList{"60", "85", "90"} << "" << "" << "数学";
+                                          << QStringList{"60", "85", "90"} << "" << "" << "已跳过标题行 数学";
+        // A real sheet: its student numbers are no scores, its absent
+        // students are passed over and counted.
+        QTest::newRow("student numbers and absent marks")
+            << "学号\t姓名\t数学\r\n2023001\t张三\t85\r\n2023002\t李四\t缺考\r\n2023003\t王五\t90\r\n"
+               "2023004\t赵六\t缺考\r\n"
+            << QStringList{"60", "85", "90"} << "" << "" << "已跳过标题行 数学；已跳过 2 个缺考";
+        QTest::newRow("an absent mark in a column") << "85\n免考\n90\n" << QStringList{"60", "85", "90"} << "" << ""
+                                                    << "已跳过 1 个缺考";
         QTest::newRow("three subjects") << "姓名\t语文\t数学\t英语\n张三\t85\t90\t77\n" << none << ""
                                         << "粘贴的内容有 3 列成绩：语文、数学、英语；请只复制一列." << "";
     }
@@ -1144,12 +1251,11 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, entry);
         QFETCH(QString, error);
-        QFETCH(QString, header);
+        QFETCH(QString, note);
         Commit(QStringLiteral("60"));
         std::shared_ptr<SeenBox> seen = error.isEmpty() ? std::make_shared<SeenBox>() : PressInNextBox(QString());
         Paste(pasted);
-        QCOMPARE(StatusPanel(1)->text(), header.isEmpty() ? QString::fromUtf8(tallimer::build::kRightsText)
-                                                          : QStringLiteral("已跳过标题行 ") + header);
+        QCOMPARE(StatusPanel(1)->text(), note.isEmpty() ? QString::fromUtf8(tallimer::build::kRightsText) : note);
         QCOMPARE(seen->seen, !error.isEmpty());
         if (seen->seen)
             QCOMPARE(seen->text, error);
@@ -1479,6 +1585,80 @@ private slots:
         QCOMPARE(ListItems(), QStringList{"85"});
     }
 
+    // While scores are typed on a screen too small for the form, the entry
+    // box, all the figures and the list's first rows are in view together,
+    // and no text is cut; the form goes back to its own layout when the
+    // screen has room again.
+    void whileTypingTheFiguresStayInView_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("1366x768 at 125 %") << QSize(1093, 614) << QSize(2, 30);
+        QTest::newRow("1366x768 at 150 %, no panel") << QSize(911, 512) << QSize(2, 30);
+        QTest::newRow("1280x800 at 150 %, a panel") << QSize(853, 506) << QSize(2, 30);
+        QTest::newRow("1920x1080 at 200 %") << QSize(960, 540) << QSize(2, 30);
+    }
+
+    void whileTypingTheFiguresStayInView()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, frame);
+        form_->FitScreenArea(QRect(QPoint(0, 0), available), frame);
+        for (const char* score : {"85", "90", "77"})
+            Commit(QString::fromLatin1(score));
+        QStringList hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+        // After a look at the notes, the next score brings the view back.
+        if (auto* bar = form_->findChild<QScrollBar*>(); bar && form_->scrolls())
+            bar->setValue(bar->maximum());
+        QTest::keyClick(Edit1(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_8);
+        QCOMPARE(QApplication::focusWidget(), Edit1());
+        hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+        QCOMPARE(ListItems(), (QStringList{"85", "90", "77"}));
+
+        form_->FitScreenArea(QRect(0, 0, 1920, 1080), QSize(2, 30));
+        QCOMPARE(Edit1()->pos(), QPoint(640, 496));
+        QCOMPARE(Button1()->pos(), QPoint(504, 456));
+        QCOMPARE(Find<QWidget>("Panel1")->pos(), QPoint(504, 104));
+    }
+
+    // The real window at Qt's scale factors on screens of real sizes, each
+    // in a process of its own (the scale is fixed when Qt starts).
+    void scaledScreensShowEverythingWhole_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("1920x1080 at 150 %") << QSize(1920, 1080) << "1.5";
+        QTest::newRow("1920x1080 at 200 %") << QSize(1920, 1080) << "2";
+        QTest::newRow("1366x768 at 150 %") << QSize(1366, 768) << "1.5";
+    }
+
+    void scaledScreensShowEverythingWhole()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, scale);
+        QTemporaryDir folder;
+        QFile config(folder.filePath(QStringLiteral("screens.json")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"screens": [{"name": "one", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                         .arg(screen.width())
+                         .arg(screen.height())
+                         .toUtf8());
+        config.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--screen-child"), QStringLiteral("-platform"),
+                     QStringLiteral("offscreen:configfile=") + config.fileName()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("ready\n"));
+        QCOMPARE(child.exitCode(), 0);
+    }
+
     void takeBackRightAfterAClearUndoesIt()
     {
         Commit(QStringLiteral("60"));
@@ -1776,6 +1956,36 @@ private slots:
             QCOMPARE(again->text, question);
         NewForm();
         QVERIFY(!form_->OfferRestore());
+    }
+
+    // A restored list closed again unsaved is offered with the time it was
+    // typed, not the time of its restore; once a score is typed on it, the
+    // time of that score.
+    void aRestoredListKeepsWhenItWasTyped()
+    {
+        form_.reset();
+        KillAWindowAfter({"85", "unit=一班"}, QDateTime(QDate(2026, 12, 15), QTime(14, 5, 30)));
+        const QString typedThen = QStringLiteral("上次（12月15日 14:05，一班）有 1 个成绩未保存，是否恢复？");
+        NewForm();
+        std::shared_ptr<SeenBox> seen = AnswerNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        QCOMPARE(seen->text, typedThen);
+        QCOMPARE(ListItems(), QStringList{"85"});
+        NewForm(); // the restored window closed with its scores unsaved
+        seen = AnswerNextBox(QStringLiteral("&Yes"));
+        QVERIFY(form_->OfferRestore());
+        QCOMPARE(seen->text, typedThen);
+
+        const QDateTime before = QDateTime::currentDateTime();
+        Commit(QStringLiteral("90"));
+        NewForm();
+        seen = AnswerNextBox(QStringLiteral("&No"));
+        QVERIFY(form_->OfferRestore());
+        const QDateTime after = QDateTime::currentDateTime();
+        const auto asked = [](const QDateTime& at) {
+            return QStringLiteral("上次（%1，一班）有 2 个成绩未保存，是否恢复？").arg(at.toString(QStringLiteral("M月d日 HH:mm")));
+        };
+        QVERIFY2(seen->text == asked(before) || seen->text == asked(after), qPrintable(seen->text));
     }
 
     // Orphans of several killed windows: one a start, the newest first, and
@@ -2247,6 +2457,78 @@ private slots:
         QCOMPARE(seen->text, QStringLiteral("清除之前保存数据吗?"));
     }
 
+    // On a Chinese desktop every box speaks Chinese: the messages of the
+    // score and record layers (the run-time library's English elsewhere),
+    // placed or not, with the system's reason; the buttons of every
+    // question; one title for every box.
+    void aChineseDesktopReadsOneLanguage()
+    {
+        const ChineseDesktopHere chinese;
+        NewForm();
+        const QString title = ApplicationTitle(QCoreApplication::applicationFilePath());
+        std::vector<std::shared_ptr<SeenBox>> boxes;
+
+        const struct {
+            const char* typed;
+            const char* said;
+        } typed[] = {
+            {"8..5", "“8..5”不是有效的数值。"},
+            {"1E400", "浮点数溢出。"},
+        };
+        for (const auto& t : typed) {
+            Edit1()->setText(QString::fromUtf8(t.typed));
+            boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+            Enter();
+            QCOMPARE(boxes.back()->text, QString::fromUtf8(t.said));
+            Edit1()->clear();
+        }
+        boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+        Paste(QStringLiteral("85\n9x\n"));
+        QCOMPARE(boxes.back()->text, QStringLiteral("第 2 行：“9x”不是有效的数值。"));
+        boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+        Paste(QStringLiteral("姓名\t语文\t数学\n张三\t85\t90\n"));
+        QCOMPARE(boxes.back()->text, QStringLiteral("粘贴的内容有 2 列成绩：语文、数学；请只复制一列。"));
+
+        // A record file that cannot be created: a link to a folder that is
+        // not there.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("record.txt"));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone/record.txt")), path));
+        Commit(QStringLiteral("85"));
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            boxes.push_back(PressInNextBox(QStringLiteral("确定")));
+            dialog->setDirectory(folder.path());
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QTest::keyClicks(name, QStringLiteral("record.txt"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(Button3(), Qt::LeftButton);
+        QCOMPARE(boxes.back()->text, QStringLiteral("无法创建文件“%1”。%2。\n这次的成绩已留在记录中，下次保存时写入记录文件。")
+                                         .arg(path, QString::fromStdString(SystemReason(ENOENT))));
+        QVERIFY2(!QString::fromStdString(SystemReason(ENOENT)).contains(QStringLiteral("No such")),
+                 "libc's own messages are not in Chinese (libc-l10n)");
+
+        // The questions: the original's clear question, and one the
+        // program added.
+        boxes.push_back(PressInNextBox(QStringLiteral("否")));
+        Type(QStringLiteral("150"));
+        Enter();
+        QCOMPARE(boxes.back()->buttons, (QStringList{"是", "否"}));
+        Edit1()->clear();
+        boxes.push_back(PressInNextBox(QStringLiteral("否(&N)")));
+        QTest::mouseClick(Button1(), Qt::LeftButton);
+        QCOMPARE(boxes.back()->text, QStringLiteral("清除之前保存数据吗?"));
+        QCOMPARE(boxes.back()->buttons, (QStringList{"是(&Y)", "否(&N)"}));
+        QCOMPARE(ListBox1()->count(), 0);
+
+        for (const std::shared_ptr<SeenBox>& box : boxes) {
+            QVERIFY2(box->seen, qPrintable(box->text));
+            QCOMPARE(box->title, title);
+            if (box->icon == QMessageBox::Critical)
+                QCOMPARE(box->buttons, QStringList{"确定"});
+        }
+    }
+
     // What the program says before it has a window: in the language of
     // the environment it was started in, as gettext would choose it.
     void consoleTextsSpeakTheEnvironmentsLanguage_data()
@@ -2366,10 +2648,40 @@ int JournalChild(const QString& folder, const QStringList& steps)
         QTest::qWait(1000);
 }
 
+// A window on the screen and at the scale the test chose for this process
+// (window_test --screen-child -platform offscreen:configfile=FILE, with
+// QT_SCALE_FACTOR): three scores typed, then what a teacher cannot see is
+// written out, after "ready" when all is in view.
+int ScreenChild()
+{
+    TForm1 form(FixedTime, PointSettings, QString());
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QTest::qWait(50); // the window is fitted again once it is framed
+    QApplication::setActiveWindow(&form);
+    for (const char* score : {"85", "90", "77"}) {
+        QTest::keyClicks(form.focusWidget(), QString::fromLatin1(score));
+        QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+    }
+    QStringList problems = HiddenWhileTyping(form);
+    if (const QScreen* screen = form.screen(); !screen->availableGeometry().contains(form.frameGeometry()))
+        problems << QStringLiteral("the window is beyond the screen");
+    if (form.sheet().items.size() != 3)
+        problems << QStringLiteral("the scores did not reach the list");
+    std::printf("%s\n", problems.isEmpty() ? "ready" : qPrintable(problems.join(u'\n')));
+    return problems.isEmpty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--screen-child") == 0) {
+        QApplication application(argc, argv);
+        SetUpApplication(application);
+        return ScreenChild();
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true); // settings apart from the user's
     QApplication application(argc, argv);

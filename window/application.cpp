@@ -1,6 +1,7 @@
 #include "window/application.h"
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -13,9 +14,15 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTranslator>
 
+#include <clocale>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <langinfo.h>
+#include <string_view>
 
 namespace tallimer {
 namespace {
@@ -120,20 +127,76 @@ QString ApplicationTitle(const QString& programFile)
     return name;
 }
 
-void ShowErrorBox(const QString& message)
+bool ChineseDesktop()
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                    QString::fromStdString(ErrorBoxText(message.toStdString())), QMessageBox::Ok);
+    return QLocale().language() == QLocale::Chinese;
+}
+
+void FollowLanguageInMessages(const QLocale& locale)
+{
+    static const bool bound = [] {
+        const std::filesystem::path beside = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString();
+        const std::filesystem::path folder = beside.parent_path() / "share" / "locale";
+        bindtextdomain(kTextDomain, folder.c_str());
+        bind_textdomain_codeset(kTextDomain, "UTF-8");
+        return true;
+    }();
+    (void)bound;
+    if (locale.language() != QLocale::Chinese)
+        return;
+    const auto chinese = [](const char* name) { return name && std::string_view(name).starts_with("zh"); };
+    if (chinese(std::setlocale(LC_MESSAGES, "")))
+        return;
+    // The catalogue is read for LANGUAGE under any locale but C itself,
+    // and libc's own messages (the reasons) need a UTF-8 character set.
+    const std::string language = locale.name().toStdString();
+    if (chinese(std::setlocale(LC_MESSAGES, (language + ".UTF-8").c_str())))
+        return;
+    if (!std::setlocale(LC_CTYPE, "") || std::string_view(nl_langinfo(CODESET)) != "UTF-8")
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    setenv("LANGUAGE", language.c_str(), 1);
+    std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+QString BoxTitle()
+{
+    return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+namespace {
+
+// The box's text for a message in the desktop's language: a Chinese text
+// ends with the Chinese full stop, not the one the box adds.
+QString InLanguage(const QString& message)
+{
+    QString text = QString::fromStdString(ErrorBoxTextInLanguage(message.toStdString()));
+    if (!ChineseDesktop() || text.size() < 2 || !text.endsWith(u'.') || text.at(text.size() - 2).unicode() < 0x2E80)
+        return text;
+    text.replace(text.size() - 1, 1, QStringLiteral("。"));
+    return text;
+}
+
+void ShowBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, BoxTitle(), text, QMessageBox::Ok);
+    // Qt's own word for it where its translations are installed; the
+    // teacher's language where they are not.
+    if (ChineseDesktop())
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
+} // namespace
+
+void ShowErrorBox(const QString& message)
+{
+    ShowBox(InLanguage(message));
+}
+
 void ShowErrorBox(const QString& message, const QString& note)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                    QString::fromStdString(ErrorBoxText(message.toStdString())) + u'\n' + note, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ShowBox(InLanguage(message) + u'\n' + note);
 }
 
 void RunHandler(const std::function<void()>& handler)

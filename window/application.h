@@ -40,6 +40,25 @@ void InstallOwnTexts(const QLocale& locale);
 // application to install a translator in (--help, a missing display).
 QString ConsoleText(const char* source);
 
+// Whether the desktop speaks Chinese: the original's English texts (the
+// error box's messages, the clear question's caption and buttons) are then
+// said in Chinese too, so that a teacher reads one language, and every box
+// has the one title of ApplicationTitle. Under C and other languages they
+// stay as the original has them.
+bool ChineseDesktop();
+
+// The messages of the layers below the window (the score and record
+// errors) in locale's language, from the report tool's catalogue: found in
+// share/locale above the program's folder, as the tool finds it. A Chinese
+// desktop whose Chinese locale is not generated reads the catalogue all
+// the same. Called before the application is made (it may set LANGUAGE),
+// and by tests.
+void FollowLanguageInMessages(const QLocale& locale);
+
+// The title of every box of the program on a Chinese desktop, and of the
+// boxes it added elsewhere: the application title.
+QString BoxTitle();
+
 // The sizes of the icon, in pixels, that the package installs and the
 // program carries.
 inline constexpr std::array<int, 7> kIconSizes = {16, 24, 32, 48, 64, 128, 256};
@@ -60,7 +79,9 @@ QIcon ApplicationIcon();
 QString ApplicationTitle(const QString& programFile);
 
 // The modal error box: critical icon, OK, the application title as caption,
-// the message with a full stop added as the error box adds it.
+// the message with a full stop added as the error box adds it, in the
+// desktop's language (ErrorBoxTextInLanguage; on a Chinese desktop the
+// full stop after Chinese text and the OK button are Chinese too).
 void ShowErrorBox(const QString& message);
 // The same with a note of the window's own below the message: what became
 // of the command that failed.

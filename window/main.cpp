@@ -5,6 +5,7 @@
 #include "window/tform1.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QStringList>
 #include <QTimer>
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv)
                          .constData());
         return 1;
     }
+    // Before there is an application, and the threads it may start.
+    tallimer::FollowLanguageInMessages(QLocale());
     qInstallMessageHandler(OnQtMessage);
     QApplication application(argc, argv);
     starting = false;

@@ -65,14 +65,16 @@ QSettings Settings()
 // A question with Yes (the default, Enter) and No; the close box and Esc
 // answer neither and give Cancel, "not now". Qt would take No for them
 // (the box's only button of its role), so a hidden button of the reject
-// role takes them instead.
+// role takes them instead. The buttons are the original's English, and
+// Chinese on a Chinese desktop, where the question is asked in Chinese.
 Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                 const QString& objectName)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(objectName);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    const bool chinese = ChineseDesktop();
+    QPushButton* yes = box.addButton(chinese ? QStringLiteral("是(&Y)") : QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(chinese ? QStringLiteral("否(&N)") : QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* notNow = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     notNow->setObjectName(QStringLiteral("NotNow"));
     notNow->hide();
@@ -103,6 +105,10 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
                    Qt::WindowCloseButtonHint);
     setFixedSize(792, 566);
     SetUpFonts();
+    FitLabelsToText();
+    for (QWidget* moving : std::initializer_list<QWidget*>{ui_->Button1, ui_->Button2, ui_->Button3, ui_->Label15,
+                                                          ui_->Edit1, ui_->Panel1})
+        formPlaces_.emplace_back(moving, moving->pos());
 
     settings_ = readSettings_();
     sheet_.decimalMark = settings_.decimalMark;
@@ -272,7 +278,9 @@ void TForm1::SetUpConnections()
     // commands that move the focus by FocusOn, which works even while the
     // window is not active (no focus change is announced then).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (scrollArea_ && now && ui_->client->isAncestorOf(now))
+        if (scrollArea_ && now == ui_->Edit1)
+            ShowTypingView();
+        else if (scrollArea_ && now && ui_->client->isAncestorOf(now))
             scrollArea_->ensureWidgetVisible(now);
     });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
@@ -411,6 +419,8 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
             throw;
         }
         ui_->Edit1->setText(QString::fromStdString(entry));
+        // The figures of the score just typed, in view.
+        ShowTypingView();
         return true;
     }
     if (becomes != text[0].unicode()) {
@@ -463,8 +473,17 @@ void TForm1::PasteText(const QString& text)
         if (!AskToAddOutOfRange(reading.scores, true))
             break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
-        if (reading.headerSkipped)
-            statusBar_->ShowMessage(tr("已跳过标题行 %1").arg(QString::fromStdString(reading.skippedHeader)));
+        {
+            QStringList skipped;
+            if (reading.headerSkipped)
+                skipped << tr("已跳过标题行 %1").arg(QString::fromStdString(reading.skippedHeader));
+            // Students who did not sit the paper: the teacher sees how
+            // many were passed over, to tell them from a score lost.
+            if (reading.absentSkipped > 0)
+                skipped << tr("已跳过 %n 个缺考", nullptr, Count(reading.absentSkipped));
+            if (!skipped.isEmpty())
+                statusBar_->ShowMessage(skipped.join(tr("；")));
+        }
         break;
     }
 }
@@ -514,7 +533,7 @@ void TForm1::ChooseFullMark()
     if (chosen == other) {
         QInputDialog input(this);
         input.setObjectName(QStringLiteral("FullMarkInput"));
-        input.setWindowTitle(windowTitle());
+        input.setWindowTitle(BoxTitle());
         input.setInputMode(QInputDialog::IntInput);
         input.setLabelText(tr("满分（%1 到 %2 的整数）：").arg(BandRule::kMinFullMark).arg(BandRule::kMaxFullMark));
         input.setIntRange(BandRule::kMinFullMark, BandRule::kMaxFullMark);
@@ -688,7 +707,7 @@ bool TForm1::UnitNameIsMeant(const QString& unit)
 
 bool TForm1::Confirm(const QString& question, const QString& objectName)
 {
-    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::NoButton, this);
     box.setObjectName(objectName);
     QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
@@ -775,7 +794,7 @@ bool TForm1::OfferRestore()
         return false;
     const JournalSheet& kept = orphan->sheet();
     //: The date and time a list was last typed at, as QDateTime formats it.
-    QString when = QDateTime::fromSecsSinceEpoch(orphan->modified()).toString(tr("M月d日 HH:mm"));
+    QString when = QDateTime::fromSecsSinceEpoch(orphan->typedAt()).toString(tr("M月d日 HH:mm"));
     if (!kept.unit.empty())
         when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
     const int scores = Count(kept.items.size());
@@ -783,7 +802,7 @@ bool TForm1::OfferRestore()
                                  ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
                                  : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
     const Answer answer =
-        AskYesNo(this, QMessageBox::Question, windowTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
+        AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
     if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
@@ -795,6 +814,9 @@ bool TForm1::OfferRestore()
             }
             RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
                            {ListChange::Kind::Replaced, 0});
+            // The restore wrote the list again; it was typed back then.
+            if (journal_)
+                journal_->TypedAt(orphan->typedAt());
         });
     }
     if (answer == Answer::Cancel) {
@@ -926,7 +948,7 @@ QString TForm1::WhyNotARecordFile(const QString& path) const
 
 Answer TForm1::AskSaveFirst()
 {
-    return AskYesNo(this, QMessageBox::Information, QStringLiteral("Information"),
+    return AskYesNo(this, QMessageBox::Information, ChineseDesktop() ? BoxTitle() : QStringLiteral("Information"),
                     QStringLiteral("清除之前保存数据吗?"), QStringLiteral("SaveQuestion"));
 }
 
@@ -981,8 +1003,64 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FocusOn(QWidget* control)
 {
     control->setFocus();
-    if (scrollArea_)
+    if (scrollArea_ && control == ui_->Edit1)
+        ShowTypingView();
+    else if (scrollArea_)
         scrollArea_->ensureWidgetVisible(control);
+}
+
+void TForm1::FitLabelsToText()
+{
+    for (QLabel* label : ui_->client->findChildren<QLabel*>()) {
+        if (label->wordWrap() || label->text().isEmpty())
+            continue;
+        const QSize text = label->sizeHint();
+        const QRect place = label->geometry();
+        if (text.width() <= place.width() && text.height() <= place.height())
+            continue;
+        const int height = std::max(place.height(), text.height());
+        label->setGeometry(place.x(), place.y() - (height - place.height()) / 2, std::max(place.width(), text.width()),
+                           height);
+    }
+}
+
+void TForm1::ArrangeForScreen(bool compact)
+{
+    // The buttons' row goes just below the unit name, the entry row below
+    // it, and the notes below them both.
+    const int buttonsTo = ui_->Edit2->y() + ui_->Edit2->height() + 11;
+    QPoint lift;
+    QPoint drop;
+    for (const auto& [control, place] : formPlaces_) {
+        if (control == ui_->Button1)
+            lift = QPoint(0, buttonsTo - place.y());
+        if (control == ui_->Edit1)
+            drop = QPoint(0, place.y() + lift.y() + ui_->Edit1->height() + 13);
+    }
+    for (const auto& [control, place] : formPlaces_) {
+        if (!compact)
+            control->move(place);
+        else if (control == ui_->Panel1)
+            control->move(place.x(), drop.y());
+        else
+            control->move(place + lift);
+    }
+}
+
+void TForm1::ShowTypingView()
+{
+    if (!scrollArea_)
+        return;
+    scrollArea_->ensureWidgetVisible(ui_->Edit1, 0, 0);
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    const int view = scrollArea_->viewport()->height();
+    const auto top = [this](const QWidget* w) { return w->mapTo(ui_->client, QPoint(0, 0)).y(); };
+    const int entryBottom = top(ui_->Edit1) + ui_->Edit1->height() + 2;
+    const int firstRow = std::min(top(ui_->Label1), top(ui_->ListBox1)) - 2;
+    const int lastRow = top(ui_->Labelf) + ui_->Labelf->height() + 2;
+    const int lowest = std::max({0, entryBottom - view, bar->minimum()});
+    const int highest = std::max(lowest, std::min({firstRow, top(ui_->Edit1), bar->maximum()}));
+    bar->setValue(std::clamp(lastRow - view, lowest, highest));
 }
 
 void TForm1::FitScreen()
@@ -1026,13 +1104,20 @@ void TForm1::FitScreenArea(const QRect& available, const QSize& frame)
     bool vertical = client->height() > clientRoom;
     const bool horizontal = client->width() + (vertical ? barExtent : 0) > room.width();
     vertical = vertical || client->height() + (horizontal ? barExtent : 0) > clientRoom;
+    ArrangeForScreen(vertical);
+    // The bars reckoned with, no other: a bar the area would add for a
+    // pixel of its own reckoning takes a figure row out of view.
+    scrollArea_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int width = std::max(1, std::min(client->width() + (vertical ? barExtent : 0), room.width()));
     const int height =
         std::max(bar->height() + 1, std::min(form.height() + (horizontal ? barExtent : 0), room.height()));
     setFixedSize(width, height);
     scrollArea_->setGeometry(0, 0, width, height - bar->height());
     bar->setGeometry(0, height - bar->height(), std::max(width, client->width()), bar->height());
-    if (QWidget* focused = focusWidget(); focused && client->isAncestorOf(focused))
+    if (QWidget* focused = focusWidget(); focused == ui_->Edit1)
+        ShowTypingView();
+    else if (focused && client->isAncestorOf(focused))
         scrollArea_->ensureWidgetVisible(focused);
 }
 

@@ -29,6 +29,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QInputMethodEvent;
 class QKeyEvent;
@@ -145,6 +147,19 @@ private:
     void DeleteSelected();
     void ShowEditMenu(const QPoint& at);
     void FocusOn(QWidget* control);
+    // A label whose text is taller or wider than the form's place for it
+    // (the Song face's line is taller than the original's font height) is
+    // given room for it, centred on its row, so that no text is cut at any
+    // scale.
+    void FitLabelsToText();
+    // On a screen too small for the form: the buttons and the entry row go
+    // up beside the unit name, above the usage notes, so that the entry,
+    // the figures and the list's first rows fit in view together; back
+    // where the form puts them when the form fits again.
+    void ArrangeForScreen(bool compact);
+    // The form scrolled as it is while scores are typed: the entry in
+    // view, and as many figure rows as the view holds from the first down.
+    void ShowTypingView();
     void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
     // Why an existing file is no record file (UTF-8 text, or text that does
@@ -166,6 +181,8 @@ private:
     // its right edge, so the colons stay in their column.
     std::array<QRect, tallimer::kResultCount> captionPlaces_{};
     QScrollArea* scrollArea_ = nullptr; // only when the form does not fit the screen
+    // Where the form puts the controls that move on a small screen.
+    std::vector<std::pair<QWidget*, QPoint>> formPlaces_;
 
     tallimer::Sheet sheet_;
     tallimer::Record record_;

@@ -223,6 +223,17 @@
         <source>已导出到 %1</source>
         <translation>Exported to %1</translation>
     </message>
+    <message numerus="yes">
+        <source>已跳过 %n 个缺考</source>
+        <translation>
+            <numerusform>Skipped %n absent student</numerusform>
+            <numerusform>Skipped %n absent students</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
 </context>
 <context>
     <name>main</name>
