@@ -337,7 +337,7 @@ std::vector<std::vector<std::string>> CellsOf(const SheetText& sheet)
 TEST_F(WorkbookTest, ThreeFormatsOfOneWorkbookGiveOneText)
 {
     // The .xls's formula results, Booleans, errors and merged ranges come
-    // from its records, where FreeXL gives none of them.
+    // from its records, as every cell of it does.
     for (const auto& [stem, sheet] : std::vector<std::pair<std::string, std::string>>{
              {"school", "成绩"}, {"school", "补考"}, {"exam", ""}}) {
         const std::string what = stem + " " + sheet;
