@@ -769,6 +769,17 @@ TEST_F(WorkbookTest, XlsTextResultsGoOnInContinueRecords)
     }
 }
 
+// long_shared.xls (make_biff.py): a shared string of 9000 "A"s cut by a
+// CONTINUE record whose first byte changes its width from one byte a
+// character to two, as Excel may write it; then a string of 10 "䅁"s.
+TEST_F(WorkbookTest, XlsSharedStringsGoOnInContinueRecords)
+{
+    const SheetText sheet = ReadAsTheTool(Fixture("long_shared.xls"), Format::Xls);
+    EXPECT_EQ(sheet.sheet, "长文");
+    EXPECT_EQ(Runs(sheet.csv), (std::vector<std::string>{"A×9000", "䅁×10", ""}));
+    EXPECT_EQ(RowMap(sheet), "1->1 2->2 ");
+}
+
 // The .xls fixtures no writer in Debian makes, written record by record by
 // make_biff.py: an Excel 95 workbook (BIFF5) in code page 936, and the same
 // sheet in BIFF8; each with its class in rich text (RSTRING records), a
