@@ -451,8 +451,11 @@ class SheetReader {
 public:
     SheetReader(const Globals& globals, BiffSheet& sheet) : globals_(globals), texts_(globals), sheet_(sheet) {}
 
-    void Read(Records& records)
+    void Read(Records& records, std::size_t bytes)
     {
+        // A cell record takes at least 14 bytes: room for the cells of
+        // the usual sheet made once (MULRK's may pack more).
+        sheet_.cells.reserve(bytes / 14);
         Record record;
         // A chart placed on the sheet is a stream of its own inside it.
         int depth = 1;
@@ -467,10 +470,16 @@ public:
         if (depth > 0)
             throw Broken("its sheet ends before its last record");
         Check();
-        std::stable_sort(sheet_.cells.begin(), sheet_.cells.end(),
-                         [](const BiffSheet::Cell& a, const BiffSheet::Cell& b) {
-                             return a.row != b.row ? a.row < b.row : a.column < b.column;
-                         });
+        const auto before = [](const BiffSheet::Cell& a, const BiffSheet::Cell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        // Writers store a sheet's cells in order, each once: nothing to do
+        // but check it.
+        if (std::adjacent_find(sheet_.cells.begin(), sheet_.cells.end(), [&](const auto& a, const auto& b) {
+                return !before(a, b);
+            }) == sheet_.cells.end())
+            return;
+        std::stable_sort(sheet_.cells.begin(), sheet_.cells.end(), before);
         // A cell written twice is shown as the later record has it.
         std::vector<BiffSheet::Cell> kept;
         kept.reserve(sheet_.cells.size());
@@ -808,7 +817,7 @@ BiffSheet ReadBiffSheet(std::string_view workbook, const std::string& request)
     Record record;
     if (!records.Next(record) || record.type != kBof)
         throw Broken("its sheet does not start where the workbook says");
-    SheetReader(globals, sheet).Read(records);
+    SheetReader(globals, sheet).Read(records, workbook.size() - place.start);
     return sheet;
 }
 

@@ -117,6 +117,9 @@ void CompoundFile::ReadAllocationTable()
 std::string CompoundFile::Chain(std::uint32_t start, std::size_t size) const
 {
     std::string bytes;
+    // Its size is checked against the file's: room made once.
+    if (size != std::string::npos)
+        bytes.reserve(size);
     // A chain that comes back to a sector of its own would give that
     // sector's bytes again as the stream's next part, however short the
     // stream.
