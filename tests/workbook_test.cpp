@@ -909,6 +909,8 @@ TEST_F(WorkbookTest, DamagedXlsIsNamedDamaged)
          "its sheet has cells outside the size it states"},
         {"a row stating a cell past its last", "school.xls", at(row, 8, 7, 2),
          "a row of its sheet has fewer cells than it states"},
+        {"a number format's record cut to one byte", "rich_text.xls",
+         at(std::string("\x1e\x04\x23\x00", 4), 2, 1, 2), "a record of it is shorter than its fields"},
         {"an index of rows naming no block", "rich_text.xls",
          at(std::string("\x0b\x02\x14\x00", 4), 4 + 16, 0x2ab, 4),
          "its sheet's index of rows does not match its rows"},

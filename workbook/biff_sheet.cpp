@@ -387,10 +387,12 @@ Globals ReadGlobals(std::string_view stream)
         case kDateMode:
             globals.date1904 = U16(record.data, 0) != 0;
             break;
-        case kFormat:
-            globals.customDates[U16(record.data, 0)] = IsDateFormatCode(
+        case kFormat: {
+            const std::uint16_t number = U16(record.data, 0); // so the record holds 2 bytes
+            globals.customDates[number] = IsDateFormatCode(
                 globals.biff8 ? Pieces({record.data.substr(2)}).RichString() : texts.Short(record.data, 2));
             break;
+        }
         case kXf:
             globals.formats.push_back(U16(record.data, 2));
             break;
