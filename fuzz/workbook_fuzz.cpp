@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -32,9 +33,7 @@ constexpr std::string_view kCompoundMagic("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)
 const std::string& ScratchFile()
 {
     static const std::string path = [] {
-        const char* folder = std::getenv("TMPDIR");
-        std::string name = folder && *folder ? folder : "/tmp";
-        name += "/workbook_fuzz.XXXXXX";
+        std::string name = (std::filesystem::temp_directory_path() / "workbook_fuzz.XXXXXX").string();
         const int fd = mkstemp(name.data());
         if (fd < 0)
             std::abort();
