@@ -40,6 +40,9 @@ const std::string& ScratchFile()
         close(fd);
         return name;
     }();
+    // Gone when the run ends, as libFuzzer ends it (through exit).
+    static const bool removed = std::atexit([] { unlink(ScratchFile().c_str()); }) == 0;
+    (void)removed;
     return path;
 }
 
