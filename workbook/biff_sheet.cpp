@@ -727,16 +727,20 @@ private:
     // leave a sheet with fewer rows that reads as sound.
     void Check() const
     {
+        // Cells outside the stated size are read all the same: a size
+        // stated too small loses nothing, and some writers state it so.
         if (dimensions_ && read_) {
             const Area& stated = *dimensions_;
-            if (read_->firstRow < stated.firstRow || read_->pastRow > stated.pastRow ||
-                read_->firstColumn < stated.firstColumn || read_->pastColumn > stated.pastColumn)
-                throw Broken("its sheet has cells outside the size it states");
             std::uint32_t pastRow = read_->pastRow;
-            for (const RowRecord& row : rowRecords_)
+            std::uint32_t pastColumn = read_->pastColumn;
+            for (const RowRecord& row : rowRecords_) {
                 pastRow = std::max(pastRow, row.row + std::uint32_t{1});
+                pastColumn = std::max<std::uint32_t>(pastColumn, row.pastColumn);
+            }
             if (stated.pastRow > pastRow)
                 throw Broken("its sheet states more rows than it has");
+            if (stated.pastColumn > pastColumn)
+                throw Broken("its sheet states more columns than it has");
         } else if (dimensions_ && dimensions_->pastRow > dimensions_->firstRow + 1) {
             throw Broken("its sheet states more rows than it has");
         }
@@ -754,7 +758,9 @@ private:
         std::set<std::size_t> dbCellPlaces;
         for (const DbCell& cell : dbCells_) {
             dbCellPlaces.insert(cell.at);
-            if (cell.firstRowOffset > cell.at || !rowPlaces.contains(cell.at - cell.firstRowOffset))
+            // 0: a block without cells.
+            if (cell.firstRowOffset != 0 &&
+                (cell.firstRowOffset > cell.at || !rowPlaces.contains(cell.at - cell.firstRowOffset)))
                 throw Broken("its sheet's index of rows does not match its rows");
         }
         for (const std::uint32_t place : indexed_)
