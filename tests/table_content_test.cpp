@@ -126,7 +126,7 @@ TEST_F(TableContentTest, AnXlsWhoseSectorChainLoopsIsDamaged)
     const struct {
         const char* name;
         std::size_t from, to;
-        bool loopNamed; // FreeXL reads no sheet, and the container names the loop
+        bool loopNamed; // the container names the loop
     } cases[] = {
         {"self.xls", 0, 0, true},   // the first sector leads to itself
         {"second.xls", 1, 0, true}, // the second back to the first

@@ -9,7 +9,9 @@
 #include "tests/csv_rows.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
+#include "workbook/biff_sheet.h"
 #include "workbook/cell_reference.h"
+#include "workbook/compound_file.h"
 #include "workbook/csv_cells.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -337,7 +340,7 @@ std::vector<std::vector<std::string>> CellsOf(const SheetText& sheet)
 TEST_F(WorkbookTest, ThreeFormatsOfOneWorkbookGiveOneText)
 {
     // The .xls's formula results, Booleans, errors and merged ranges come
-    // from its records, where FreeXL gives none of them.
+    // from its records, as every cell of it does.
     for (const auto& [stem, sheet] : std::vector<std::pair<std::string, std::string>>{
              {"school", "成绩"}, {"school", "补考"}, {"exam", ""}}) {
         const std::string what = stem + " " + sheet;
@@ -763,6 +766,163 @@ TEST_F(WorkbookTest, XlsTextResultsGoOnInContinueRecords)
         EXPECT_EQ(sheet.sheet, "长文") << c.what;
         EXPECT_EQ(Runs(sheet.csv), c.runs) << c.what;
         EXPECT_EQ(RowMap(sheet), "1->1 2->2 ") << c.what;
+    }
+}
+
+// long_shared.xls (make_biff.py): a shared string of 9000 "A"s cut by a
+// CONTINUE record whose first byte changes its width from one byte a
+// character to two, as Excel may write it; then a string of 10 "䅁"s.
+TEST_F(WorkbookTest, XlsSharedStringsGoOnInContinueRecords)
+{
+    const SheetText sheet = ReadAsTheTool(Fixture("long_shared.xls"), Format::Xls);
+    EXPECT_EQ(sheet.sheet, "长文");
+    EXPECT_EQ(Runs(sheet.csv), (std::vector<std::string>{"A×9000", "䅁×10", ""}));
+    EXPECT_EQ(RowMap(sheet), "1->1 2->2 ");
+}
+
+// The .xls fixtures no writer in Debian makes, written record by record by
+// make_biff.py: an Excel 95 workbook (BIFF5) in code page 936, and the same
+// sheet in BIFF8; each with its class in rich text (RSTRING records), a
+// formula's text result, numbers as NUMBER, RK and MULRK, a Boolean and a
+// date. And a workbook with both streams, "Book" (Excel 95) and
+// "Workbook" (school.xls's own): the newer one is read.
+TEST_F(WorkbookTest, XlsOfEveryVersionAndRecordKind)
+{
+    const std::vector<Row> rows = {
+        {1, 1, {"学号", "姓名", "班级", "语文", "数学"}},
+        {2, 2, {"2023001", "张三", "高一(7)班", "85", "92.5"}},
+        {3, 3, {"2023002", "李四", "Class 7", "90", "88.5"}},
+        {4, 4, {"2023003", "王五", "", "TRUE", "2024-01-15", "缺考"}},
+    };
+    for (const char* name : {"excel95.xls", "rich_text.xls"}) {
+        ExpectSheet(ReadSheet(Fixture(name), Format::Xls, ""), "成绩", rows, "D4 Boolean, E4 Date", name);
+        ExpectSheet(ReadAsTheTool(Fixture(name), Format::Xls), "成绩", rows, "D4 Boolean, E4 Date", name);
+    }
+    ExpectSheet(ReadSheet(Fixture("two_streams.xls"), Format::Xls, ""), "成绩", kSchool, kSchoolNotes,
+                "two streams");
+    // Excel 95's second sheet is hidden, and the list of sheets says so.
+    const std::string bytes = Read(Fixture("excel95.xls"));
+    const std::optional<std::string> book = CompoundFile(bytes).Stream("Book");
+    ASSERT_TRUE(book);
+    std::vector<std::string> sheets;
+    for (const BiffSheetEntry& entry : ReadBiffSheetList(*book))
+        sheets.push_back(entry.name + (entry.hidden ? " hidden" : " shown"));
+    EXPECT_THAT(sheets, ::testing::ElementsAre("成绩 shown", "名单 hidden"));
+    EXPECT_EQ(ReadSheet(Fixture("excel95.xls"), Format::Xls, "名单").csv, "名单\n");
+}
+
+std::uint32_t Little32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Where pattern stands in bytes, once: LibreOffice writes a stream's
+// records in order, so a record's bytes stand together in the file.
+std::size_t Only(const std::string& bytes, const std::string& pattern)
+{
+    const std::size_t at = bytes.find(pattern);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find(pattern, at + 1), std::string::npos);
+    return at == std::string::npos ? 0 : at;
+}
+
+// The directory entry of the Workbook stream (in the directory's first
+// sector, where LibreOffice puts it).
+std::size_t WorkbookEntry(const std::string& bytes)
+{
+    const std::size_t sector = std::size_t{1} << bytes[30];
+    const std::size_t directory = 512 + Little32(bytes, 48) * sector;
+    return directory + Only(bytes.substr(directory, sector), std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+}
+
+// The allocation table's entry of sector (the table in the sectors the
+// header lists).
+std::size_t TableEntry(const std::string& bytes, std::uint32_t sector)
+{
+    const std::size_t size = std::size_t{1} << bytes[30];
+    return 512 + Little32(bytes, 76 + 4 * (sector / (size / 4))) * size + 4 * (sector % (size / 4));
+}
+
+// Damage that leaves every part's bounds sound, or that would lose rows
+// without a word: each is named damaged. Made from LibreOffice's
+// fixtures with bytes changed in place (found by the record's type and
+// length, which stand once in the file) and from make_biff.py's, whose
+// sheet has the index of rows Excel writes.
+TEST_F(WorkbookTest, DamagedXlsIsNamedDamaged)
+{
+    const auto at = [](const std::string& pattern, std::size_t offset, std::uint32_t value, std::size_t size) {
+        return [=](std::string& bytes) { PutLittle(bytes, Only(bytes, pattern) + offset, value, size); };
+    };
+    const std::string sst("\xfc\x00\x16\x01", 4);                  // school.xls's shared strings (278 bytes)
+    const std::string labelSst("\xfd\x00\x0a\x00\x02\x00\x01\x00", 8); // its cell B3's shared string
+    const std::string dimensions("\x00\x02\x0e\x00\x00\x00\x00\x00\x0a\x00", 10); // 成绩: rows 0 to 9
+    const std::string row("\x08\x02\x10\x00\x09\x00\x01\x00\x06\x00", 10);        // row 10: B to F
+    const std::string rk("\x7e\x02\x0a\x00\x02\x00\x00\x00", 8);                  // A3's student number
+    struct DamageCase {
+        std::string what;
+        std::string fixture;
+        std::function<void(std::string&)> damage;
+        std::string why;
+    };
+    const DamageCase cases[] = {
+        {"the stream's first sector leading to itself", "exam.xls",
+         [](std::string& bytes) {
+             const std::uint32_t start = Little32(bytes, WorkbookEntry(bytes) + 116);
+             PutLittle(bytes, TableEntry(bytes, start), start, 4);
+         },
+         "its container has a chain of sectors that loops"},
+        // Renamed too, so that the search goes on past it.
+        {"a sibling in the directory leading to itself", "school.xls",
+         [](std::string& bytes) {
+             const std::size_t entry = WorkbookEntry(bytes);
+             const std::size_t directory = 512 + Little32(bytes, 48) * 512;
+             PutLittle(bytes, entry + 68, static_cast<std::uint32_t>((entry - directory) / 128), 4);
+             bytes[entry] = 'X';
+         },
+         "its container's directory loops"},
+        {"a shared string of 0xFFFF characters", "school.xls", at(sst, 4 + 8, 0xffff, 2),
+         "a text of it is shorter than it says"},
+        {"more shared strings counted than held", "school.xls", at(sst, 4 + 4, 26, 4),
+         "it has fewer shared strings than it says"},
+        {"a cell record of 0xFFFF bytes", "school.xls", at(labelSst, 2, 0xffff, 2),
+         "a record of it is longer than any record can be"},
+        {"a cell record that takes in the one after it", "school.xls", at(rk, 2, 24, 2),
+         "a cell record of it is not the size of its fields"},
+        {"a cell naming a shared string past the last", "school.xls", at(labelSst, 10, 22, 4),
+         "a cell of it names a shared string it does not have"},
+        {"a record past the stream's end", "school.xls", at(dimensions, 2, 8000, 2),
+         "a record of it runs past its end"},
+        {"a sheet placed past the stream's end", "school.xls",
+         at(std::string("\x85\x00\x0c\x00\x04\x07", 6), 4, 0x7fffffff, 4),
+         "it places a sheet past its end"},
+        {"more rows stated than the sheet has", "school.xls", at(dimensions, 8, 11, 4),
+         "its sheet states more rows than it has"},
+        {"more columns stated than the sheet has", "school.xls", at(dimensions, 14, 7, 2),
+         "its sheet states more columns than it has"},
+        {"a row stating a cell past its last", "school.xls", at(row, 8, 7, 2),
+         "a row of its sheet has fewer cells than it states"},
+        {"a number format's record cut to one byte", "rich_text.xls",
+         at(std::string("\x1e\x04\x23\x00", 4), 2, 1, 2), "a record of it is shorter than its fields"},
+        {"an index of rows naming no block", "rich_text.xls",
+         at(std::string("\x0b\x02\x14\x00", 4), 4 + 16, 0x2ab, 4),
+         "its sheet's index of rows does not match its rows"},
+        {"a block of rows naming no row", "rich_text.xls", at(std::string("\xd7\x00\x0c\x00", 4), 4, 0x1bb, 4),
+         "its sheet's index of rows does not match its rows"},
+    };
+    for (const DamageCase& c : cases) {
+        std::string bytes = Read(Fixture(c.fixture));
+        c.damage(bytes);
+        ASSERT_NE(bytes, Read(Fixture(c.fixture))) << c.what;
+        ExpectError(Write("damaged.xls", bytes).string(), Format::Xls, WorkbookError::Kind::Damaged,
+                    {"the workbook is damaged: " + c.why + ";"}, c.what);
     }
 }
 

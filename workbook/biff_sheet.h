@@ -1,9 +1,13 @@
 #pragma once
-// What FreeXL leaves out of an .xls sheet, read from the workbook's BIFF8
-// records themselves: the cached results of formulas (numbers, dates,
-// text, Booleans, errors), Boolean and error cells, and merged ranges.
-// Without them a total computed by a formula, or a class merged down
-// over its students, would read as empty.
+// One sheet of an Excel 5.0-2003 workbook stream (BIFF5, the compound
+// file's "Book", or BIFF8, its "Workbook"), read from its records: every
+// kind of cell (numbers, text in all its records, the cached results of
+// formulas, Booleans and errors), the shared strings, the merged ranges,
+// the sheets' names and whether each is hidden. Every length is checked
+// against its record and every record against its stream; and the
+// sheet's records against each other (its stated size, its rows, its
+// index of rows, the count of shared strings), so that a damaged workbook
+// is named damaged rather than read as one with fewer students.
 
 #include "workbook/cell_reference.h"
 #include "workbook/workbook.h"
@@ -18,20 +22,31 @@ namespace tallimer::workbook {
 
 struct BiffSheet {
     struct Cell {
-        std::uint32_t row;    // from 0, as FreeXL counts
+        std::uint32_t row;    // from 0
         std::uint32_t column; // from 0
-        std::string text;
+        std::string text;     // never empty
         std::optional<CellNote> note;
     };
+    std::string name;
+    bool hidden = false; // hidden, or "very hidden" (only a macro shows it)
     std::vector<Cell> cells; // by row, then column
     std::vector<CellRange> merges;
 };
 
-// The sheet named sheetName of a BIFF8 workbook stream (the compound
-// file's "Workbook"); nullopt for an older BIFF version, which has no
-// merged ranges and keeps text in a code page. Throws WorkbookError
-// (Damaged) for records that are not valid, or Unreadable for a workbook
-// protected by a password.
-std::optional<BiffSheet> ReadBiffSheet(std::string_view workbook, std::string_view sheetName);
+// A sheet as the workbook lists it.
+struct BiffSheetEntry {
+    std::string name;
+    bool hidden = false;
+};
+
+// The sheets of the workbook stream, in its order. Throws WorkbookError as
+// ReadBiffSheet does.
+std::vector<BiffSheetEntry> ReadBiffSheetList(std::string_view workbook);
+
+// The sheet of the workbook stream that request asks for (a SheetRequest's
+// text: a name, a number from 1, or empty for the first). Throws
+// WorkbookError: Damaged for records that are not valid, Unreadable for a
+// workbook protected by a password, NoSheet for no such sheet.
+BiffSheet ReadBiffSheet(std::string_view workbook, const std::string& request);
 
 } // namespace tallimer::workbook

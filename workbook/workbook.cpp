@@ -19,7 +19,7 @@ constexpr std::string_view kCompoundMagic("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8)
 
 // The file's first bytes, after the system's own reason for a file that
 // cannot be read (no such file, no permission, a folder), the same for
-// every format: libzip and FreeXL would each word it their own way, or not
+// every format: libzip and the .xls container would each word it their own way, or not
 // at all.
 std::string Signature(const std::string& path)
 {

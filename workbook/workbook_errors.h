@@ -12,7 +12,7 @@ namespace tallimer::workbook {
 
 // "WHAT is damaged: WHY; open it in a spreadsheet program and save it
 // again". what is "the workbook" or a part of it; why is most often what
-// libzip, expat or FreeXL said.
+// libzip, expat or the .xls reader found.
 WorkbookError Damaged(std::string_view what, std::string_view why);
 
 // A read error of the system: the text of errno's value.

@@ -1,7 +1,7 @@
 #pragma once
 // ReadSheet through the workbook module (tallimer-workbook.so), loaded at
 // the first workbook: a program linked with this library alone starts
-// without libzip, expat and FreeXL. The module lies where the package
+// without libzip and expat. The module lies where the package
 // installs it, found from the running program's folder.
 
 #include "workbook/workbook.h"

@@ -1,5 +1,5 @@
 // The workbook readers as a module of their own, so that a program that
-// reads CSV most of the time starts without libzip, expat and FreeXL and
+// reads CSV most of the time starts without libzip and expat and
 // loads them only for a workbook.
 
 #include "workbook/module_entry.h"

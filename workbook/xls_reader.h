@@ -1,14 +1,18 @@
 #pragma once
-// Excel 97-2003 workbooks (.xls, BIFF): the cells FreeXL reads, and what
-// it leaves out (formula results, Boolean and error cells, merged ranges)
-// from the workbook's records themselves.
+// Excel 5.0-2003 workbooks (.xls): the compound file's workbook stream, its
+// BIFF records read by our own reader (biff_sheet.h), every cell of the
+// sheet in its place.
 
 #include "workbook/workbook.h"
 
 #include <string>
+#include <string_view>
 
 namespace tallimer::workbook {
 
 SheetText ReadXlsSheet(const std::string& path, const std::string& sheet);
+
+// The same from the file's bytes.
+SheetText ReadXlsBytes(std::string_view file, const std::string& sheet);
 
 } // namespace tallimer::workbook
