@@ -13,26 +13,6 @@ namespace tallimer::cli {
 using tallimer::kTextDomain;
 using tallimer::Tr;
 
-// A message made below the tool (the score and record errors the window
-// shares, whose English is fixed) in the user's language, once ErrorBoxText
-// has ended it.
-inline std::string TrShared(std::string_view message)
-{
-    constexpr std::string_view kNotNumber = "' is not a valid floating point value.";
-    constexpr std::string_view kCannotCreate = "Cannot create file \"";
-    if (message.size() > kNotNumber.size() && message.front() == '\'' && message.ends_with(kNotNumber))
-        return Tr("'%1' is not a valid floating point value.",
-                  {message.substr(1, message.size() - kNotNumber.size() - 1)});
-    if (message.starts_with(kCannotCreate) && message.ends_with('.')) {
-        const std::size_t end = message.rfind("\". ");
-        if (end != std::string_view::npos && end >= kCannotCreate.size())
-            return Tr("Cannot create file \"%1\". %2.",
-                      {message.substr(kCannotCreate.size(), end - kCannotCreate.size()),
-                       message.substr(end + 3, message.size() - end - 4)});
-    }
-    return Tr(std::string(message).c_str());
-}
-
 // A command line the tool does not understand, or that asks for what
 // cannot be done.
 class UsageError : public Error {

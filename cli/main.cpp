@@ -818,7 +818,7 @@ void Run(const Options& options)
         } catch (const RecordWriteError& e) {
             throw cli::RecordError(Tr("%1: \"%2\": %3.", {cli::Tr(e.what()), path, SystemReason(e.error())}));
         } catch (const Error& e) {
-            throw cli::RecordError(cli::TrShared(ErrorBoxText(e.what())));
+            throw cli::RecordError(ErrorBoxTextInLanguage(e.what()));
         }
     }
 }

@@ -60,7 +60,7 @@ public:
             } catch (const Error& e) {
                 if (pass_ == 1)
                     throw LineError(input.name() + ":" + std::to_string(line_) + ": " +
-                                    TrShared(ErrorBoxText(e.what())));
+                                    ErrorBoxTextInLanguage(e.what()));
                 throw InputError(input.name(), Tr("changed while it was read"));
             }
             if (pass_ == 1)

@@ -417,7 +417,7 @@ private:
         void BadScore(std::string_view score, const std::string& message)
         {
             const std::size_t column = reader.score_.index;
-            std::string said = TrShared(ErrorBoxText(message)) + DecimalCommaHint(score, reader.mark_);
+            std::string said = ErrorBoxTextInLanguage(message) + DecimalCommaHint(score, reader.mark_);
             if (const std::optional<workbook::CellNote> note = reader.NoteOf(line, column)) {
                 const std::string shown = ShownItem(score);
                 said = *note == workbook::CellNote::Date      ? Tr("a date cell (%1), not a score", {shown})
