@@ -252,6 +252,16 @@ std::string_view ErrorText(unsigned code)
     }
 }
 
+// record and the CONTINUE records that follow it in records.
+Pieces WithContinues(Records& records, const Record& record)
+{
+    std::vector<std::string_view> pieces = {record.data};
+    Record more;
+    while (records.NextContinue(more))
+        pieces.push_back(more.data);
+    return Pieces(std::move(pieces));
+}
+
 // The shared strings: one text, and where each ends in it.
 class SharedStrings {
 public:
@@ -341,11 +351,7 @@ private:
 
 void ReadSharedStrings(Records& records, const Record& record, Globals& globals)
 {
-    std::vector<std::string_view> pieces = {record.data};
-    Record more;
-    while (records.NextContinue(more))
-        pieces.push_back(more.data);
-    Pieces reader(std::move(pieces));
+    Pieces reader = WithContinues(records, record);
     const std::uint32_t total = reader.U32();
     const std::uint32_t unique = reader.U32();
     // Every reference counted once, each string at least once.
@@ -685,11 +691,7 @@ private:
     {
         std::string text;
         if (globals_.biff8) {
-            std::vector<std::string_view> pieces = {record.data};
-            Record more;
-            while (records.NextContinue(more))
-                pieces.push_back(more.data);
-            Pieces reader(std::move(pieces));
+            Pieces reader = WithContinues(records, record);
             const std::size_t count = reader.U16();
             text = reader.Characters(count, (reader.Byte() & 1) != 0);
         } else {
