@@ -37,6 +37,28 @@ bool IsUtf8(std::string_view text)
     return true;
 }
 
+std::string FoldWidth(std::string_view text)
+{
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Sequence sequence = ReadUtf8(text, i);
+        if (sequence.length == 0)
+            return std::string(text);
+        if (sequence.code >= 0xFF01 && sequence.code <= 0xFF5E)
+            folded += static_cast<char>(sequence.code - 0xFF01 + 0x21);
+        else if (sequence.code == 0x3000 || sequence.code == 0xA0)
+            folded += ' ';
+        else
+            folded.append(text.substr(i, sequence.length));
+        i += sequence.length;
+    }
+    const std::size_t first = folded.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+}
+
 bool HasNonAscii(std::string_view text)
 {
     std::size_t i = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tallimer {
@@ -52,6 +53,13 @@ constexpr bool IsLayoutControl(char32_t code)
 
 // Whether all of text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+
+// Text as the same words typed in half width: the full-width forms of
+// ASCII (U+FF01 to U+FF5E, "（１）") as their ASCII characters, and the
+// ideographic and no-break spaces as ASCII blanks; blanks at either end
+// then taken off. Two names equal so are one name, however a Chinese input
+// method or a web form spelled them. Text that is no UTF-8 stays as it is.
+std::string FoldWidth(std::string_view text);
 
 // Whether text holds a byte past ASCII; eight bytes at a time.
 bool HasNonAscii(std::string_view text);

@@ -743,6 +743,8 @@ void Run(const Options& options)
         std::vector<std::string> notes;
         if (options.verbose)
             table.notes = &notes;
+        std::vector<std::string> warnings;
+        table.warnings = &warnings;
         exam_options.subjects = options.subjects;
         exam_options.allSubjects = options.allSubjects;
         exam_options.wholeGrade = options.wholeGrade;
@@ -750,8 +752,9 @@ void Run(const Options& options)
         // The notes come first, whether the table is read through or not:
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {
-            for (const std::string& note : notes)
-                std::fprintf(stderr, "tallimer-report: %s\n", ShownMessage(note).c_str());
+            for (const std::vector<std::string>* said : {&notes, &warnings})
+                for (const std::string& note : *said)
+                    std::fprintf(stderr, "tallimer-report: %s\n", ShownMessage(note).c_str());
         };
         try {
             exam = cli::AnalyseTables(inputs, exam_options, settings.decimalMark);

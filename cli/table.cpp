@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/gbk.h"
+#include "base/utf8.h"
 #include "cli/csv_scan.h"
 #include "cli/raw_groups.h"
 #include "cli/score_log.h"
@@ -622,18 +623,25 @@ private:
             return found;
         CheckCell(raw, line, group_->name);
         const std::string unit = Trimmed(Text(raw));
-        const auto existing = unitToGroup_.find(unit);
+        // "初二（1）班" and "初二(1)班" are one class, shown as first spelled.
+        const auto existing = unitToGroup_.find(FoldWidth(unit));
         // Named as a row's error is, and ending the run as one does.
         if (existing == unitToGroup_.end() && pass_ == 2)
             throw LineError(input_->name() + ": " + Tr("changed while it was read"));
         const std::size_t group = existing != unitToGroup_.end() ? existing->second : Group(unit);
+        if (groups_[group] != unit && pass_ == 1 && options_.warnings) {
+            const std::string note = Tr("%1 and %2 differ only in full-width forms or blanks: they are one group, %1",
+                                        {groups_[group], unit});
+            if (std::find(options_.warnings->begin(), options_.warnings->end(), note) == options_.warnings->end())
+                options_.warnings->push_back(note);
+        }
         known.Insert(raw, group);
         return group;
     }
 
     std::size_t Group(const std::string& unit)
     {
-        unitToGroup_.emplace(unit, groups_.size());
+        unitToGroup_.emplace(FoldWidth(unit), groups_.size());
         groups_.push_back(unit);
         accumulators_.emplace_back(options_.bands);
         absent_.push_back(0);

@@ -38,6 +38,9 @@ struct TableOptions {
     // Where notes for the user go (rows passed over above the header);
     // none, they are not made.
     std::vector<std::string>* notes = nullptr;
+    // Where notes go that are said whatever the user asked (two spellings
+    // of a group read as one), each once; none, they are not made.
+    std::vector<std::string>* warnings = nullptr;
     // Where the score column's name in the (first) table's header goes, or
     // the number given when the table has no header.
     std::string* columnName = nullptr;

@@ -473,6 +473,37 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
     }
 }
 
+// A class typed once with full-width brackets or a wide blank, as Chinese
+// input methods and web forms spell it, is the same class: its rows count
+// with the first spelling's, which names it, and a note says so whether
+// or not --verbose is given, once for each spelling, in UTF-8 and in GBK
+// (iconv's bytes). Names that differ in more stay apart.
+TEST_F(ExamFilesTest, SpellingsOfOneClassInFullWidthAreOneClass)
+{
+    const std::string table = "班级,数学\n初二(1)班,80\n初二（1）班,90\n初二(1)班,70\n初二（1）班,60\n"
+                              "初二(2)班,75\n\xE3\x80\x80初二(2)班,65\n初二(3)班,50\n";
+    Write("utf8.csv", table);
+    Write("to_gbk.sh", "iconv -f UTF-8 -t GBK utf8.csv > gbk.csv\n");
+    ProcessOptions tools;
+    tools.folder = dir_;
+    ASSERT_EQ(RunProcess({"/bin/sh", "to_gbk.sh"}, tools).status, 0);
+    Write("plain.csv", "班级,数学\n初二(1)班,80\n初二(1)班,90\n初二(1)班,70\n初二(1)班,60\n"
+                       "初二(2)班,75\n初二(2)班,65\n初二(3)班,50\n");
+    const Outcome plain = Run({"--column", "数学", "--group", "班级", "--json", "plain.csv"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.err, "");
+    for (const char* file : {"utf8.csv", "gbk.csv"}) {
+        const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--json", file});
+        EXPECT_EQ(outcome.status, 0) << file << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, plain.out) << file;
+        EXPECT_EQ(outcome.err, "tallimer-report: 初二(1)班 and 初二（1）班 differ only in full-width forms or blanks: "
+                               "they are one group, 初二(1)班\n"
+                               "tallimer-report: 初二(2)班 and \xE3\x80\x80初二(2)班 differ only in full-width forms "
+                               "or blanks: they are one group, 初二(2)班\n")
+            << file;
+    }
+}
+
 // LibreOffice's text exports of blank_last (make_fixtures.py), separated
 // by tabs and named .xls, as school web systems name such files, and by
 // semicolons, give the workbook's figures with no delimiter given: the
