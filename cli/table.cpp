@@ -120,6 +120,7 @@ public:
         pass_ = 1;
         for (std::size_t i = 0; i < inputs.size(); ++i)
             Read(inputs[i], i);
+        NoteSummaryRows(inputs);
         if (problemCount_ > 0)
             throw LineError(Problems());
         // A header alone (or a workbook's sheet that reads as no rows) has
@@ -150,6 +151,33 @@ public:
     }
 
 private:
+    // One note for each input with summary rows, said whatever the user
+    // asked: figures that leave rows out must say which.
+    void NoteSummaryRows(const std::deque<Input>& inputs)
+    {
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < inputs.size() && options_.warnings; ++i) {
+            std::string rows;
+            std::size_t count = 0;
+            for (const SummaryRow& row : summaryRows_) {
+                if (row.input != i)
+                    continue;
+                if (count < kShown)
+                    rows += (count ? ", " : "") + row.where;
+                else if (count == kShown)
+                    rows += ", …";
+                ++count;
+            }
+            if (count == 0)
+                continue;
+            const std::string note =
+                count == 1 ? Tr("%1: passed over 1 summary row: %2", {inputs[i].name(), rows})
+                           : Tr("%1: passed over %2 summary rows: %3", {inputs[i].name(), std::to_string(count), rows});
+            if (std::find(options_.warnings->begin(), options_.warnings->end(), note) == options_.warnings->end())
+                options_.warnings->push_back(note);
+        }
+    }
+
     // What the scanner hands each row to.
     struct RowTaker {
         TableReader* reader;
@@ -218,6 +246,9 @@ private:
         rules_.absent.clear();
         for (const std::string& mark : options_.absent)
             rules_.absent.push_back(gbk ? EncodeGbk(mark) : mark);
+        rules_.summary.clear();
+        for (const std::string& label : SummaryLabels())
+            rules_.summary.push_back(gbk ? EncodeGbk(label) : label);
     }
 
     void Scan(std::string_view piece)
@@ -404,6 +435,16 @@ private:
                            (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
                                        : Tr("column %1: the row has only %2 cells", {missing.name, count})));
         }
+        // Passed over, and named in the run's note of summary rows.
+        void Summary(std::string_view label)
+        {
+            if (reader.pass_ != 1)
+                return;
+            const std::string text = Trimmed(reader.Text(label));
+            reader.summaryRows_.push_back(
+                {reader.inputIndex_, reader.sheet_ ? Tr("row %1 %2", {std::to_string(reader.SheetRow(line)), text})
+                                                   : Tr("line %1 %2", {std::to_string(line), text})});
+        }
         void EmptyGroup()
         {
             reader.Problem(reader.At(line, reader.group_->index) +
@@ -501,8 +542,14 @@ private:
                                              {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
             return;
         }
-        if (survey_) [[unlikely]]
+        if (survey_) [[unlikely]] {
+            // A summary row's rates and counts are no scores of a column.
+            RowColumns all = columns_;
+            all.wanted = cells.size();
+            if (SummaryLabel(cells, all, rules_))
+                return;
             return SurveyRow(cells);
+        }
         RowsHere here{*this, line};
         const RowRest rest{scanner_->cellCount(), scanner_->rest(), delimiter_};
         // A workbook's row ends at its last cell that holds anything: the
@@ -659,6 +706,11 @@ private:
     std::uint64_t surveyedRows_ = 0; // rows under the header
     int pass_ = 1;
     std::vector<TableSource> sources_; // per input, once settled
+    struct SummaryRow {
+        std::size_t input = 0;
+        std::string where; // "line 12 平均分"
+    };
+    std::vector<SummaryRow> summaryRows_; // of the first pass
     std::vector<std::string> problems_; // the first kProblemsShown
     std::uint64_t problemCount_ = 0;
 

@@ -53,6 +53,7 @@ struct PartReading {
         void LongRow(std::size_t) { throw Unusable{}; }
         void ShortRow(std::size_t) { throw Unusable{}; }
         void EmptyGroup() { throw Unusable{}; }
+        void Summary(std::string_view) { throw Unusable{}; }
         void Absent(std::size_t group)
         {
             if (group >= part.absent.size())

@@ -138,6 +138,39 @@ std::optional<std::string> FoldFullWidth(std::string_view text, bool gbk)
     return folded;
 }
 
+std::vector<std::string> SummaryLabels()
+{
+    return {"平均分", "平均", "平均成绩", "本班平均", "班级平均", "年级平均", "全级平均", "合计", "总计",
+            "小计",   "统计", "最高分",   "最低分",   "及格率",   "优秀率",   "优良率",   "低分率", "参考人数",
+            "实考人数", "应考人数"};
+}
+
+std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cells, const RowColumns& columns,
+                                        const CellRules& rules)
+{
+    const auto isLabel = [&](std::string_view cell) {
+        // Every label is Chinese: a cell of ASCII (a number, a class such
+        // as C0001) is none, at the cost of one byte's look.
+        cell = TrimScoreCell(cell, rules.gbk);
+        return !cell.empty() && static_cast<unsigned char>(cell.front()) >= 0x80 &&
+               std::find(rules.summary.begin(), rules.summary.end(), cell) != rules.summary.end();
+    };
+    if (columns.group && isLabel(cells[*columns.group]))
+        return columns.group;
+    for (std::size_t i = 0; i < columns.wanted && i < cells.size(); ++i) {
+        const std::string_view cell = TrimBlanks(cells[i]);
+        if (cell.empty())
+            continue;
+        const auto first = static_cast<unsigned char>(cell.front());
+        if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
+            continue; // a number, such as a student's, or a score
+        if (isLabel(cell))
+            return i;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::string DecimalCommaHint(std::string_view score, char decimalMark)
 {
     if (decimalMark == ',' || score.find(',') == std::string_view::npos)

@@ -41,7 +41,20 @@ struct CellRules {
     char decimalMark = '.';
     std::vector<std::string> absent;
     bool gbk = false;
+    // The labels of a row that sums up others (平均分, 合计 ...), in the
+    // table's encoding (SummaryLabels).
+    std::vector<std::string> summary;
 };
+
+// The labels that mark a row of figures over the rows above it, a class's
+// or the grade's, rather than a student's (UTF-8).
+std::vector<std::string> SummaryLabels();
+
+// The cell that labels a summary row: the first of the row's cells up to
+// the wanted ones that holds text other than a number, or its group cell,
+// when it is one of rules.summary. Nothing for a student's row.
+std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cells, const RowColumns& columns,
+                                        const CellRules& rules);
 
 // Whether a cell holds nothing but blanks.
 inline bool IsBlank(std::string_view cell)
@@ -93,7 +106,8 @@ struct RowRest {
 // Takes one data row: a row of nothing but blank cells is passed over; a
 // row with text in more cells than limit goes to host.LongRow(cells up to
 // its last with text); a row without the wanted cells to
-// host.ShortRow(cell count); an empty group cell to host.EmptyGroup(); the
+// host.ShortRow(cell count); a summary row (SummaryLabel) to
+// host.Summary(its label cell); an empty group cell to host.EmptyGroup(); the
 // group cell (with a group column) to host.GroupOf(raw cell), which gives
 // its group; an empty score cell or an absent mark is an absent student,
 // host.Absent(group); a score cell that is no score goes to
@@ -117,6 +131,8 @@ template <class Host>
             return;
         return host.ShortRow(cells.size());
     }
+    if (const std::optional<std::size_t> label = SummaryLabel(cells, columns, rules)) [[unlikely]]
+        return host.Summary(cells[*label]);
     const std::string_view score = TrimScoreCell(cells[columns.score], rules.gbk);
     std::size_t group = 0;
     if (columns.group) {

@@ -96,8 +96,8 @@ TEST_F(ExamFilesTest, SlipsAreNamedAndNothingIsSaved)
         {"a name with an unquoted comma",
          "学号,姓名,班级,语文,数学,英语\n1,张三,一班,80,90,70\n2,Smith, John,一班,70,60,50\n",
          {"--column", "数学", "--group", "班级"}, 1, "t.csv:3: the row has 7 cells, the header 6\n"},
-        {"a summary row",
-         "学号,姓名,班级,数学\n1,张三,一班,80\n,平均分,,80\n",
+        {"a row without its class",
+         "学号,姓名,班级,数学\n1,张三,一班,80\n2,张四,,80\n",
          {"--column", "数学", "--group", "班级"}, 1, "t.csv:3: column 班级 is empty: a summary row?\n"},
         {"several bad cells",
          "班级,数学\n一班,8O\n一班,85\n二班,x\n",
@@ -473,6 +473,28 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
     }
 }
 
+// A class's summary rows under its students (平均分 with the class filled
+// in, 及格率 in percent under no class) count neither as students nor
+// against a subject's column: the figures, subjects included, are those of
+// the clean table, and one note names the rows, --verbose or not.
+TEST_F(ExamFilesTest, SummaryRowsAreNoStudentsAndNoSubjectsCells)
+{
+    const std::string clean = "期末成绩\n学号,姓名,班级,语文,数学\n1,张三,一班,80,90\n2,李四,一班,70,60\n";
+    Write("clean.csv", clean);
+    Write("t.csv", clean + ",平均分,一班,75,75\n,及格率,,100%,50%\n");
+    const Outcome expected = Run({"--subjects", "--group", "班级", "--json", "clean.csv"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--subjects", "--group", "班级", "--json", "t.csv"},
+          std::vector<std::string>{"--column", "语文,数学", "--group", "班级", "--json", "t.csv"}}) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 0) << args[0] << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, expected.out) << args[0];
+        EXPECT_EQ(outcome.err, "tallimer-report: t.csv: passed over 2 summary rows: line 5 平均分, line 6 及格率\n")
+            << args[0];
+    }
+}
+
 // A class typed once with full-width brackets or a wide blank, as Chinese
 // input methods and web forms spell it, is the same class: its rows count
 // with the first spelling's, which names it, and a note says so whether
@@ -622,12 +644,12 @@ TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
         const std::string file = kWorkbooks + workbook;
         const Outcome math = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", file});
         EXPECT_EQ(math.status, 1);
-        EXPECT_EQ(math.err, file + ":5: sheet 成绩, cell E5: column 数学: a TRUE/FALSE cell (TRUE), not a score\n" +
+        // Its 平均分 row of formulas, under no class, is passed over and named.
+        EXPECT_EQ(math.err, "tallimer-report: " + file + ": passed over 1 summary row: row 10 平均分\n" + file +
+                                ":5: sheet 成绩, cell E5: column 数学: a TRUE/FALSE cell (TRUE), not a score\n" +
                                 file + ":6: sheet 成绩, cell E6: column 数学: an error value (#DIV/0!), not a score: "
                                        "mend its formula\n" +
-                                file + ":10: sheet 成绩, cell C10: column 班级 is empty: a summary row?\n" +
-                                file + ":5: sheet 成绩, cell F5: column 英语: a date cell (2024-01-15), not a score\n" +
-                                file + ":10: sheet 成绩, cell C10: column 班级 is empty: a summary row?\n");
+                                file + ":5: sheet 成绩, cell F5: column 英语: a date cell (2024-01-15), not a score\n");
         EXPECT_EQ(math.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "rec.txt"));
         // The second sheet, by name and by number.

@@ -458,6 +458,37 @@ TEST_F(TableTest, APartThatStartsInsideAQuotedCellIsNotTaken)
     EXPECT_EQ(ComputeFromPipe("t.csv", InParts(4096)), plain);
 }
 
+// Summary rows far into a table (a class's 平均分 with the class filled in,
+// the grade's under no class, 年级平均 standing as a class), in a plain
+// reading, in parts (which leave such a part to the plain reading) and
+// from a pipe, are passed over: the figures are those of the table
+// without them, and one note names them all by line.
+TEST_F(TableTest, SummaryRowsArePassedOverHoweverTheTableIsRead)
+{
+    const std::string clean = MakeTable(30000, 20, false, 9);
+    const std::size_t late = clean.find("\r\n", clean.size() * 3 / 4) + 2;
+    const std::string rows = "\"3 班\",平均分,85.5,1\r\n,年级平均,77,1\r\n年级平均,,80,1\r\n";
+    std::string table = clean;
+    table.insert(late, rows);
+    const auto line = static_cast<std::uint64_t>(std::count(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(late), '\n')) + 1;
+    Write("t.csv", clean);
+    const Outcome expected = Compute("t.csv", Grouped());
+    ASSERT_EQ(expected.index(), 0u);
+    Write("t.csv", table);
+    const std::string note = (dir_ / "t.csv").string() + ": passed over 3 summary rows: line " + std::to_string(line) +
+                             " 平均分, line " + std::to_string(line + 1) + " 年级平均, line " +
+                             std::to_string(line + 2) + " 年级平均";
+    for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{4096}, std::uint64_t{65536}})
+        for (const bool pipe : {false, true}) {
+            SCOPED_TRACE(std::to_string(bytes) + (pipe ? " from a pipe" : ""));
+            std::vector<std::string> warnings;
+            TableOptions options = InParts(bytes);
+            options.warnings = &warnings;
+            EXPECT_EQ(pipe ? ComputeFromPipe("t.csv", options) : Compute("t.csv", options), expected);
+            EXPECT_EQ(warnings, std::vector<std::string>{note});
+        }
+}
+
 // A row that stops the run in a late part is named as one reading names it.
 TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
 {
@@ -472,7 +503,7 @@ TEST_F(TableTest, ErrorsInLatePartsAreNamedByTheirLines)
         {"stray quote", "\"1 班\",x\"y,1,1\r\n"},
         {"unclosed quote", "\"1 班\",\"x,1,1\r\n"},
         {"long row", "\"1 班\",x,1,1,\"x\"\r\n"},
-        {"summary row", ",平均分,1,1\r\n"},
+        {"an empty class", ",x,1,1\r\n"},
     };
     for (const auto& fault : faults) {
         // Far into the file, and as its last row, without a line end.
