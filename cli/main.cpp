@@ -610,9 +610,20 @@ std::array<std::string, kResultCount> SharedCaptions(const std::vector<Report>& 
                                    [&](const Report& report) { return report.rule.fullMark() != first.fullMark(); });
     if (mixed) {
         captions = CaptionsFor(BandRule(100)).summary;
-        for (std::size_t i = static_cast<std::size_t>(kFirstBand); i < kResultCount; ++i)
-            for (std::size_t at; (at = captions[i].find("分")) != std::string::npos;)
-                captions[i].replace(at, std::string_view("分").size(), "%");
+        // Built anew, piece by piece: g++ 12 at -O3 warns of an overlap
+        // that cannot be in an in-place replace here.
+        constexpr std::string_view kPoints = "分";
+        for (std::size_t i = static_cast<std::size_t>(kFirstBand); i < kResultCount; ++i) {
+            std::string shown;
+            std::string_view rest = captions[i];
+            for (std::size_t at; (at = rest.find(kPoints)) != std::string_view::npos;) {
+                shown.append(rest.substr(0, at));
+                shown += '%';
+                rest.remove_prefix(at + kPoints.size());
+            }
+            shown.append(rest);
+            captions[i] = std::move(shown);
+        }
     }
     return captions;
 }
