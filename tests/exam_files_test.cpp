@@ -723,13 +723,14 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.out, plain.out) << workbook;
     }
 
-    // 85% by built-in format 9, 90.5% by the workbook's own 0.0%.
+    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%.
     for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--column", "数学", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;
         EXPECT_EQ(outcome.err, file + ":2: sheet 成绩, cell D2: column 数学: a percentage cell (85%)" + percent + file +
-                                   ":4: sheet 成绩, cell D4: column 数学: a percentage cell (90.5%)" + percent)
+                                   ":4: sheet 成绩, cell D4: column 数学: a percentage cell (90.5%)" + percent + file +
+                                   ":5: sheet 成绩, cell D5: column 数学: a percentage cell (100%)" + percent)
             << workbook;
         EXPECT_EQ(outcome.out, "") << workbook;
     }

@@ -454,7 +454,8 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
     const std::vector<Row> percent = {{1, 1, {"学号", "姓名", "班级", "数学"}},
                                       {2, 2, {"2023001", "张三", "一班", "0.85"}},
                                       {3, 3, {"2023002", "李四", "一班", "92"}},
-                                      {4, 4, {"2023003", "王五", "二班", "0.905"}}};
+                                      {4, 4, {"2023003", "王五", "二班", "0.905"}},
+                                      {5, 5, {"2023004", "赵六", "二班", "1"}}};
     const struct {
         const char* what;
         std::string path;
@@ -482,6 +483,11 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
         {".xlsx whose formulas are to be computed on opening",
          Rewritten(Fixture("formulas.xlsx"), "xl/workbook.xml", {{"<calcPr ", "<calcPr fullCalcOnLoad=\"1\" "}}),
          Format::Xlsx, calculated, "F2 Uncalculated, C3 Uncalculated, F3 Uncalculated, F4 Uncalculated, F5 Uncalculated"},
+        {".ods text formula of empty text",
+         Rewritten(Fixture("formulas.ods"), "content.xml",
+                   {{R"(office:string-value="一班" calcext:value-type="string"><text:p>一班</text:p>)",
+                     R"(office:string-value="" calcext:value-type="string"><text:p/>)"}}),
+         Format::Ods, textEmpty, ""},
         {".ods formula without a value",
          Rewritten(Fixture("formulas.ods"), "content.xml",
                    {{odsTotal + R"( office:value-type="float" office:value="87" calcext:value-type="float">)",
@@ -491,10 +497,11 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
          Rewritten(Fixture("formulas.ods"), "content.xml",
                    {{odsTotal + R"( office:value-type="float" office:value="87")", odsTotal + R"( office:value-type="float")"}}),
          Format::Ods, odsUnsaved, "F2 Uncalculated"},
-        // Built-in format 9 (0%) and the workbook's own 0.0%.
-        {"xlsxwriter percentages", Fixture("percent.xlsx"), Format::Xlsx, percent, "D2 Percent, D4 Percent"},
-        {"LibreOffice .ods percentages", Fixture("percent.ods"), Format::Ods, percent, "D2 Percent, D4 Percent"},
-        {"LibreOffice .xls percentages", Fixture("percent.xls"), Format::Xls, percent, "D2 Percent, D4 Percent"},
+        // Built-in format 9 (0%) and the workbook's own 0.0%; 1, a whole
+        // number, in an RK record of the .xls.
+        {"xlsxwriter percentages", Fixture("percent.xlsx"), Format::Xlsx, percent, "D2 Percent, D4 Percent, D5 Percent"},
+        {"LibreOffice .ods percentages", Fixture("percent.ods"), Format::Ods, percent, "D2 Percent, D4 Percent, D5 Percent"},
+        {"LibreOffice .xls percentages", Fixture("percent.xls"), Format::Xls, percent, "D2 Percent, D4 Percent, D5 Percent"},
     };
     for (const auto& c : cases)
         ExpectSheet(ReadSheet(c.path, c.format, ""), "成绩", c.rows, c.notes, c.what);

@@ -376,8 +376,7 @@ void OdsContentHandler::EndCell()
     // A text result may stand in the paragraphs alone; any other type's
     // value is in its attribute, and a formula without one was never
     // computed.
-    if (!formula_.empty() && !error_ && valueType_ != ValueType::String &&
-        (valueType_ == ValueType::None || value_.empty())) {
+    if (!formula_.empty() && !error_ && valueType_ != ValueType::String && value_.empty()) {
         text = formula_;
         note = CellNote::Uncalculated;
     } else if (error_) {
