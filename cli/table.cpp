@@ -565,7 +565,7 @@ private:
             return;
         }
         if (survey_) [[unlikely]]
-            return SurveyRow(cells);
+            return SurveyRow(cells, line);
         RowsHere here{*this, line};
         const RowRest rest{scanner_->cellCount(), scanner_->rest(), delimiter_};
         // A workbook's row ends at its last cell that holds anything: the
@@ -585,7 +585,7 @@ private:
         bool other = false; // a cell that is no score, absent mark or blank
     };
 
-    void SurveyRow(const std::vector<std::string_view>& cells)
+    void SurveyRow(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
         ++surveyedRows_;
         if (kinds_.size() < cells.size())
@@ -597,6 +597,13 @@ private:
                 continue;
             double x = 0;
             bool score = ReadShortItem(cell.data(), cell.size(), mark_, x);
+            // A formula never calculated may hold anything: taken as a
+            // score, its column is read and each such cell said, where
+            // passed over the subject would be lost in silence.
+            if (!score && sheet_ && NoteOf(line, i) == workbook::CellNote::Uncalculated) [[unlikely]] {
+                ++kinds_[i].scores;
+                continue;
+            }
             if (!score) {
                 const std::optional<std::string> folded = FoldFullWidth(cell, rules_.gbk);
                 try {

@@ -713,6 +713,15 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.err, expected) << c.workbook;
         EXPECT_EQ(outcome.out, c.status == 0 ? csv.out : "") << c.workbook;
     }
+    // --subjects takes a column of such formulas for a subject, so that its
+    // cells are said rather than the subject lost in silence.
+    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome outcome = run(file, {"--subjects", "--group", "班级", "--json"});
+        EXPECT_EQ(outcome.status, 1) << workbook;
+        EXPECT_NE(outcome.err.find(file + ":5: sheet 成绩, cell F5: column 总评" + never), std::string::npos)
+            << workbook << ": " << outcome.err;
+    }
     // A formula in a column the run does not read is no slip.
     const std::vector<std::string> exams = {"--column", "期末", "--json"};
     const Outcome plain = run("values.csv", exams);
