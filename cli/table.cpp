@@ -15,6 +15,8 @@
 #include "sheet/sheet.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -450,14 +452,32 @@ private:
             reader.Problem(reader.At(line, reader.group_->index) +
                            Tr("column %1 is empty: a summary row?", {reader.group_->name}));
         }
-        std::size_t GroupOf(std::string_view raw) { return reader.GroupOfRaw(raw, line); }
+        // A row whose group cell is a formula never calculated is passed
+        // over once its problem is said.
+        bool passedOver = false;
+
+        std::size_t GroupOf(std::string_view raw)
+        {
+            if (reader.sheet_ && reader.NoteOf(line, reader.group_->index) == workbook::CellNote::Uncalculated)
+                [[unlikely]] {
+                reader.Problem(reader.At(line, reader.group_->index) +
+                               Tr("column %1: %2", {reader.group_->name, NeverCalculated()}));
+                passedOver = true;
+                return 0;
+            }
+            return reader.GroupOfRaw(raw, line);
+        }
         void Absent(std::size_t group)
         {
+            if (passedOver) [[unlikely]]
+                return;
             if (reader.pass_ == 1)
                 ++reader.absent_[group];
         }
         void BadScore(std::string_view score, const std::string& message)
         {
+            if (passedOver) [[unlikely]]
+                return;
             const std::size_t column = reader.score_.index;
             std::string said = ErrorBoxTextInLanguage(message) + DecimalCommaHint(score, reader.mark_);
             if (const std::optional<workbook::CellNote> note = reader.NoteOf(line, column)) {
@@ -465,24 +485,68 @@ private:
                 said = *note == workbook::CellNote::Date      ? Tr("a date cell (%1), not a score", {shown})
                        : *note == workbook::CellNote::Boolean ? Tr("a TRUE/FALSE cell (%1), not a score", {shown})
                        : *note == workbook::CellNote::Error   ? Tr("an error value (%1), not a score: mend its formula", {shown})
-                                                              : said;
+                       : *note == workbook::CellNote::Uncalculated ? NeverCalculated()
+                       : *note == workbook::CellNote::Percent      ? PercentCell(score)
+                                                                   : said;
             }
             reader.Problem(reader.At(line, column) + Tr("column %1: %2", {reader.score_.name, said}));
         }
         void Take(std::size_t group, double x)
         {
-            // A score merged over several rows would count once a row.
-            if (reader.sheet_ && reader.NoteOf(line, reader.score_.index) == workbook::CellNote::MergedCopy) [[unlikely]] {
-                reader.Problem(reader.At(line, reader.score_.index) +
-                               Tr("column %1: a score merged over several rows: unmerge it and give each row its own",
-                                  {reader.score_.name}));
+            if (reader.sheet_ && !TakesNoted(x)) [[unlikely]]
                 return;
-            }
             if (reader.pass_ == 1) {
                 reader.accumulators_[group].First(x);
                 reader.OwnLog().Add(group, x);
             } else
                 reader.accumulators_[group].Second(x);
+        }
+        // Whether a workbook's score cell that reads as a number is one.
+        bool TakesNoted(double x)
+        {
+            if (passedOver)
+                return false;
+            const std::optional<workbook::CellNote> note = reader.NoteOf(line, reader.score_.index);
+            if (!note)
+                return true;
+            const std::string& name = reader.score_.name;
+            std::string said;
+            switch (*note) {
+            case workbook::CellNote::MergedCopy: // it would count once a row
+                reader.Problem(reader.At(line, reader.score_.index) +
+                               Tr("column %1: a score merged over several rows: unmerge it and give each row its own",
+                                  {name}));
+                return false;
+            case workbook::CellNote::Uncalculated: // its 0 is no one's score
+                said = NeverCalculated();
+                break;
+            case workbook::CellNote::Percent:
+                said = PercentCell(x);
+                break;
+            default:
+                return true;
+            }
+            reader.Problem(reader.At(line, reader.score_.index) + Tr("column %1: %2", {name, said}));
+            return false;
+        }
+        static std::string NeverCalculated()
+        {
+            return Tr("a formula that was never calculated: open the workbook in a spreadsheet program and save it");
+        }
+        // 0.85 as the sheet shows it, "85%".
+        static std::string PercentCell(double x)
+        {
+            char shown[40];
+            const int length = std::snprintf(shown, sizeof shown, "%.15g%%", x * 100);
+            return Tr("a percentage cell (%1), not a score", {std::string(shown, static_cast<std::size_t>(length))});
+        }
+        static std::string PercentCell(std::string_view score)
+        {
+            double x = 0;
+            const auto [end, error] = std::from_chars(score.data(), score.data() + score.size(), x);
+            if (error != std::errc() || end != score.data() + score.size())
+                return Tr("a percentage cell (%1), not a score", {ShownItem(score)});
+            return PercentCell(x);
         }
     };
 
@@ -548,7 +612,7 @@ private:
             all.wanted = cells.size();
             if (SummaryLabel(cells, all, rules_))
                 return;
-            return SurveyRow(cells);
+            return SurveyRow(cells, line);
         }
         RowsHere here{*this, line};
         const RowRest rest{scanner_->cellCount(), scanner_->rest(), delimiter_};
@@ -569,7 +633,7 @@ private:
         bool other = false; // a cell that is no score, absent mark or blank
     };
 
-    void SurveyRow(const std::vector<std::string_view>& cells)
+    void SurveyRow(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
         ++surveyedRows_;
         if (kinds_.size() < cells.size())
@@ -581,6 +645,13 @@ private:
                 continue;
             double x = 0;
             bool score = ReadShortItem(cell.data(), cell.size(), mark_, x);
+            // A formula never calculated may hold anything: taken as a
+            // score, its column is read and each such cell said, where
+            // passed over the subject would be lost in silence.
+            if (!score && sheet_ && NoteOf(line, i) == workbook::CellNote::Uncalculated) [[unlikely]] {
+                ++kinds_[i].scores;
+                continue;
+            }
             if (!score) {
                 const std::optional<std::string> folded = FoldFullWidth(cell, rules_.gbk);
                 try {

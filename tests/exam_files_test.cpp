@@ -715,5 +715,87 @@ book.close()
     EXPECT_EQ(classes.out, "[" + PlainGroup("一班", "80\n82.1\n", 0, 1) + "]\n");
 }
 
+
+// A formula whose value was never computed (openpyxl stores none,
+// xlsxwriter stores 0 and asks for a recalculation) in a score or class
+// column is a slip named by its cell, as is a score shown as a
+// percentage; the same workbook recalculated by LibreOffice gives the
+// figures of its values. The workbooks are made by make_fixtures.py.
+TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
+{
+    Write("values.csv", "学号,姓名,班级,平时,期末,总评\n"
+                        "2023001,张三,一班,80,90,87\n"
+                        "2023002,李四,一班,70,65,66.5\n"
+                        "2023003,王五,二班,95,88,90.1\n"
+                        "2023004,赵六,二班,60,71,67.7\n");
+    const std::vector<std::string> args = {"--column", "总评", "--group", "班级", "--json"};
+    const auto run = [&](const std::string& file, std::vector<std::string> given) {
+        given.push_back(file);
+        return Run(given);
+    };
+    const Outcome csv = run("values.csv", args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::string never =
+        ": a formula that was never calculated: open the workbook in a spreadsheet program and save it\n";
+    const std::string percent = ", not a score\n";
+    const struct {
+        const char* workbook;
+        int status;
+        std::vector<std::string> slips; // "ROW: cell D5: column 数学" each
+        std::string said;
+    } cases[] = {
+        {"formulas_unsaved.xlsx", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
+        {"formulas_stale.xlsx", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
+        {"formulas.xlsx", 0, {}, ""},
+        {"formulas.ods", 0, {}, ""},
+        {"formulas.xls", 0, {}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = kWorkbooks + c.workbook;
+        const Outcome outcome = run(file, args);
+        EXPECT_EQ(outcome.status, c.status) << c.workbook << ": " << outcome.err;
+        std::string expected;
+        for (const std::string& slip : c.slips)
+            expected += file + ":" + slip + c.said;
+        EXPECT_EQ(outcome.err, expected) << c.workbook;
+        EXPECT_EQ(outcome.out, c.status == 0 ? csv.out : "") << c.workbook;
+    }
+    // --subjects takes a column of such formulas for a subject, so that its
+    // cells are said rather than the subject lost in silence.
+    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome outcome = run(file, {"--subjects", "--group", "班级", "--json"});
+        EXPECT_EQ(outcome.status, 1) << workbook;
+        EXPECT_NE(outcome.err.find(file + ":5: sheet 成绩, cell F5: column 总评" + never), std::string::npos)
+            << workbook << ": " << outcome.err;
+    }
+    // A formula in a column the run does not read is no slip.
+    const std::vector<std::string> exams = {"--column", "期末", "--json"};
+    const Outcome plain = run("values.csv", exams);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+        const Outcome outcome = run(kWorkbooks + workbook, exams);
+        EXPECT_EQ(outcome.status, 0) << workbook << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, plain.out) << workbook;
+    }
+
+    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%.
+    for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome outcome = run(file, {"--column", "数学", "--group", "班级", "--json"});
+        EXPECT_EQ(outcome.status, 1) << workbook;
+        EXPECT_EQ(outcome.err, file + ":2: sheet 成绩, cell D2: column 数学: a percentage cell (85%)" + percent + file +
+                                   ":4: sheet 成绩, cell D4: column 数学: a percentage cell (90.5%)" + percent + file +
+                                   ":5: sheet 成绩, cell D5: column 数学: a percentage cell (100%)" + percent)
+            << workbook;
+        EXPECT_EQ(outcome.out, "") << workbook;
+    }
+}
 } // namespace
 } // namespace tallimer

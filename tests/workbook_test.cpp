@@ -13,6 +13,7 @@
 #include "workbook/cell_reference.h"
 #include "workbook/compound_file.h"
 #include "workbook/csv_cells.h"
+#include "workbook/number_format.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/workbook.h"
@@ -112,6 +113,8 @@ const char* NoteName(CellNote note)
     case CellNote::Boolean: return "Boolean";
     case CellNote::Error: return "Error";
     case CellNote::MergedCopy: return "MergedCopy";
+    case CellNote::Uncalculated: return "Uncalculated";
+    case CellNote::Percent: return "Percent";
     }
     return "?";
 }
@@ -397,7 +400,7 @@ TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
           {13, 13, {"builtin27", "2024-01-01"}},
           {14, 14, {"builtin31", "2024-01-01"}},
           {15, 15, {"builtin36", "2024-01-01"}}},
-         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B12 Date, B13 Date, B14 Date, B15 Date"},
+         "B1 Date, B2 Date, B3 Date, B4 Date, B5 Date, B6 Date, B10 Percent, B12 Date, B13 Date, B14 Date, B15 Date"},
         {"dates1904.xlsx",
          {{1, 1, {"date", "-1446"}},
           {2, 2, {"chinese", "2024-01-15"}},
@@ -412,17 +415,111 @@ TEST_F(WorkbookTest, DatesOfBothDateSystemsAndFormatsThatAreNoDates)
 TEST_F(WorkbookTest, InlineStringsIsoDatesAndTheLastCellOfTheGrid)
 {
     // openpyxl's file: inline strings, a date as ISO text, Booleans, a
-    // formula it stores without a result (an empty cell), and XFD1048576.
+    // formula it stores without a result (its formula, noted), and
+    // XFD1048576.
     std::vector<std::string> last(16384);
     last.back() = "末";
     const std::vector<Row> rows = {
         {1, 1, {"学号", "姓名", "数学", "日期", "及格"}},
         {2, 2, {"2023001", "张三", "59.5", "2024-01-15", "FALSE"}},
-        {3, 3, {"2023002", "李四", "", "", "TRUE"}},
+        {3, 3, {"2023002", "李四", "=C2+1", "", "TRUE"}},
         {4, 1048576, last},
     };
-    ExpectSheet(ReadSheet(Fixture("inline.xlsx"), Format::Xlsx, ""), "名单", rows, "D2 Date, E2 Boolean, E3 Boolean",
+    ExpectSheet(ReadSheet(Fixture("inline.xlsx"), Format::Xlsx, ""), "名单", rows, "D2 Date, E2 Boolean, C3 Uncalculated, E3 Boolean",
                 "inline.xlsx");
+}
+
+// Formulas whose value was never computed, and numbers shown as
+// percentages, are noted for the table reader to refuse; a formula a
+// spreadsheet program computed and saved reads as its value, unnoted.
+TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
+{
+    const auto rows = [](const std::string& c3, const std::vector<std::string>& totals) {
+        return std::vector<Row>{{1, 1, {"学号", "姓名", "班级", "平时", "期末", "总评"}},
+                                {2, 2, {"2023001", "张三", "一班", "80", "90", totals[0]}},
+                                {3, 3, {"2023002", "李四", c3, "70", "65", totals[1]}},
+                                {4, 4, {"2023003", "王五", "二班", "95", "88", totals[2]}},
+                                {5, 5, {"2023004", "赵六", "二班", "60", "71", totals[3]}}};
+    };
+    const std::vector<std::string> computed = {"87", "66.5", "90.1", "67.7"};
+    const std::vector<Row> calculated = rows("一班", computed);
+    const std::string allFive = "F2 Uncalculated, C3 Uncalculated, F3 Uncalculated, F4 Uncalculated, F5 Uncalculated";
+    const std::string odsTotal = R"x(<table:table-cell table:formula="of:=ROUND([.D2]*0.3+[.E2]*0.7;1)")x";
+    std::vector<Row> textEmpty = calculated;
+    textEmpty[2].cells = {"2023002", "李四", "", "70", "65", "66.5"};
+    std::vector<Row> odsUnsaved = calculated;
+    odsUnsaved[1].cells[5] = "of:=ROUND([.D2]*0.3+[.E2]*0.7;1)";
+    std::vector<Row> xlsxNoValue = calculated;
+    xlsxNoValue[1].cells[5] = "=ROUND(D2*0.3+E2*0.7,1)";
+    const std::vector<Row> percent = {{1, 1, {"学号", "姓名", "班级", "数学"}},
+                                      {2, 2, {"2023001", "张三", "一班", "0.85"}},
+                                      {3, 3, {"2023002", "李四", "一班", "92"}},
+                                      {4, 4, {"2023003", "王五", "二班", "0.905"}},
+                                      {5, 5, {"2023004", "赵六", "二班", "1"}}};
+    const struct {
+        const char* what;
+        std::string path;
+        Format format;
+        std::vector<Row> rows;
+        std::string notes;
+    } cases[] = {
+        // openpyxl stores no value; xlsxwriter stores 0 and asks for a
+        // recalculation on opening.
+        {"openpyxl", Fixture("formulas_unsaved.xlsx"), Format::Xlsx,
+         rows("=C2", {"=ROUND(D2*0.3+E2*0.7,1)", "=ROUND(D3*0.3+E3*0.7,1)", "=ROUND(D4*0.3+E4*0.7,1)",
+                      "=ROUND(D5*0.3+E5*0.7,1)"}),
+         allFive},
+        {"xlsxwriter", Fixture("formulas_stale.xlsx"), Format::Xlsx, rows("0", {"0", "0", "0", "0"}), allFive},
+        {"LibreOffice .xlsx", Fixture("formulas.xlsx"), Format::Xlsx, calculated, ""},
+        {"LibreOffice .ods", Fixture("formulas.ods"), Format::Ods, calculated, ""},
+        {"LibreOffice .xls", Fixture("formulas.xls"), Format::Xls, calculated, ""},
+        // A text formula's empty value is its result, not a value missing.
+        {".xlsx text formula of empty text",
+         Rewritten(Fixture("formulas.xlsx"), "xl/worksheets/sheet1.xml", {{"<v>一班</v></c><c r=\"D3\"", "<v></v></c><c r=\"D3\""}}),
+         Format::Xlsx, textEmpty, ""},
+        {".xlsx number formula without <v>",
+         Rewritten(Fixture("formulas.xlsx"), "xl/worksheets/sheet1.xml", {{"<v>87</v>", ""}}), Format::Xlsx,
+         xlsxNoValue, "F2 Uncalculated"},
+        {".xlsx whose formulas are to be computed on opening",
+         Rewritten(Fixture("formulas.xlsx"), "xl/workbook.xml", {{"<calcPr ", "<calcPr fullCalcOnLoad=\"1\" "}}),
+         Format::Xlsx, calculated, "F2 Uncalculated, C3 Uncalculated, F3 Uncalculated, F4 Uncalculated, F5 Uncalculated"},
+        {".ods text formula of empty text",
+         Rewritten(Fixture("formulas.ods"), "content.xml",
+                   {{R"(office:string-value="一班" calcext:value-type="string"><text:p>一班</text:p>)",
+                     R"(office:string-value="" calcext:value-type="string"><text:p/>)"}}),
+         Format::Ods, textEmpty, ""},
+        {".ods formula without a value",
+         Rewritten(Fixture("formulas.ods"), "content.xml",
+                   {{odsTotal + R"( office:value-type="float" office:value="87" calcext:value-type="float">)",
+                     odsTotal + ">"}}),
+         Format::Ods, odsUnsaved, "F2 Uncalculated"},
+        {".ods number formula with its type and no value",
+         Rewritten(Fixture("formulas.ods"), "content.xml",
+                   {{odsTotal + R"( office:value-type="float" office:value="87")", odsTotal + R"( office:value-type="float")"}}),
+         Format::Ods, odsUnsaved, "F2 Uncalculated"},
+        // Built-in format 9 (0%) and the workbook's own 0.0%; 1, a whole
+        // number, in an RK record of the .xls.
+        {"xlsxwriter percentages", Fixture("percent.xlsx"), Format::Xlsx, percent, "D2 Percent, D4 Percent, D5 Percent"},
+        {"LibreOffice .ods percentages", Fixture("percent.ods"), Format::Ods, percent, "D2 Percent, D4 Percent, D5 Percent"},
+        {"LibreOffice .xls percentages", Fixture("percent.xls"), Format::Xls, percent, "D2 Percent, D4 Percent, D5 Percent"},
+    };
+    for (const auto& c : cases)
+        ExpectSheet(ReadSheet(c.path, c.format, ""), "成绩", c.rows, c.notes, c.what);
+}
+
+TEST(NumberFormatTest, PercentagesAreTheFormatsThatShowASign)
+{
+    const std::pair<const char*, bool> codes[] = {
+        {"0%", true},         {"0.0%", true},     {"#,##0.00%;[Red]-0.00%", true}, {"0.0\"分\"%", true},
+        {"0\"%\"", false},    {"0\\%", false},    {"0_%", false},                  {"0*%", false},
+        {"[$%-804]0", false}, {"General", false}, {"0.0\"%", false},
+    };
+    for (const auto& [code, percent] : codes)
+        EXPECT_EQ(IsPercentFormatCode(code), percent) << code;
+    EXPECT_TRUE(IsBuiltInPercentFormat(9));
+    EXPECT_TRUE(IsBuiltInPercentFormat(10));
+    EXPECT_FALSE(IsBuiltInPercentFormat(8));
+    EXPECT_FALSE(IsBuiltInPercentFormat(11));
 }
 
 // The error reading the workbook gives: its kind, and a message of one

@@ -288,13 +288,15 @@ struct SheetPlace {
 };
 
 // The workbook's globals: its version, code page, date system, which
-// cell formats show numbers as dates, its sheets and shared strings.
+// cell formats show numbers as dates or percentages, its sheets and
+// shared strings.
 struct Globals {
     bool biff8 = false;
     std::uint16_t codePage = 1252;
     bool date1904 = false;
     std::vector<std::uint16_t> formats; // each cell format's number format
     std::map<std::uint16_t, bool> customDates;
+    std::map<std::uint16_t, bool> customPercents;
     std::vector<SheetPlace> sheets;
     SharedStrings strings;
 
@@ -304,6 +306,13 @@ struct Globals {
             return false;
         const auto custom = customDates.find(formats[xf]);
         return custom != customDates.end() ? custom->second : IsBuiltInDateFormat(formats[xf]);
+    }
+    bool IsPercent(std::uint16_t xf) const
+    {
+        if (xf >= formats.size())
+            return false;
+        const auto custom = customPercents.find(formats[xf]);
+        return custom != customPercents.end() ? custom->second : IsBuiltInPercentFormat(formats[xf]);
     }
 };
 
@@ -395,8 +404,10 @@ Globals ReadGlobals(std::string_view stream)
             break;
         case kFormat: {
             const std::uint16_t number = U16(record.data, 0); // so the record holds 2 bytes
-            globals.customDates[number] = IsDateFormatCode(
-                globals.biff8 ? Pieces({record.data.substr(2)}).RichString() : texts.Short(record.data, 2));
+            const std::string code =
+                globals.biff8 ? Pieces({record.data.substr(2)}).RichString() : texts.Short(record.data, 2);
+            globals.customDates[number] = IsDateFormatCode(code);
+            globals.customPercents[number] = IsPercentFormatCode(code);
             break;
         }
         case kXf:
@@ -652,7 +663,7 @@ private:
     void RkCell(std::uint32_t row, std::uint32_t column, std::uint16_t xf, std::uint32_t rk)
     {
         const RkNumber number = Rk(rk);
-        if (number.integer && !globals_.IsDate(xf)) {
+        if (number.integer && !globals_.IsDate(xf) && !globals_.IsPercent(xf)) {
             char buffer[16];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, number.whole).ptr;
             Add(row, column, std::string(buffer, end), std::nullopt);
@@ -715,7 +726,7 @@ private:
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
         Add(cell.first, cell.second, ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))),
-            std::nullopt);
+            globals_.IsPercent(xf) ? std::optional(CellNote::Percent) : std::nullopt);
     }
 
     void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note)

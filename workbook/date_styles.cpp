@@ -30,12 +30,14 @@ public:
         ++depth_;
         if (customDates_.size() >= kMaxEntries || formats_.size() >= kMaxEntries)
             throw TooManyEntries();
-        if (depth_ == 2)
+        if (depth_ == 2) {
             inCellFormats_ = local == "cellXfs";
-        else if (depth_ == 3 && local == "numFmt" && Attribute(attributes, "formatCode"))
-            customDates_[NumberAttribute(attributes, "numFmtId")] =
-                IsDateFormatCode(Attribute(attributes, "formatCode"));
-        else if (depth_ == 3 && inCellFormats_ && local == "xf")
+        } else if (depth_ == 3 && local == "numFmt" && Attribute(attributes, "formatCode")) {
+            const std::uint32_t id = NumberAttribute(attributes, "numFmtId");
+            const char* code = Attribute(attributes, "formatCode");
+            customDates_[id] = IsDateFormatCode(code);
+            customPercents_[id] = IsPercentFormatCode(code);
+        } else if (depth_ == 3 && inCellFormats_ && local == "xf")
             formats_.push_back(NumberAttribute(attributes, "numFmtId"));
     }
     void EndElement(std::string_view) override { --depth_; }
@@ -53,11 +55,22 @@ public:
         }
         return dates;
     }
+    std::vector<bool> Percents() const
+    {
+        std::vector<bool> percents;
+        percents.reserve(formats_.size());
+        for (const std::uint32_t format : formats_) {
+            const auto custom = customPercents_.find(format);
+            percents.push_back(custom != customPercents_.end() ? custom->second : IsBuiltInPercentFormat(format));
+        }
+        return percents;
+    }
 
 private:
     int depth_ = 0;
     bool inCellFormats_ = false;
     std::map<std::uint32_t, bool> customDates_;
+    std::map<std::uint32_t, bool> customPercents_;
     std::vector<std::uint32_t> formats_;
 };
 
@@ -70,6 +83,7 @@ void DateStyles::Read(const ZipArchive& archive, const std::string& part)
     StylesHandler handler;
     archive.ParseXml(part, handler, false);
     dates_ = handler.Dates();
+    percents_ = handler.Percents();
 }
 
 } // namespace tallimer::workbook

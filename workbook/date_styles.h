@@ -1,6 +1,6 @@
 #pragma once
-// Which cell styles of an .xlsx workbook show numbers as dates or times:
-// the styles.xml part's cell formats (<cellXfs>, numbered from 0 as the
+// Which cell styles of an .xlsx workbook show numbers as dates or times,
+// and which as percentages: the styles.xml part's cell formats (<cellXfs>, numbered from 0 as the
 // cells' s attribute numbers them), each with its number format, built-in
 // or defined in <numFmts>.
 
@@ -19,9 +19,11 @@ public:
     void Read(const ZipArchive& archive, const std::string& part);
 
     bool IsDate(std::size_t style) const { return style < dates_.size() && dates_[style]; }
+    bool IsPercent(std::size_t style) const { return style < percents_.size() && percents_[style]; }
 
 private:
     std::vector<bool> dates_;
+    std::vector<bool> percents_;
 };
 
 } // namespace tallimer::workbook

@@ -58,6 +58,36 @@ bool IsDateFormatCode(std::string_view code)
     return false;
 }
 
+bool IsBuiltInPercentFormat(std::uint32_t id) { return id == 9 || id == 10; }
+
+bool IsPercentFormatCode(std::string_view code)
+{
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        switch (code[i]) {
+        case '"':
+            i = code.find('"', i + 1);
+            if (i == std::string_view::npos)
+                return false;
+            break;
+        case '[':
+            i = code.find(']', i + 1);
+            if (i == std::string_view::npos)
+                return false;
+            break;
+        case '\\':
+        case '_':
+        case '*':
+            ++i;
+            break;
+        case '%':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 std::string ShownNumber(std::string_view stored)
 {
     int digits = 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Which of Excel's number formats show a number as a date or a time.
+// Which of Excel's number formats show a number as a date or a time, or
+// as a percentage.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,14 @@ bool IsBuiltInDateFormat(std::uint32_t id);
 // the characters that \, _ and * take, or elapsed time in brackets ([h]).
 // 0.0"分" is no date; yyyy"年"m"月"d"日" and [h]:mm:ss are.
 bool IsDateFormatCode(std::string_view code);
+
+// The built-in percentage formats: 9 (0%) and 10 (0.00%).
+bool IsBuiltInPercentFormat(std::uint32_t id);
+
+// Whether a format code shows its number times 100 with a '%' sign: a '%'
+// outside quoted text, brackets and the characters that \, _ and * take.
+// 0% and 0.0"%"% are; 0"%" and 0\% show the number as it is.
+bool IsPercentFormatCode(std::string_view code);
 
 // A number cell's text as spreadsheet programs show and compute it: to 15
 // significant digits, which is all they hold of a number. A writer may

@@ -282,6 +282,9 @@ void OdsContentHandler::StartCell(const char** attributes, bool covered)
     paragraphCount_ = 0;
     value_.clear();
     valueType_ = ValueType::None;
+    percent_ = false;
+    const char* formula = covered ? nullptr : Attribute(attributes, table_, "formula");
+    formula_ = formula ? formula : "";
     const char* calcType = Attribute(attributes, calcext_, "value-type");
     error_ = calcType && std::string_view(calcType) == "error";
     const char* type = Attribute(attributes, office_, "value-type");
@@ -291,6 +294,7 @@ void OdsContentHandler::StartCell(const char** attributes, bool covered)
     const char* value = nullptr;
     if (t == "float" || t == "percentage" || t == "currency") {
         valueType_ = ValueType::Number;
+        percent_ = t == "percentage";
         value = Attribute(attributes, office_, "value");
     } else if (t == "date") {
         valueType_ = ValueType::Date;
@@ -369,7 +373,13 @@ void OdsContentHandler::EndCell()
     std::string_view text = paragraphs_;
     std::optional<CellNote> note;
     std::optional<std::string> time;
-    if (error_) {
+    // A text result may stand in the paragraphs alone; any other type's
+    // value is in its attribute, and a formula without one was never
+    // computed.
+    if (!formula_.empty() && !error_ && valueType_ != ValueType::String && value_.empty()) {
+        text = formula_;
+        note = CellNote::Uncalculated;
+    } else if (error_) {
         note = CellNote::Error;
     } else {
         switch (valueType_) {
@@ -377,6 +387,8 @@ void OdsContentHandler::EndCell()
             if (!value_.empty()) {
                 value_ = ShownNumber(value_); // text must not view a temporary
                 text = value_;
+                if (percent_)
+                    note = CellNote::Percent;
             }
             break;
         case ValueType::Date:

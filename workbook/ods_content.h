@@ -92,6 +92,8 @@ private:
     std::uint64_t columnsSpanned_ = 1;
     ValueType valueType_ = ValueType::None;
     bool error_ = false;
+    bool percent_ = false;
+    std::string formula_;    // the formula attribute's text, empty for a plain cell
     std::string value_;      // the value attribute's text
     std::string paragraphs_; // the cell's text:p paragraphs, joined by "\n"
     int paragraphCount_ = 0;

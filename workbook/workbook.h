@@ -18,6 +18,11 @@ enum class CellNote : std::uint8_t {
     Boolean,    // TRUE or FALSE
     Error,      // a formula's error value, such as #DIV/0!
     MergedCopy, // a cell covered by a merged range: the text is the range's
+    // A formula whose value was never computed (its writer stored none, or
+    // 0 and asked for a recalculation on opening): the text is the stored
+    // value, or the formula when none was stored.
+    Uncalculated,
+    Percent, // a number shown as a percentage: the text is the number (0.85)
 };
 
 struct NotedCell {

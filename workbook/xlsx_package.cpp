@@ -59,6 +59,9 @@ public:
         if (local == "workbookPr") {
             const char* value = Attribute(attributes, "date1904");
             date1904 = value && (std::string_view(value) == "1" || std::string_view(value) == "true");
+        } else if (local == "calcPr") {
+            const char* value = Attribute(attributes, "fullCalcOnLoad");
+            fullCalcOnLoad = value && (std::string_view(value) == "1" || std::string_view(value) == "true");
         } else if (local == "sheet") {
             const char* sheetName = Attribute(attributes, "name");
             const char* id = Attribute(attributes, "id");
@@ -73,6 +76,7 @@ public:
 
     std::vector<Entry> sheets;
     bool date1904 = false;
+    bool fullCalcOnLoad = false;
 
 private:
     std::size_t namesText_ = 0;
@@ -145,6 +149,7 @@ XlsxPackage ReadXlsxPackage(const ZipArchive& archive)
 
     XlsxPackage package;
     package.date1904 = workbook.date1904;
+    package.fullCalcOnLoad = workbook.fullCalcOnLoad;
     for (auto& [name, id] : workbook.sheets) {
         const auto it = relationships.find(id);
         std::string part = it == relationships.end() ? std::string() : ResolvePartName(folder, it->second.target);

@@ -18,6 +18,7 @@ struct XlsxPackage {
     };
     std::vector<Sheet> sheets; // in the workbook's order
     bool date1904 = false;
+    bool fullCalcOnLoad = false; // the formulas' stored values are stale
     std::string sharedStrings; // the part, or empty when there is none
     std::string styles;        // likewise
 };

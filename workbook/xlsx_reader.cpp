@@ -35,7 +35,7 @@ SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet)
     DateStyles styles;
     styles.Read(archive, package.styles);
     SheetTextBuilder builder;
-    XlsxSheetHandler handler(builder, strings, styles, package.date1904);
+    XlsxSheetHandler handler(builder, strings, styles, package.date1904, package.fullCalcOnLoad);
     archive.ParseXml(chosen.part, handler, false);
     return builder.Finish(std::move(chosen.name));
 }

@@ -45,13 +45,13 @@ WorkbookError BadReference(std::string_view what, const char* reference)
 } // namespace
 
 XlsxSheetHandler::XlsxSheetHandler(SheetTextBuilder& builder, const SharedStrings& strings,
-                                   const DateStyles& styles, bool date1904)
-    : builder_(builder), strings_(strings), styles_(styles), date1904_(date1904), inline_(kTextLimit)
+                                   const DateStyles& styles, bool date1904, bool stale)
+    : builder_(builder), strings_(strings), styles_(styles), date1904_(date1904), stale_(stale), inline_(kTextLimit)
 {
 }
 
 // Depths: 1 worksheet, 2 sheetData or mergeCells, 3 row or mergeCell,
-// 4 c, 5 v or is, deeper the runs and texts of is.
+// 4 c, 5 v, f or is, deeper the runs and texts of is.
 void XlsxSheetHandler::StartElement(std::string_view name, const char** attributes)
 {
     ++depth_;
@@ -78,8 +78,11 @@ void XlsxSheetHandler::StartElement(std::string_view name, const char** attribut
         break;
     case 5:
         inValue_ = inSheetData_ && local == "v";
+        inFormula_ = inSheetData_ && local == "f";
         inInline_ = inSheetData_ && local == "is";
         hasInline_ |= inInline_;
+        hasValue_ |= inValue_;
+        hasFormula_ |= inFormula_;
         break;
     default:
         break;
@@ -91,7 +94,7 @@ void XlsxSheetHandler::EndElement(std::string_view name)
     if (depth_ > 5 && inInline_)
         inline_.End(LocalName(name));
     else if (depth_ == 5)
-        inValue_ = inInline_ = false;
+        inValue_ = inFormula_ = inInline_ = false;
     else if (depth_ == 4 && inSheetData_ && LocalName(name) == "c")
         EndCell();
     --depth_;
@@ -101,6 +104,9 @@ void XlsxSheetHandler::Text(std::string_view text)
 {
     if (inValue_) {
         if (!AppendWithin(value_, text, kTextLimit))
+            throw TooLarge("a cell of the sheet");
+    } else if (inFormula_) {
+        if (!AppendWithin(formula_, text, kTextLimit))
             throw TooLarge("a cell of the sheet");
     } else if (inInline_) {
         inline_.Text(text);
@@ -163,8 +169,9 @@ void XlsxSheetHandler::StartCell(const char** attributes)
     if (style)
         ParseWhole(std::string_view(style), style_);
     value_.clear();
+    formula_.clear();
     inline_.Clear();
-    hasInline_ = false;
+    hasInline_ = hasFormula_ = hasValue_ = false;
 }
 
 void XlsxSheetHandler::AddMerge(const char** attributes)
@@ -180,6 +187,10 @@ void XlsxSheetHandler::AddMerge(const char** attributes)
 
 void XlsxSheetHandler::EndCell()
 {
+    // A text formula's empty value is its result, an empty text; any
+    // other formula's is a value never computed.
+    if (hasFormula_ && (stale_ || !hasValue_ || (value_.empty() && type_ != Type::Formula)))
+        return AddUncalculated();
     switch (type_) {
     case Type::Number:
         AddNumber();
@@ -207,6 +218,15 @@ void XlsxSheetHandler::EndCell()
     }
 }
 
+void XlsxSheetHandler::AddUncalculated()
+{
+    if (!value_.empty())
+        return builder_.AddCell(cellRow_, column_, value_, CellNote::Uncalculated);
+    std::string shown = "=";
+    shown += formula_;
+    builder_.AddCell(cellRow_, column_, shown, CellNote::Uncalculated);
+}
+
 // A number stands as it is stored (to the digits a spreadsheet holds),
 // unless its style shows it as a date.
 void XlsxSheetHandler::AddNumber()
@@ -219,7 +239,9 @@ void XlsxSheetHandler::AddNumber()
                 return;
             }
     }
-    builder_.AddCell(cellRow_, column_, ShownNumber(value_));
+    const bool percent = styles_.IsPercent(style_) && !value_.empty();
+    builder_.AddCell(cellRow_, column_, ShownNumber(value_),
+                     percent ? std::optional(CellNote::Percent) : std::nullopt);
 }
 
 void XlsxSheetHandler::AddShared()

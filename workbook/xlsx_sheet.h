@@ -18,8 +18,10 @@ class SheetTextBuilder;
 
 class XlsxSheetHandler final : public XmlHandler {
 public:
+    // stale: the workbook asks for every formula to be computed again as it
+    // opens, so no formula's stored value is its value.
     XlsxSheetHandler(SheetTextBuilder& builder, const SharedStrings& strings, const DateStyles& styles,
-                     bool date1904);
+                     bool date1904, bool stale = false);
 
     void StartElement(std::string_view name, const char** attributes) override;
     void EndElement(std::string_view name) override;
@@ -35,11 +37,13 @@ private:
     void EndCell();
     void AddNumber();
     void AddShared();
+    void AddUncalculated();
 
     SheetTextBuilder& builder_;
     const SharedStrings& strings_;
     const DateStyles& styles_;
     bool date1904_;
+    bool stale_;
 
     int depth_ = 0;
     bool inSheetData_ = false;
@@ -47,6 +51,9 @@ private:
     bool inValue_ = false;
     bool inInline_ = false;
     bool hasInline_ = false;
+    bool inFormula_ = false;
+    bool hasFormula_ = false;
+    bool hasValue_ = false;
 
     std::uint64_t row_ = 0;        // the row being read; 0 before the first
     std::uint64_t cellRow_ = 0;    // the cell's
@@ -55,6 +62,7 @@ private:
     Type type_ = Type::Number;
     std::uint32_t style_ = 0;
     std::string value_;            // the text of <v>, reused cell after cell
+    std::string formula_;          // the text of <f>
     XlsxTextCollector inline_;     // the text of <is>
 };
 
