@@ -11,15 +11,17 @@
 
 namespace tallimer::workbook {
 
-SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet)
+SheetText ReadXlsxSheet(const std::string& path, const SheetRequest& request)
 {
     const ZipArchive archive(path);
     XlsxPackage package = ReadXlsxPackage(archive);
+    std::vector<SheetEntry> sheets;
     std::vector<std::string> names;
-    for (const XlsxPackage::Sheet& entry : package.sheets)
+    for (const XlsxPackage::Sheet& entry : package.sheets) {
+        sheets.push_back({entry.name, entry.hidden});
         names.push_back(entry.name);
-    const SheetRequest request(sheet);
-    const auto index = request.Choose(names);
+    }
+    const auto index = request.Choose(sheets);
     if (!index)
         throw request.NotFound(names);
     XlsxPackage::Sheet& chosen = package.sheets[*index];
@@ -37,7 +39,9 @@ SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet)
     SheetTextBuilder builder;
     XlsxSheetHandler handler(builder, strings, styles, package.date1904);
     archive.ParseXml(chosen.part, handler, false);
-    return builder.Finish(std::move(chosen.name));
+    SheetText text = builder.Finish(std::move(chosen.name));
+    text.index = *index;
+    return text;
 }
 
 } // namespace tallimer::workbook
