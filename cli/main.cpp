@@ -726,6 +726,7 @@ void Run(const Options& options)
     destinations.CheckInputs(inputs);
     cli::CheckEachFileOnce(inputs);
     analysis::Analysis exam;
+    std::string sheetName; // of the first input, when it is a workbook
     if (options.column || options.allSubjects) {
         cli::ExamOptions exam_options;
         cli::TableOptions& table = exam_options.table;
@@ -740,6 +741,7 @@ void Run(const Options& options)
         if (options.absent)
             table.absent = AbsentMarks(*options.absent);
         table.sheet = options.sheet.value_or("");
+        table.sheetName = &sheetName;
         std::vector<std::string> notes;
         if (options.verbose)
             table.notes = &notes;
@@ -803,8 +805,15 @@ void Run(const Options& options)
     }
     WriteOut(out);
     exam.stamp = stamp;
-    // The printed report is titled by the table's file name unless named.
-    exam.title = options.title.value_or(std::filesystem::path(options.names.front()).filename().string());
+    // The printed report is titled by the table's file name, and the
+    // sheet's name for a workbook (which of its sheets was read), unless
+    // named.
+    exam.title = std::filesystem::path(options.names.front()).filename().string();
+    if (!sheetName.empty()) {
+        exam.title += " \u00b7 ";
+        exam.title += sheetName;
+    }
+    exam.title = options.title.value_or(exam.title);
     if (options.xlsx)
         analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
     if (options.pdf)
