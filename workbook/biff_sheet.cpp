@@ -53,7 +53,7 @@ constexpr std::size_t kMaxRecord = 8224;
 
 WorkbookError Broken(const char* why) { return Damaged("the workbook", why); }
 
-constexpr const char* kShort = "a record of it is shorter than its fields";
+constexpr const char* kShort = TrNoop("a record of it is shorter than its fields");
 
 std::uint16_t U16(std::string_view bytes, std::size_t at) { return LittleEndian16(bytes, at, kShort); }
 

@@ -1,5 +1,6 @@
 #include "workbook/xls_reader.h"
 
+#include "base/messages.h"
 #include "workbook/biff_sheet.h"
 #include "workbook/compound_file.h"
 #include "workbook/mapped_file.h"
@@ -19,7 +20,7 @@ SheetText ReadXlsBytes(std::string_view file, const SheetRequest& request)
     if (!stream)
         stream = container.Stream("Book");
     if (!stream)
-        throw Damaged("the workbook", "it holds no workbook");
+        throw Damaged("the workbook", TrNoop("it holds no workbook"));
     const BiffSheet records = ReadBiffSheet(*stream, request);
     SheetTextBuilder builder;
     for (const BiffSheet::Cell& cell : records.cells)

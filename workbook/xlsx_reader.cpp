@@ -1,5 +1,6 @@
 #include "workbook/xlsx_reader.h"
 
+#include "base/messages.h"
 #include "workbook/date_styles.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet_request.h"
@@ -26,10 +27,7 @@ SheetText ReadXlsxSheet(const std::string& path, const SheetRequest& request)
         throw request.NotFound(names);
     XlsxPackage::Sheet& chosen = package.sheets[*index];
     if (chosen.part.empty()) {
-        std::string why = "its sheet \"";
-        why += chosen.name;
-        why += "\" has no part of its own";
-        throw Damaged("the workbook", why);
+        throw Damaged("the workbook", Tr("its sheet \"%1\" has no part of its own", {chosen.name}));
     }
 
     SharedStrings strings;
