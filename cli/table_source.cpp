@@ -78,6 +78,9 @@ workbook::SheetText ChooseSheet(const std::string& path, workbook::Format format
                 return first;
             throw;
         }
+        // A reader that went back would have the search go round for ever.
+        if (next.index < from)
+            return first;
         if (HoldsColumns(next, options))
             return next;
         from = next.index + 1;

@@ -652,6 +652,31 @@ TEST_F(ExamFilesTest, AHiddenSheetIsReadOnlyWhenNamed)
     EXPECT_EQ(RunProcess({"/usr/bin/python3", "title.py", "c.xlsx"}, tools).out, "exam.csv\n");
 }
 
+// A sheet holds the columns when its header is within the rows a header is
+// looked for in, the first 20: a first sheet whose header stands lower is
+// passed over for one whose header is the 20th row.
+TEST_F(ExamFilesTest, TheSheetReadIsTheFirstWhoseHeaderIsFound)
+{
+    Write("make.py", R"(
+import xlsxwriter
+book = xlsxwriter.Workbook('low.xlsx')
+for name, above, score in (('低', 20, 50), ('期末', 19, 80)):
+    sheet = book.add_worksheet(name)
+    for row in range(above):
+        sheet.write_string(row, 0, '说明 %d' % row)
+    sheet.write_row(above, 0, ['班级', '数学'])
+    sheet.write_row(above + 1, 0, ['一班', score])
+book.close()
+)");
+    ProcessOptions python;
+    python.folder = dir_;
+    ASSERT_EQ(RunProcess({"/usr/bin/python3", "make.py"}, python).status, 0);
+    const Outcome read = Run({"--column", "数学", "--group", "班级", "--csv", "--verbose", "low.xlsx"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.err.find("low.xlsx: sheet 期末\n"), std::string::npos) << read.err;
+    EXPECT_NE(read.out.find("\r\n一班,1,80,"), std::string::npos) << read.out;
+}
+
 // A workbook's slips are named by sheet, row and cell, all at once, in
 // each format; its sheets are chosen by name or number.
 TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
