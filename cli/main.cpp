@@ -97,10 +97,12 @@ Tables (spreadsheet exports):
                  between commas (default 缺考,缺,缺席,免考; '' for none): such a
                  cell, like an empty one, is counted as absent and not
                  scored; full-width digits, "．" and "－" read as ASCII ones
-  --sheet S      of a workbook: the sheet named S, or the S-th from 1
-                 (default the first)
+  --sheet S      of a workbook: the sheet named S, or the S-th from 1,
+                 hidden sheets counted (default the first sheet not hidden
+                 that holds the columns named; a hidden sheet is read only
+                 when named)
   --verbose      say on standard error how many rows above the header were
-                 passed over
+                 passed over, and which sheet of a workbook was read
   Workbooks (.xlsx, .ods, .xls) are read as they are, not only their CSV
   exports: each cell as stored, a formula by its last computed value, a
   cell merged down over several rows (a class over its students) in each
@@ -160,7 +162,8 @@ Output (UTF-8):
                  link is written through to its file, and a file written
                  over keeps its owner and permissions; a folder, a device
                  or a FIFO is refused
-  --title TEXT   the printed report's title (default the table's file name)
+  --title TEXT   the printed report's title (default the table's file name,
+                 and for a workbook the sheet's name)
   --record FILE  once the output is written, also appends the blocks to the
                  GBK record file FILE (once, not empty), after a header, as
                  the window's first save does (of several subjects, each
@@ -737,6 +740,7 @@ void Run(const Options& options)
     destinations.CheckInputs(inputs);
     cli::CheckEachFileOnce(inputs);
     analysis::Analysis exam;
+    std::string sheetName; // of the first input, when it is a workbook
     if (options.column || options.allSubjects) {
         cli::ExamOptions exam_options;
         cli::TableOptions& table = exam_options.table;
@@ -751,6 +755,7 @@ void Run(const Options& options)
         if (options.absent)
             table.absent = AbsentMarks(*options.absent);
         table.sheet = options.sheet.value_or("");
+        table.sheetName = &sheetName;
         std::vector<std::string> notes;
         if (options.verbose)
             table.notes = &notes;
@@ -817,8 +822,15 @@ void Run(const Options& options)
     }
     WriteOut(out);
     exam.stamp = stamp;
-    // The printed report is titled by the table's file name unless named.
-    exam.title = options.title.value_or(std::filesystem::path(options.names.front()).filename().string());
+    // The printed report is titled by the table's file name, and the
+    // sheet's name for a workbook (which of its sheets was read), unless
+    // named.
+    exam.title = std::filesystem::path(options.names.front()).filename().string();
+    if (!sheetName.empty()) {
+        exam.title += " \u00b7 ";
+        exam.title += sheetName;
+    }
+    exam.title = options.title.value_or(exam.title);
     if (options.xlsx)
         analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
     if (options.pdf)

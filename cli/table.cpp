@@ -193,8 +193,13 @@ private:
     // fault stops the reading.
     void Read(Input& input, std::size_t inputIndex)
     {
-        if (pass_ == 1)
-            sources_[inputIndex] = SettleTable(input, {options_.delimiter, options_.sheet, options_.notes});
+        if (pass_ == 1) {
+            sources_[inputIndex] =
+                SettleTable(input, {options_.delimiter, options_.sheet, options_.notes,
+                                    [this](const std::vector<std::string>& names) { return HoldsNamedColumns(names); }});
+            if (options_.sheetName && inputIndex == 0 && sources_[0].sheet)
+                *options_.sheetName = sources_[0].sheet->sheet;
+        }
         const TableSource& source = sources_[inputIndex];
         sheet_ = source.sheet;
         input_ = &input;
@@ -765,9 +770,6 @@ private:
         absent_.push_back(0);
         return groups_.size() - 1;
     }
-
-    // The rows a header is looked for in.
-    static constexpr std::uint64_t kHeaderSearchRows = 20;
 
     const TableOptions& options_;
     char mark_;

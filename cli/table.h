@@ -33,8 +33,12 @@ struct TableOptions {
     // Texts of a score cell that mark an absent student, as an empty cell
     // does (UTF-8).
     std::vector<std::string> absent = DefaultAbsentMarks();
-    // A workbook's sheet: its name or number from 1; empty, the first.
+    // A workbook's sheet: its name or number from 1, hidden sheets
+    // counted; empty, the first sheet not hidden that holds the columns
+    // named (cli/table_source.h).
     std::string sheet;
+    // Where the name of the first input's sheet goes when it is a workbook.
+    std::string* sheetName = nullptr;
     // Where notes for the user go (rows passed over above the header);
     // none, they are not made.
     std::vector<std::string>* notes = nullptr;

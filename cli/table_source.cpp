@@ -1,8 +1,10 @@
 #include "cli/table_source.h"
 
+#include "cli/csv_scan.h"
 #include "cli/errors.h"
 #include "cli/table_encoding.h"
 #include "cli/table_text.h"
+#include "sheet/sheet.h"
 #include "workbook/workbook_loader.h"
 
 #include <algorithm>
@@ -29,8 +31,64 @@ std::string Whole(Input& input)
     return all;
 }
 
+// Whether one of the sheet's first rows names every column asked for, as
+// the header search will look for it.
+bool HoldsColumns(const workbook::SheetText& sheet, const SourceOptions& options)
+{
+    if (!options.holdsColumns)
+        return true;
+    CsvScanner scanner(',');
+    std::uint64_t rows = 0;
+    bool holds = false;
+    const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
+        if (holds || rows >= kHeaderSearchRows)
+            return;
+        ++rows;
+        std::vector<std::string> names;
+        for (const std::string_view cell : cells)
+            names.emplace_back(TrimBlanks(cell));
+        holds = options.holdsColumns(names);
+    };
+    // The first rows only, a piece at a time: a sheet is often large.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    const std::string_view csv = sheet.csv;
+    for (std::size_t at = 0; at < csv.size() && !holds && rows < kHeaderSearchRows; at += kPiece)
+        if (!scanner.Feed(csv.substr(at, kPiece), row))
+            return holds;
+    if (!holds && rows < kHeaderSearchRows)
+        (void)scanner.Finish(row);
+    return holds;
+}
+
+// The sheet asked for; asked for none, the first sheet not hidden that
+// holds the columns (a sheet of instructions before the scores is passed
+// over), or the first not hidden when none does, whose reading then names
+// the columns it lacks.
+workbook::SheetText ChooseSheet(const std::string& path, workbook::Format format, const SourceOptions& options)
+{
+    workbook::SheetText first = workbook::LoadSheet(path, format, options.sheet);
+    if (!options.sheet.empty() || HoldsColumns(first, options))
+        return first;
+    for (std::size_t from = first.index + 1;;) {
+        workbook::SheetText next;
+        try {
+            next = workbook::LoadSheet(path, format, "", from);
+        } catch (const workbook::WorkbookError& e) {
+            if (e.kind() == workbook::WorkbookError::Kind::NoSheet)
+                return first;
+            throw;
+        }
+        // A reader that went back would have the search go round for ever.
+        if (next.index < from)
+            return first;
+        if (HoldsColumns(next, options))
+            return next;
+        from = next.index + 1;
+    }
+}
+
 // Puts a workbook's sheet in the input's place, as CSV text.
-void HoldSheet(Input& input, FileKind kind, const std::string& sheetName)
+void HoldSheet(Input& input, FileKind kind, const SourceOptions& options)
 {
     const std::string& name = input.name();
     if (name == "-")
@@ -40,7 +98,7 @@ void HoldSheet(Input& input, FileKind kind, const std::string& sheetName)
                                                             : workbook::Format::Xlsx;
     auto sheet = std::make_shared<workbook::SheetText>();
     try {
-        *sheet = workbook::LoadSheet(name, format, sheetName);
+        *sheet = ChooseSheet(name, format, options);
     } catch (const workbook::WorkbookError& e) {
         switch (e.kind()) {
         case workbook::WorkbookError::Kind::NoSheet:
@@ -51,6 +109,8 @@ void HoldSheet(Input& input, FileKind kind, const std::string& sheetName)
             throw InputError(name, e.what());
         }
     }
+    if (options.notes)
+        options.notes->push_back(Tr("%1: sheet %2", {name, sheet->sheet}));
     const std::string csv = std::move(sheet->csv);
     input.Hold(csv, {',', std::move(sheet)});
 }
@@ -69,7 +129,7 @@ void Convert(Input& input, FileKind kind, const SourceOptions& options)
     case FileKind::Xlsx:
     case FileKind::Ods:
     case FileKind::Xls:
-        return HoldSheet(input, kind, options.sheet);
+        return HoldSheet(input, kind, options);
     case FileKind::Utf16Le:
     case FileKind::Utf16Be: {
         const std::string all = Whole(input);

@@ -10,6 +10,8 @@
 
 #include "cli/input.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,14 +26,24 @@ struct TableSource {
     const workbook::SheetText* sheet = nullptr;
 };
 
+// The rows from the top within which a table's header is looked for: a
+// title, a date or a blank row may stand above it.
+inline constexpr std::uint64_t kHeaderSearchRows = 20;
+
 struct SourceOptions {
     // One character, UTF-8; none: ',' or, for UTF-16 text, a tab.
     std::optional<std::string> delimiter;
-    // A workbook's sheet: its name or number from 1; empty, the first.
+    // A workbook's sheet: its name or number from 1, hidden sheets
+    // counted; empty, the first sheet not hidden that holds the columns
+    // (holdsColumns), or the first not hidden when none does.
     std::string sheet;
-    // Where a note goes of a delimiter found other than the comma; none,
-    // it is not made.
+    // Where a note goes of a delimiter found other than the comma, or of
+    // the sheet read; none, it is not made.
     std::vector<std::string>* notes = nullptr;
+    // Whether a row, its cells' text trimmed, names every column the run
+    // asks for; none, any row does. A sheet holds the columns when one of
+    // its first kHeaderSearchRows rows does.
+    std::function<bool(const std::vector<std::string>&)> holdsColumns;
 };
 
 // Settles input for its table to be read; a second call gives what the

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* sheet : {"", "2"}) {
         try {
             if (format == Format::Xls) {
-                Check(tallimer::workbook::ReadXlsBytes(bytes, sheet));
+                Check(tallimer::workbook::ReadXlsBytes(bytes, tallimer::workbook::SheetRequest(sheet)));
             } else {
                 Write(ScratchFile(), bytes);
                 Check(tallimer::workbook::ReadSheet(ScratchFile(), format, sheet));

@@ -635,6 +635,101 @@ with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
     }
 }
 
+// hidden.xlsx (make_fixtures.py) hides its first sheet, 导入, with other
+// scores under the exam's header, and holds instructions only in its
+// second, 说明: the default reads the third, 期末成绩, in every format; the
+// hidden sheet is read when named, by name or by its number among all the
+// sheets. Which sheet was read is said with --verbose and in the reports'
+// titles.
+TEST_F(ExamFilesTest, AHiddenSheetIsReadOnlyWhenNamed)
+{
+    const std::string header = "学号,姓名,班级,语文,数学\n";
+    Write("exam.csv", header + "2023001,张三,一班,85,92\n2023002,李四,一班,70,66\n2023003,王五,二班,90.5,88\n");
+    Write("imported.csv", header + "2023001,张三,一班,10,20\n2023002,李四,二班,30,40\n");
+    const std::vector<std::string> args = {"--column", "语文", "--group", "班级", "--json"};
+    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        all.push_back(file);
+        return Run(all);
+    };
+    const Outcome exam = run("exam.csv");
+    const Outcome imported = run("imported.csv");
+    ASSERT_EQ(exam.status, 0) << exam.err;
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    ASSERT_NE(exam.out, imported.out);
+    for (const char* workbook : {"hidden.xlsx", "hidden.ods", "hidden.xls"}) {
+        SCOPED_TRACE(workbook);
+        const std::string file = kWorkbooks + workbook;
+        const Outcome read = run(file, {"--verbose"});
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, exam.out);
+        EXPECT_EQ(read.err, "tallimer-report: " + file + ": sheet 期末成绩\n");
+        // Without --verbose the sheet is read in silence.
+        EXPECT_EQ(run(file).err, "");
+        // --subjects with a group column asks for that column alone.
+        const Outcome subjects = Run({"--subjects", "--group", "班级", "--verbose", "--csv", file});
+        EXPECT_EQ(subjects.status, 0) << subjects.err;
+        EXPECT_NE(subjects.err.find(": sheet 期末成绩\n"), std::string::npos) << subjects.err;
+        for (const std::string named : {"导入", "1"}) {
+            const Outcome hidden = run(file, {"--sheet", named, "--verbose"});
+            EXPECT_EQ(hidden.status, 0) << named << ": " << hidden.err;
+            EXPECT_EQ(hidden.out, imported.out) << named;
+            EXPECT_EQ(hidden.err, "tallimer-report: " + file + ": sheet 导入\n") << named;
+        }
+        // A column no sheet holds: the first sheet shown is read, and its
+        // columns named.
+        const Outcome none = Run({"--column", "物理", "--json", file});
+        EXPECT_EQ(none.status, 64);
+        EXPECT_NE(none.err.find("its columns are: 填写说明"), std::string::npos) << none.err;
+    }
+
+    // The title: the file's name and the sheet's, unless given.
+    const std::string file = kWorkbooks + "hidden.xls";
+    const Outcome reports = Run({"--column", "语文", "--group", "班级", "--pdf", "a.pdf", "--xlsx", "a.xlsx", file});
+    ASSERT_EQ(reports.status, 0) << reports.err;
+    ProcessOptions tools;
+    tools.folder = dir_;
+    const Outcome text = RunProcess({"/usr/bin/pdftotext", "a.pdf", "-"}, tools);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("hidden.xls · 期末成绩"), std::string::npos) << text.out;
+    Write("title.py", "import openpyxl, sys\nprint(openpyxl.load_workbook(sys.argv[1]).properties.title)\n");
+    const Outcome title = RunProcess({"/usr/bin/python3", "title.py", "a.xlsx"}, tools);
+    EXPECT_EQ(title.out, "hidden.xls · 期末成绩\n") << title.err;
+    const Outcome named = Run({"--column", "语文", "--sheet", "导入", "--pdf", "b.pdf", "--title", "期末", file});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const Outcome namedText = RunProcess({"/usr/bin/pdftotext", "b.pdf", "-"}, tools);
+    EXPECT_EQ(namedText.out.find("hidden.xls"), std::string::npos) << namedText.out;
+    // A table of text is titled by its file's name alone.
+    ASSERT_EQ(Run({"--column", "语文", "--xlsx", "c.xlsx", "exam.csv"}).status, 0);
+    EXPECT_EQ(RunProcess({"/usr/bin/python3", "title.py", "c.xlsx"}, tools).out, "exam.csv\n");
+}
+
+// A sheet holds the columns when its header is within the rows a header is
+// looked for in, the first 20: a first sheet whose header stands lower is
+// passed over for one whose header is the 20th row.
+TEST_F(ExamFilesTest, TheSheetReadIsTheFirstWhoseHeaderIsFound)
+{
+    Write("make.py", R"(
+import xlsxwriter
+book = xlsxwriter.Workbook('low.xlsx')
+for name, above, score in (('低', 20, 50), ('期末', 19, 80)):
+    sheet = book.add_worksheet(name)
+    for row in range(above):
+        sheet.write_string(row, 0, '说明 %d' % row)
+    sheet.write_row(above, 0, ['班级', '数学'])
+    sheet.write_row(above + 1, 0, ['一班', score])
+book.close()
+)");
+    ProcessOptions python;
+    python.folder = dir_;
+    ASSERT_EQ(RunProcess({"/usr/bin/python3", "make.py"}, python).status, 0);
+    const Outcome read = Run({"--column", "数学", "--group", "班级", "--csv", "--verbose", "low.xlsx"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.err.find("low.xlsx: sheet 期末\n"), std::string::npos) << read.err;
+    EXPECT_NE(read.out.find("\r\n一班,1,80,"), std::string::npos) << read.out;
+}
+
 // A workbook's slips are named by sheet, row and cell, all at once, in
 // each format; its sheets are chosen by name or number.
 TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)

@@ -87,6 +87,10 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
     Write("t.csv", "班级,数学\n一班,8x\n");
     Write("short.csv", "班级,数学\n一班\n");
     Write("cut.xlsx", "PK\3\4junkjunkjunkjunkjunkjunkjunkjunk"); // a workbook cut short
+    // The .xls reader's reasons are its own: said in Chinese too.
+    Write("cut.xls", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + "junkjunkjunkjunkjunkjunkjunkjunk");
+    // Its first sheet hidden, its second of instructions (make_fixtures.py).
+    fs::copy_file(TALLIMER_SOURCE_DIR "/tests/fixtures/workbook/hidden.xlsx", dir_ / "h.xlsx");
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -113,6 +117,15 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
         {{"--column", "数学", "cut.xlsx"}, "", 1,
          "cut.xlsx: the workbook is damaged: Not a zip archive; open it in a spreadsheet program and save it again\n",
          "cut.xlsx: 工作簿已损坏：Not a zip archive；请在电子表格程序中打开并重新保存\n"},
+        {{"--column", "数学", "cut.xls"}, "", 1,
+         "cut.xls: the workbook is damaged: its container's header is not valid; open it in a spreadsheet program and "
+         "save it again\n",
+         "cut.xls: 工作簿已损坏：其容器的文件头无效；请在电子表格程序中打开并重新保存\n"},
+        {{"--column", "物理", "--verbose", "h.xlsx"}, "", 64,
+         "tallimer-report: h.xlsx: sheet 说明\ntallimer-report: no column '物理' in h.xlsx; its columns are: 填写说明\n"
+         "Try 'tallimer-report --help'.\n",
+         "tallimer-report: h.xlsx：工作表 说明\ntallimer-report: h.xlsx 中没有列“物理”；其所有列为：填写说明\n"
+         "请用 “tallimer-report --help” 查看用法。\n"},
         {{"--full-mark", "5"}, "", 64,
          "tallimer-report: --full-mark needs a whole number from 10 to 1000, or a list such as 语文=150,数学=150,100\n"
          "Try 'tallimer-report --help'.\n",

@@ -1097,12 +1097,30 @@ TEST(SheetTextBuilderTest, TextPastTheLimitIsRefused)
 
 TEST(SheetRequestTest, NameBeforeNumber)
 {
-    const std::vector<std::string> names = {"2", "1", "成绩"};
+    const std::vector<SheetEntry> names = {{"2"}, {"1"}, {"成绩"}};
     const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
         {"", 0}, {"1", 1}, {"2", 0}, {"3", 2}, {"成绩", 2}, {"4", std::nullopt}, {"0", std::nullopt},
         {"+3", std::nullopt}, {"03", 2}, {"99999999999999999999", std::nullopt}};
     for (const auto& [request, index] : cases)
         EXPECT_EQ(SheetRequest(request).Choose(names), index) << request;
+}
+
+// Asked for nothing, a hidden sheet is passed over; named or numbered (the
+// numbers counting every sheet), it is read.
+TEST(SheetRequestTest, HiddenOnlyWhenAsked)
+{
+    const std::vector<SheetEntry> sheets = {{"导入", true}, {"说明", false}, {"隐藏", true}, {"成绩", false}};
+    struct Case {
+        std::string text;
+        std::size_t from;
+        std::optional<std::size_t> index;
+    };
+    const std::vector<Case> cases = {{"", 0, 1},         {"", 1, 1},      {"", 2, 3}, {"", 4, std::nullopt},
+                                     {"导入", 0, 0},     {"1", 0, 0},     {"3", 0, 2}, {"隐藏", 0, 2},
+                                     {"成绩", 0, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SheetRequest(c.text, c.from).Choose(sheets), c.index) << c.text << " from " << c.from;
+    EXPECT_EQ(SheetRequest("").Choose({{"a", true}, {"b", true}}), std::nullopt);
 }
 
 // The module as the report tool loads it.

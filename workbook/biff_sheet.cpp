@@ -53,7 +53,7 @@ constexpr std::size_t kMaxRecord = 8224;
 
 WorkbookError Broken(const char* why) { return Damaged("the workbook", why); }
 
-constexpr const char* kShort = "a record of it is shorter than its fields";
+constexpr const char* kShort = TrNoop("a record of it is shorter than its fields");
 
 std::uint16_t U16(std::string_view bytes, std::size_t at) { return LittleEndian16(bytes, at, kShort); }
 
@@ -822,17 +822,19 @@ std::vector<BiffSheetEntry> ReadBiffSheetList(std::string_view workbook)
     return entries;
 }
 
-BiffSheet ReadBiffSheet(std::string_view workbook, const std::string& request)
+BiffSheet ReadBiffSheet(std::string_view workbook, const SheetRequest& request)
 {
     const Globals globals = ReadGlobals(workbook);
-    const std::vector<std::string> names = Names(globals);
-    const SheetRequest sheetRequest(request);
-    const auto index = sheetRequest.Choose(names);
+    std::vector<SheetEntry> entries;
+    for (const SheetPlace& place : globals.sheets)
+        entries.push_back({place.entry.name, place.entry.hidden});
+    const auto index = request.Choose(entries);
     if (!index)
-        throw sheetRequest.NotFound(names);
+        throw request.NotFound(Names(globals));
     const SheetPlace& place = globals.sheets[*index];
     BiffSheet sheet;
     sheet.name = place.entry.name;
+    sheet.index = *index;
     sheet.hidden = place.entry.hidden;
     Records records(workbook, place.start);
     Record record;

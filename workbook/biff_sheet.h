@@ -10,6 +10,7 @@
 // is named damaged rather than read as one with fewer students.
 
 #include "workbook/cell_reference.h"
+#include "workbook/sheet_request.h"
 #include "workbook/workbook.h"
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct BiffSheet {
         std::optional<CellNote> note;
     };
     std::string name;
+    std::size_t index = 0; // its place among the workbook's sheets, from 0
     bool hidden = false; // hidden, or "very hidden" (only a macro shows it)
     std::vector<Cell> cells; // by row, then column
     std::vector<CellRange> merges;
@@ -43,10 +45,9 @@ struct BiffSheetEntry {
 // ReadBiffSheet does.
 std::vector<BiffSheetEntry> ReadBiffSheetList(std::string_view workbook);
 
-// The sheet of the workbook stream that request asks for (a SheetRequest's
-// text: a name, a number from 1, or empty for the first). Throws
+// The sheet of the workbook stream that request asks for. Throws
 // WorkbookError: Damaged for records that are not valid, Unreadable for a
 // workbook protected by a password, NoSheet for no such sheet.
-BiffSheet ReadBiffSheet(std::string_view workbook, const std::string& request);
+BiffSheet ReadBiffSheet(std::string_view workbook, const SheetRequest& request);
 
 } // namespace tallimer::workbook

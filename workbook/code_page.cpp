@@ -1,5 +1,6 @@
 #include "workbook/code_page.h"
 
+#include "base/messages.h"
 #include "workbook/workbook_errors.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ iconv_t Handle(void* handle) { return static_cast<iconv_t>(handle); }
 CodePage::CodePage(std::uint16_t number) : iconv_(iconv_open("UTF-8", IconvName(number).c_str()))
 {
     if (Handle(iconv_) == reinterpret_cast<iconv_t>(-1))
-        throw Damaged("the workbook", "its text is in an encoding that cannot be read");
+        throw Damaged("the workbook", TrNoop("its text is in an encoding that cannot be read"));
 }
 
 CodePage::~CodePage() { iconv_close(Handle(iconv_)); }

@@ -184,12 +184,7 @@ private:
             text += CellName({m.lastRow, m.lastColumn});
             return text;
         };
-        std::string why = "its merged ranges ";
-        why += name(a);
-        why += " and ";
-        why += name(b);
-        why += " overlap";
-        return Damaged("the sheet", why);
+        return Damaged("the sheet", Tr("its merged ranges %1 and %2 overlap", {name(a), name(b)}));
     }
 
     const std::vector<Merge>& merges_;

@@ -6,6 +6,7 @@
 
 #include "workbook/workbook.h"
 
+#include <cstddef>
 #include <string>
 
 namespace tallimer::workbook {
@@ -14,12 +15,12 @@ inline constexpr const char* kModuleEntry = "tallimer_workbook_read_sheet";
 
 // ReadSheet: true and text filled, or false and the error's kind and
 // message.
-using ModuleEntry = bool (*)(const std::string& path, Format format, const std::string& sheet, SheetText& text,
-                             WorkbookError::Kind& kind, std::string& message) noexcept;
+using ModuleEntry = bool (*)(const std::string& path, Format format, const std::string& sheet, std::size_t from,
+                             SheetText& text, WorkbookError::Kind& kind, std::string& message) noexcept;
 
 } // namespace tallimer::workbook
 
 extern "C" __attribute__((visibility("default"))) bool
 tallimer_workbook_read_sheet(const std::string& path, tallimer::workbook::Format format, const std::string& sheet,
-                             tallimer::workbook::SheetText& text, tallimer::workbook::WorkbookError::Kind& kind,
+                             std::size_t from, tallimer::workbook::SheetText& text, tallimer::workbook::WorkbookError::Kind& kind,
                              std::string& message) noexcept;

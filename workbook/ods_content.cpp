@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::string_view kTable = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view kCalcExt = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
 // The qualifier of a namespace no element of the document is in.
@@ -128,6 +129,7 @@ OdsContentHandler::OdsContentHandler(const SheetRequest& request, bool namespace
         table_ = Resolved(kTable);
         text_ = Resolved(kText);
         calcext_ = Resolved(kCalcExt);
+        style_ = Resolved(kStyle);
     }
 }
 
@@ -136,7 +138,7 @@ void OdsContentHandler::TakePrefixes(const char** attributes)
 {
     // Each set by count: GCC 12 at -O3 takes an assignment from a literal
     // here for an overlapping copy (-Wrestrict, a known false alarm).
-    for (std::string* qualifier : {&office_, &table_, &text_, &calcext_})
+    for (std::string* qualifier : {&office_, &table_, &text_, &calcext_, &style_})
         qualifier->assign(1, kUndeclared[0]);
     for (; *attributes; attributes += 2) {
         const std::string_view name = attributes[0];
@@ -144,7 +146,8 @@ void OdsContentHandler::TakePrefixes(const char** attributes)
             continue;
         std::string* qualifier = nullptr;
         for (auto [space, known] : {std::pair{kOffice, &office_}, std::pair{kTable, &table_},
-                                    std::pair{kText, &text_}, std::pair{kCalcExt, &calcext_}})
+                                    std::pair{kText, &text_}, std::pair{kCalcExt, &calcext_},
+                                    std::pair{kStyle, &style_}})
             if (attributes[1] == space)
                 qualifier = known;
         if (!qualifier)
@@ -176,6 +179,10 @@ void OdsContentHandler::StartElement(std::string_view name, const char** attribu
     if (IsName(name, table_, "table")) {
         if (tables_++ == 0)
             StartTable(attributes);
+        return;
+    }
+    if (tables_ == 0) {
+        StyleElement(name, attributes);
         return;
     }
     if (!builder_ || tables_ != 1)
@@ -214,15 +221,33 @@ void OdsContentHandler::Text(std::string_view text)
         AppendToParagraph(text);
 }
 
+// LibreOffice hides a sheet by its table style: <style:style
+// style:family="table"> holding <style:table-properties
+// table:display="false">, before the body.
+void OdsContentHandler::StyleElement(std::string_view name, const char** attributes)
+{
+    if (IsName(name, style_, "style")) {
+        const char* family = Attribute(attributes, style_, "family");
+        const char* styleName = Attribute(attributes, style_, "name");
+        tableStyle_ = family && styleName && std::string_view(family) == "table" ? styleName : "";
+    } else if (!tableStyle_.empty() && IsName(name, style_, "table-properties")) {
+        const char* display = Attribute(attributes, table_, "display");
+        if (display && std::string_view(display) == "false" && hiddenStyles_.size() < kMaxEntries)
+            hiddenStyles_.push_back(tableStyle_);
+    }
+}
+
 void OdsContentHandler::StartTable(const char** attributes)
 {
     const char* name = Attribute(attributes, table_, "name");
+    const char* style = Attribute(attributes, table_, "style-name");
+    const bool hidden = style && std::find(hiddenStyles_.begin(), hiddenStyles_.end(), style) != hiddenStyles_.end();
     const std::size_t index = names_.size();
     if (index >= kMaxEntries)
         throw TooManyEntries();
     CheckNamesText(namesText_, name ? std::strlen(name) : 0);
     names_.emplace_back(name ? name : "");
-    const bool named = request_.IsNamed(index, names_.back());
+    const bool named = request_.IsNamed(index, names_.back(), hidden);
     if (named || (!chosen_ && request_.IsNumbered(index))) {
         builder_.emplace();
         chosenByName_ = named;
@@ -235,6 +260,7 @@ void OdsContentHandler::EndTable()
     if (!builder_)
         return;
     chosen_ = builder_->Finish(names_.back());
+    chosen_->index = names_.size() - 1;
     builder_.reset();
     // A sheet found by its number may yet give way to a later sheet of
     // that name; one found by its name is final.

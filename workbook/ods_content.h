@@ -50,6 +50,7 @@ private:
     enum class ValueType : std::uint8_t { None, Number, Date, Time, Boolean, String };
 
     void TakePrefixes(const char** attributes);
+    void StyleElement(std::string_view name, const char** attributes);
     void StartTable(const char** attributes);
     void EndTable();
     void StartRow(const char** attributes);
@@ -67,6 +68,9 @@ private:
     std::string table_;
     std::string text_;
     std::string calcext_;
+    std::string style_;
+    std::string tableStyle_;                // the table style being read
+    std::vector<std::string> hiddenStyles_; // table styles that hide their sheet
     std::vector<std::string> names_;
     std::size_t namesText_ = 0; // the bytes of names_
     std::optional<SheetText> chosen_;

@@ -6,10 +6,9 @@
 
 namespace tallimer::workbook {
 
-SheetText ReadOdsSheet(const std::string& path, const std::string& sheet)
+SheetText ReadOdsSheet(const std::string& path, const SheetRequest& request)
 {
     const ZipArchive archive(path);
-    const SheetRequest request(sheet);
     // By the root's prefixes first, as every known writer has them.
     try {
         OdsContentHandler content(request, false);

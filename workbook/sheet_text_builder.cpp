@@ -13,10 +13,7 @@ namespace {
 
 WorkbookError OutOfOrder(std::uint64_t row, std::uint64_t column)
 {
-    std::string why = "its cell ";
-    why += CellName({row, column});
-    why += " comes after a cell it should come before";
-    return Damaged("the sheet", why);
+    return Damaged("the sheet", Tr("its cell %1 comes after a cell it should come before", {CellName({row, column})}));
 }
 
 // The bytes AppendCsvCell writes for text.
@@ -44,7 +41,7 @@ void SheetTextBuilder::AddCell(std::uint64_t row, std::uint64_t column, std::str
     if (text.empty())
         return;
     if (row == 0)
-        throw Damaged("the sheet", "it has a cell in row 0, which no sheet has");
+        throw Damaged("the sheet", TrNoop("it has a cell in row 0, which no sheet has"));
     if (row > kMaxRows || column >= kMaxColumns)
         throw OutsideTheGrid(row);
     const auto sheetRow = static_cast<std::uint32_t>(row);

@@ -3,6 +3,7 @@
 #include "base/messages.h"
 #include "workbook/mapped_file.h"
 #include "workbook/ods_reader.h"
+#include "workbook/sheet_request.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xls_reader.h"
 #include "workbook/xlsx_reader.h"
@@ -48,16 +49,17 @@ void CheckKind(const std::string& signature, Format format)
 
 } // namespace
 
-SheetText ReadSheet(const std::string& path, Format format, const std::string& sheet)
+SheetText ReadSheet(const std::string& path, Format format, const std::string& sheet, std::size_t from)
 {
+    const SheetRequest request(sheet, from);
     CheckKind(Signature(path), format);
     switch (format) {
     case Format::Xlsx:
-        return ReadXlsxSheet(path, sheet);
+        return ReadXlsxSheet(path, request);
     case Format::Ods:
-        return ReadOdsSheet(path, sheet);
+        return ReadOdsSheet(path, request);
     case Format::Xls:
-        return ReadXlsSheet(path, sheet);
+        return ReadXlsSheet(path, request);
     }
     throw WorkbookError(WorkbookError::Kind::Unreadable, Tr("the workbook's format is not known"));
 }

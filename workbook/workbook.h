@@ -5,6 +5,7 @@
 // stands in the sheet, and which cells held no plain text or number, for
 // the reader's messages.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -31,8 +32,15 @@ struct NotedCell {
     CellNote note = CellNote::Date;
 };
 
+// A sheet as its workbook lists it.
+struct SheetEntry {
+    std::string name;
+    bool hidden = false; // hidden, or "very hidden" (only a macro shows it)
+};
+
 struct SheetText {
     std::string sheet; // the sheet's name, UTF-8
+    std::size_t index = 0; // its place among the workbook's sheets, from 0
     // The sheet's rows that hold a cell with text, in order, as UTF-8 CSV:
     // ',' between cells, a cell that holds ',', '"', CR or LF in double
     // quotes with its quotes doubled, every row ended by "\n", no empty
@@ -69,8 +77,10 @@ private:
 enum class Format { Xlsx, Ods, Xls };
 
 // Reads one sheet of the workbook at path: sheet is its name, or its number
-// from 1 in the workbook's order; empty, the first sheet. Throws
-// WorkbookError.
-SheetText ReadSheet(const std::string& path, Format format, const std::string& sheet);
+// from 1 in the workbook's order, hidden sheets counted; empty, the first
+// sheet not hidden whose index is from or later. A hidden sheet (an
+// office's import or template sheet) is read only when named. Throws
+// WorkbookError; NoSheet when there is no such sheet.
+SheetText ReadSheet(const std::string& path, Format format, const std::string& sheet, std::size_t from = 0);
 
 } // namespace tallimer::workbook

@@ -11,10 +11,12 @@ namespace tallimer::workbook {
 
 WorkbookError Damaged(std::string_view what, std::string_view why)
 {
-    // what is a phrase of the catalogue ("the workbook") or a part's name.
+    // what is a phrase of the catalogue ("the workbook") or a part's name;
+    // why a reason of the catalogue (marked where it is written), one
+    // already translated, or a library's own words, which stand as they are.
     return WorkbookError(WorkbookError::Kind::Damaged,
                          Tr("%1 is damaged: %2; open it in a spreadsheet program and save it again",
-                            {Tr(std::string(what).c_str()), why}));
+                            {Tr(std::string(what).c_str()), Tr(std::string(why).c_str())}));
 }
 
 WorkbookError SystemError(int error)

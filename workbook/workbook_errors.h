@@ -12,7 +12,9 @@ namespace tallimer::workbook {
 
 // "WHAT is damaged: WHY; open it in a spreadsheet program and save it
 // again". what is "the workbook" or a part of it; why is most often what
-// libzip, expat or the .xls reader found.
+// libzip, expat or the .xls reader found. Both are said through the
+// catalogue: a literal reason is marked TrNoop (or Broken, in the .xls
+// reader) where it is written.
 WorkbookError Damaged(std::string_view what, std::string_view why);
 
 // A read error of the system: the text of errno's value.

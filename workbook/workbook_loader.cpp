@@ -43,13 +43,13 @@ ModuleEntry Module()
 
 } // namespace
 
-SheetText LoadSheet(const std::string& path, Format format, const std::string& sheet)
+SheetText LoadSheet(const std::string& path, Format format, const std::string& sheet, std::size_t from)
 {
     const ModuleEntry entry = Module();
     SheetText text;
     WorkbookError::Kind kind = WorkbookError::Kind::Unreadable;
     std::string message;
-    if (!entry(path, format, sheet, text, kind, message))
+    if (!entry(path, format, sheet, from, text, kind, message))
         throw WorkbookError(kind, message);
     return text;
 }

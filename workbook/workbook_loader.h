@@ -12,7 +12,7 @@ namespace tallimer::workbook {
 
 // As ReadSheet. Throws WorkbookError; Unreadable, naming the loader's
 // reason, when the module cannot be loaded.
-SheetText LoadSheet(const std::string& path, Format format, const std::string& sheet);
+SheetText LoadSheet(const std::string& path, Format format, const std::string& sheet, std::size_t from = 0);
 
 // For tests only: load the module from modulePath instead of from its
 // place next to the running program; an empty path goes back to that.

@@ -10,13 +10,14 @@
 #include <new>
 
 extern "C" bool tallimer_workbook_read_sheet(const std::string& path, tallimer::workbook::Format format,
-                                             const std::string& sheet, tallimer::workbook::SheetText& text,
+                                             const std::string& sheet, std::size_t from,
+                                             tallimer::workbook::SheetText& text,
                                              tallimer::workbook::WorkbookError::Kind& kind,
                                              std::string& message) noexcept
 {
     using tallimer::workbook::WorkbookError;
     try {
-        text = tallimer::workbook::ReadSheet(path, format, sheet);
+        text = tallimer::workbook::ReadSheet(path, format, sheet, from);
         return true;
     } catch (const WorkbookError& error) {
         kind = error.kind();

@@ -1,5 +1,6 @@
 #include "workbook/xls_reader.h"
 
+#include "base/messages.h"
 #include "workbook/biff_sheet.h"
 #include "workbook/compound_file.h"
 #include "workbook/mapped_file.h"
@@ -10,7 +11,7 @@
 
 namespace tallimer::workbook {
 
-SheetText ReadXlsBytes(std::string_view file, const std::string& sheet)
+SheetText ReadXlsBytes(std::string_view file, const SheetRequest& request)
 {
     const CompoundFile container(file);
     // Excel 97 and later write "Workbook"; Excel 5.0 and 95 wrote "Book",
@@ -19,20 +20,22 @@ SheetText ReadXlsBytes(std::string_view file, const std::string& sheet)
     if (!stream)
         stream = container.Stream("Book");
     if (!stream)
-        throw Damaged("the workbook", "it holds no workbook");
-    const BiffSheet records = ReadBiffSheet(*stream, sheet);
+        throw Damaged("the workbook", TrNoop("it holds no workbook"));
+    const BiffSheet records = ReadBiffSheet(*stream, request);
     SheetTextBuilder builder;
     for (const BiffSheet::Cell& cell : records.cells)
         builder.AddCell(cell.row + std::uint64_t{1}, cell.column, cell.text, cell.note);
     for (const CellRange& range : records.merges)
         builder.AddMerge(range);
-    return builder.Finish(records.name);
+    SheetText text = builder.Finish(records.name);
+    text.index = records.index;
+    return text;
 }
 
-SheetText ReadXlsSheet(const std::string& path, const std::string& sheet)
+SheetText ReadXlsSheet(const std::string& path, const SheetRequest& request)
 {
     const MappedFile file(path);
-    return ReadXlsBytes(file.bytes(), sheet);
+    return ReadXlsBytes(file.bytes(), request);
 }
 
 } // namespace tallimer::workbook

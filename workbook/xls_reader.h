@@ -3,6 +3,7 @@
 // BIFF records read by our own reader (biff_sheet.h), every cell of the
 // sheet in its place.
 
+#include "workbook/sheet_request.h"
 #include "workbook/workbook.h"
 
 #include <string>
@@ -10,9 +11,9 @@
 
 namespace tallimer::workbook {
 
-SheetText ReadXlsSheet(const std::string& path, const std::string& sheet);
+SheetText ReadXlsSheet(const std::string& path, const SheetRequest& request);
 
 // The same from the file's bytes.
-SheetText ReadXlsBytes(std::string_view file, const std::string& sheet);
+SheetText ReadXlsBytes(std::string_view file, const SheetRequest& request);
 
 } // namespace tallimer::workbook

@@ -51,6 +51,7 @@ public:
     struct Entry {
         std::string name;
         std::string relationship;
+        bool hidden = false;
     };
 
     void StartElement(std::string_view name, const char** attributes) override
@@ -68,7 +69,9 @@ public:
             if (sheets.size() >= kMaxEntries)
                 throw TooManyEntries();
             CheckNamesText(namesText_, (sheetName ? std::strlen(sheetName) : 0) + (id ? std::strlen(id) : 0));
-            sheets.push_back({sheetName ? sheetName : "", id ? id : ""});
+            const char* state = Attribute(attributes, "state");
+            const bool hidden = state && (std::string_view(state) == "hidden" || std::string_view(state) == "veryHidden");
+            sheets.push_back({sheetName ? sheetName : "", id ? id : "", hidden});
         }
     }
     void EndElement(std::string_view) override {}
@@ -150,10 +153,10 @@ XlsxPackage ReadXlsxPackage(const ZipArchive& archive)
     XlsxPackage package;
     package.date1904 = workbook.date1904;
     package.fullCalcOnLoad = workbook.fullCalcOnLoad;
-    for (auto& [name, id] : workbook.sheets) {
+    for (auto& [name, id, hidden] : workbook.sheets) {
         const auto it = relationships.find(id);
         std::string part = it == relationships.end() ? std::string() : ResolvePartName(folder, it->second.target);
-        package.sheets.push_back({std::move(name), std::move(part)});
+        package.sheets.push_back({std::move(name), std::move(part), hidden});
     }
     for (const auto& [id, relationship] : relationships) {
         if (relationship.type == "sharedStrings")

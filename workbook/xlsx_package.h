@@ -15,6 +15,7 @@ struct XlsxPackage {
     struct Sheet {
         std::string name;
         std::string part; // "xl/worksheets/sheet1.xml"; empty if the workbook names none
+        bool hidden = false; // state="hidden" or "veryHidden"
     };
     std::vector<Sheet> sheets; // in the workbook's order
     bool date1904 = false;

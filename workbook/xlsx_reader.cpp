@@ -1,5 +1,6 @@
 #include "workbook/xlsx_reader.h"
 
+#include "base/messages.h"
 #include "workbook/date_styles.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet_request.h"
@@ -11,23 +12,22 @@
 
 namespace tallimer::workbook {
 
-SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet)
+SheetText ReadXlsxSheet(const std::string& path, const SheetRequest& request)
 {
     const ZipArchive archive(path);
     XlsxPackage package = ReadXlsxPackage(archive);
+    std::vector<SheetEntry> sheets;
     std::vector<std::string> names;
-    for (const XlsxPackage::Sheet& entry : package.sheets)
+    for (const XlsxPackage::Sheet& entry : package.sheets) {
+        sheets.push_back({entry.name, entry.hidden});
         names.push_back(entry.name);
-    const SheetRequest request(sheet);
-    const auto index = request.Choose(names);
+    }
+    const auto index = request.Choose(sheets);
     if (!index)
         throw request.NotFound(names);
     XlsxPackage::Sheet& chosen = package.sheets[*index];
     if (chosen.part.empty()) {
-        std::string why = "its sheet \"";
-        why += chosen.name;
-        why += "\" has no part of its own";
-        throw Damaged("the workbook", why);
+        throw Damaged("the workbook", Tr("its sheet \"%1\" has no part of its own", {chosen.name}));
     }
 
     SharedStrings strings;
@@ -37,7 +37,9 @@ SheetText ReadXlsxSheet(const std::string& path, const std::string& sheet)
     SheetTextBuilder builder;
     XlsxSheetHandler handler(builder, strings, styles, package.date1904, package.fullCalcOnLoad);
     archive.ParseXml(chosen.part, handler, false);
-    return builder.Finish(std::move(chosen.name));
+    SheetText text = builder.Finish(std::move(chosen.name));
+    text.index = *index;
+    return text;
 }
 
 } // namespace tallimer::workbook

@@ -1,5 +1,6 @@
 #include "workbook/xlsx_sheet.h"
 
+#include "base/messages.h"
 #include "workbook/cell_reference.h"
 #include "workbook/date_styles.h"
 #include "workbook/excel_date.h"
@@ -34,12 +35,8 @@ std::uint64_t RowNumber(const char* text)
 
 WorkbookError BadReference(std::string_view what, const char* reference)
 {
-    std::string why = "its ";
-    why += what;
-    why += " \"";
-    why += reference;
-    why += "\" is no cell reference";
-    return Damaged("the sheet", why);
+    return Damaged("the sheet", what == "cell" ? Tr("its cell \"%1\" is no cell reference", {reference})
+                                               : Tr("its merged range \"%1\" is no cell reference", {reference}));
 }
 
 } // namespace
@@ -250,13 +247,9 @@ void XlsxSheetHandler::AddShared()
         return;
     std::size_t index = 0;
     if (!ParseWhole(std::string_view(value_), index) || index >= strings_.size()) {
-        std::string why = "its cell ";
-        why += CellName({cellRow_, column_});
-        why += " names shared string \"";
-        why += value_.substr(0, 20);
-        why += "\", but the workbook has ";
-        why += std::to_string(strings_.size());
-        throw Damaged("the sheet", why);
+        throw Damaged("the sheet", Tr("its cell %1 names shared string \"%2\", but the workbook has %3",
+                                      {CellName({cellRow_, column_}), value_.substr(0, 20),
+                                       std::to_string(strings_.size())}));
     }
     builder_.AddCell(cellRow_, column_, strings_[index]);
 }

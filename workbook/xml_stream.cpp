@@ -246,19 +246,19 @@ bool XmlStream::Parse(std::size_t size, bool last)
     if (status == XML_STATUS_OK)
         return true;
     if (doctype_)
-        throw Damaged(part_, "it holds a document type declaration");
+        throw Damaged(part_, TrNoop("it holds a document type declaration"));
     if (XML_GetErrorCode(parser_) == XML_ERROR_ABORTED) {
         stopped_ = true;
         return false;
     }
     if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY)
         OutOfMemory();
-    std::string why = XML_ErrorString(XML_GetErrorCode(parser_));
-    why += " at line ";
-    why += std::to_string(XML_GetCurrentLineNumber(parser_));
-    why += ", column ";
-    why += std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
-    throw Damaged(part_, why);
+    // expat's own words, in English: the place at least is said in the
+    // user's language.
+    throw Damaged(part_, Tr("%1 at line %2, column %3",
+                            {XML_ErrorString(XML_GetErrorCode(parser_)),
+                             std::to_string(XML_GetCurrentLineNumber(parser_)),
+                             std::to_string(XML_GetCurrentColumnNumber(parser_) + 1)}));
 }
 
 std::size_t XmlStream::unparsed() const

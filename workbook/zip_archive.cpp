@@ -41,16 +41,12 @@ WorkbookError OpenError(int code)
 
 std::string PartName(const std::string& part)
 {
-    std::string name = "the workbook's part ";
-    name += part;
-    return name;
+    return Tr("the workbook's part %1", {part});
 }
 
 WorkbookError MissingPart(const std::string& part)
 {
-    std::string why = "it has no part ";
-    why += part;
-    return Damaged("the workbook", why);
+    return Damaged("the workbook", Tr("it has no part %1", {part}));
 }
 
 struct FileCloser {
