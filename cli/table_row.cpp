@@ -145,17 +145,15 @@ std::vector<std::string> SummaryLabels()
             "实考人数", "应考人数"};
 }
 
-std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cells, const RowColumns& columns,
-                                        const CellRules& rules)
+std::optional<std::size_t> SummaryLabelOf(const std::vector<std::string_view>& cells, const RowColumns& columns,
+                                          const CellRules& rules)
 {
     const auto isLabel = [&](std::string_view cell) {
-        // Every label is Chinese: a cell of ASCII (a number, a class such
-        // as C0001) is none, at the cost of one byte's look.
         cell = TrimScoreCell(cell, rules.gbk);
         return !cell.empty() && static_cast<unsigned char>(cell.front()) >= 0x80 &&
                std::find(rules.summary.begin(), rules.summary.end(), cell) != rules.summary.end();
     };
-    if (columns.group && isLabel(cells[*columns.group]))
+    if (columns.group && *columns.group < cells.size() && isLabel(cells[*columns.group]))
         return columns.group;
     for (std::size_t i = 0; i < columns.wanted && i < cells.size(); ++i) {
         const std::string_view cell = TrimBlanks(cells[i]);
@@ -163,7 +161,7 @@ std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cel
             continue;
         const auto first = static_cast<unsigned char>(cell.front());
         if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
-            continue; // a number, such as a student's, or a score
+            continue;
         if (isLabel(cell))
             return i;
         return std::nullopt;

@@ -52,9 +52,36 @@ std::vector<std::string> SummaryLabels();
 
 // The cell that labels a summary row: the first of the row's cells up to
 // the wanted ones that holds text other than a number, or its group cell,
-// when it is one of rules.summary. Nothing for a student's row.
-std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cells, const RowColumns& columns,
-                                        const CellRules& rules);
+// when it is one of rules.summary. Nothing for a student's row. Every row
+// is looked at: a row whose first cell of text and group cell start with
+// ASCII other than a blank costs a byte's look or two, as every label is
+// Chinese; any other goes on to SummaryLabelOf.
+std::optional<std::size_t> SummaryLabelOf(const std::vector<std::string_view>& cells, const RowColumns& columns,
+                                          const CellRules& rules);
+
+[[gnu::always_inline]] inline std::optional<std::size_t> SummaryLabel(const std::vector<std::string_view>& cells,
+                                                                      const RowColumns& columns, const CellRules& rules)
+{
+    const auto mayLabel = [](std::string_view cell) {
+        const auto first = static_cast<unsigned char>(cell.front());
+        return first >= 0x80 || first == ' ' || first == '\t';
+    };
+    if (columns.group && *columns.group < cells.size() && !cells[*columns.group].empty() &&
+        mayLabel(cells[*columns.group])) [[unlikely]]
+        return SummaryLabelOf(cells, columns, rules);
+    for (std::size_t i = 0; i < columns.wanted && i < cells.size(); ++i) {
+        const std::string_view cell = cells[i];
+        if (cell.empty())
+            continue;
+        if (mayLabel(cell)) [[unlikely]]
+            return SummaryLabelOf(cells, columns, rules);
+        const char first = cell.front();
+        if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
+            continue; // a number, such as a student's, or a score
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 // Whether a cell holds nothing but blanks.
 inline bool IsBlank(std::string_view cell)
