@@ -17,12 +17,6 @@ void FileDescriptor::reset(int fd) noexcept
     fd_ = fd;
 }
 
-std::string TemporaryFolder()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder == '/' ? folder : P_tmpdir;
-}
-
 FileDescriptor OpenUnnamedFile(const std::string& folder)
 {
     FileDescriptor file(open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_EXCL, 0600));

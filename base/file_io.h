@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,7 +77,13 @@ std::string ReadAll(int fd);
 
 // The folder for temporary files: $TMPDIR when it names one from the
 // root, as the user may point it at a larger disk, else the system's.
-std::string TemporaryFolder();
+// Inline: a module that writes its file through a temporary one need not
+// take in this file's readers.
+inline std::string TemporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder == '/' ? folder : P_tmpdir;
+}
 
 // A new file in folder that has no name, read and written by this process
 // alone and gone when it closes. Throws SystemError.
