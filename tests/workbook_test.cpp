@@ -507,6 +507,20 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
         ExpectSheet(ReadSheet(c.path, c.format, ""), "成绩", c.rows, c.notes, c.what);
 }
 
+// A date or time is any format that shows one of its symbols, or an
+// elapsed time in brackets; the same letters quoted, escaped, padded with or
+// in a colour's bracket are none.
+TEST(NumberFormatTest, DatesAreTheFormatsThatShowADatePart)
+{
+    const std::pair<const char*, bool> codes[] = {
+        {"yyyy", true},      {"m/d", true},          {"dd", true},          {"hh:mm", true},   {"ss.0", true},
+        {"[h]", true},       {"[mm]:ss", true},      {"0.0\"d\"", false}, {"0\\d", false}, {"0_d", false},
+        {"0*s", false},      {"[Red]0", false},      {"[hm]0", false},      {"General", false}, {"0.0\"y", false},
+    };
+    for (const auto& [code, date] : codes)
+        EXPECT_EQ(IsDateFormatCode(code), date) << code;
+}
+
 TEST(NumberFormatTest, PercentagesAreTheFormatsThatShowASign)
 {
     const std::pair<const char*, bool> codes[] = {

@@ -18,14 +18,13 @@ bool IsElapsedTime(std::string_view inside)
     return true;
 }
 
-} // namespace
-
-bool IsBuiltInDateFormat(std::uint32_t id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
-bool IsDateFormatCode(std::string_view code)
+// Whether a format code shows one of the symbols symbol(c) tells, or holds
+// a bracket whose text bracket(inside) tells: quoted text and the character
+// after \, _ or * (shown as it is, padded with, repeated) are no symbols,
+// nor the text of a bracket (a colour, a condition, a locale). A quote or a
+// bracket left open ends the code with neither.
+template <class Symbol, class Bracket>
+bool AnySymbol(std::string_view code, Symbol&& symbol, Bracket&& bracket)
 {
     for (std::size_t i = 0; i < code.size(); ++i) {
         switch (code[i]) {
@@ -38,7 +37,7 @@ bool IsDateFormatCode(std::string_view code)
             const std::size_t end = code.find(']', i + 1);
             if (end == std::string_view::npos)
                 return false;
-            if (IsElapsedTime(code.substr(i + 1, end - i - 1)))
+            if (bracket(code.substr(i + 1, end - i - 1)))
                 return true;
             i = end;
             break;
@@ -46,46 +45,36 @@ bool IsDateFormatCode(std::string_view code)
         case '\\':
         case '_':
         case '*':
-            ++i; // the character it shows, pads with or repeats
+            ++i;
             break;
-        case 'y': case 'Y': case 'm': case 'M': case 'd': case 'D':
-        case 'h': case 'H': case 's': case 'S':
-            return true;
         default:
+            if (symbol(code[i]))
+                return true;
             break;
         }
     }
     return false;
 }
 
+} // namespace
+
+bool IsBuiltInDateFormat(std::uint32_t id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool IsDateFormatCode(std::string_view code)
+{
+    return AnySymbol(
+        code, [](char c) { return std::string_view("yYmMdDhHsS").find(c) != std::string_view::npos; },
+        IsElapsedTime);
+}
+
 bool IsBuiltInPercentFormat(std::uint32_t id) { return id == 9 || id == 10; }
 
 bool IsPercentFormatCode(std::string_view code)
 {
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        switch (code[i]) {
-        case '"':
-            i = code.find('"', i + 1);
-            if (i == std::string_view::npos)
-                return false;
-            break;
-        case '[':
-            i = code.find(']', i + 1);
-            if (i == std::string_view::npos)
-                return false;
-            break;
-        case '\\':
-        case '_':
-        case '*':
-            ++i;
-            break;
-        case '%':
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return AnySymbol(code, [](char c) { return c == '%'; }, [](std::string_view) { return false; });
 }
 
 std::string ShownNumber(std::string_view stored)
