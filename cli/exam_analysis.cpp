@@ -58,70 +58,52 @@ int FullMarks::For(const std::string& given, const std::string& name) const
 
 analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& options, char decimalMark)
 {
-    std::vector<std::string> subjects = options.subjects;
-    if (options.allSubjects)
-        subjects = ScoreColumns(inputs, options.table, decimalMark);
+    ColumnRequest request;
+    request.given = options.subjects;
+    request.all = options.allSubjects;
+    request.wholeGrade = options.wholeGrade;
+    request.fullMark = [&](const std::string& given, const std::string& name) {
+        return options.fullMarks.For(given, name);
+    };
+    std::vector<ColumnFigures> columns = ComputeColumns(inputs, options.table, request, decimalMark);
     analysis::Analysis out;
     std::string problems;
-    std::vector<bool> markUsed(options.fullMarks.bySubject.size(), false);
-    for (const std::string& given : subjects) {
-        TableOptions table = options.table;
-        table.column = given;
-        std::string name;
-        table.columnName = &name;
-        // The rule is known once the column's name is: a first reading
-        // with the default finds it only where the mark is given by name.
-        int mark = options.fullMarks.For(given, given);
-        table.bands = BandRule(mark);
-        // Notes are said once, for the first subject.
-        if (!out.subjects.empty() || !problems.empty())
-            table.notes = nullptr;
-        std::vector<GroupFigures> groups;
-        try {
-            groups = ComputeTable(inputs, table, decimalMark);
-            if (const int named = options.fullMarks.For(given, name); named != mark) {
-                mark = named;
-                table.bands = BandRule(mark);
-                groups = ComputeTable(inputs, table, decimalMark);
-            }
-            if (options.wholeGrade && table.group) {
-                TableOptions whole = table;
-                whole.group.reset();
-                whole.notes = nullptr;
-                whole.columnName = nullptr;
-                GroupFigures all = ComputeTable(inputs, whole, decimalMark).front();
-                all.unit = std::string(analysis::kWholeGrade);
-                groups.push_back(std::move(all));
-            }
-        } catch (const LineError& e) {
+    for (ColumnFigures& column : columns) {
+        if (!column.problems.empty()) {
             problems += problems.empty() ? "" : "\n";
-            problems += e.what();
+            problems += column.problems;
             continue;
         }
-        for (std::size_t i = 0; i < markUsed.size(); ++i)
-            markUsed[i] = markUsed[i] || options.fullMarks.bySubject[i].first == given ||
-                          options.fullMarks.bySubject[i].first == name;
         analysis::Subject subject;
-        subject.name = name.empty() ? given : name;
-        subject.rule = BandRule(mark);
-        for (GroupFigures& group : groups) {
+        subject.name = column.name;
+        subject.rule = BandRule(column.fullMark);
+        const bool wholeGrade = column.whole.has_value();
+        if (wholeGrade) {
+            column.whole->unit = std::string(analysis::kWholeGrade);
+            column.groups.push_back(std::move(*column.whole));
+        }
+        for (GroupFigures& group : column.groups) {
             analysis::ClassRow row;
-            row.wholeGrade = options.wholeGrade && table.group && &group == &groups.back();
+            row.wholeGrade = wholeGrade && &group == &column.groups.back();
             row.unit = std::move(group.unit);
             row.figures = group.figures;
             row.texts = FormatFigures(group.figures, decimalMark);
             row.absent = group.absent;
             subject.rows.push_back(std::move(row));
         }
-        if (table.group)
+        if (options.table.group)
             analysis::RankByMean(subject);
         out.subjects.push_back(std::move(subject));
     }
     if (!problems.empty())
         throw LineError(problems);
-    for (std::size_t i = 0; i < markUsed.size(); ++i)
-        if (!markUsed[i])
-            throw UsageError(Tr("--full-mark names %1, which is not a subject read", {options.fullMarks.bySubject[i].first}));
+    for (const auto& [subject, mark] : options.fullMarks.bySubject) {
+        const bool used = std::any_of(columns.begin(), columns.end(), [&](const ColumnFigures& column) {
+            return subject == column.given || subject == column.name;
+        });
+        if (!used)
+            throw UsageError(Tr("--full-mark names %1, which is not a subject read", {subject}));
+    }
     return out;
 }
 

@@ -27,7 +27,7 @@ struct FullMarks {
 struct ExamOptions {
     TableOptions table;                // its column is set for each subject
     std::vector<std::string> subjects; // names or numbers from 1
-    bool allSubjects = false;          // every column of scores (ScoreColumns)
+    bool allSubjects = false;          // every column of scores (ColumnRequest::all)
     bool wholeGrade = false;           // a last row of all rows of each subject
     FullMarks fullMarks;
 };

@@ -15,12 +15,15 @@
 #include "sheet/sheet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace tallimer::cli {
@@ -66,102 +69,265 @@ struct Column {
     std::string name; // for messages: the header's name, or the number
 };
 
-// Reads the tables, one pass over one input at a time. A file large enough
-// is read in parts on other threads at its first pass (cli/table_parts.h),
-// which come back through the FirstPassReader side of this class.
+// A bad row or cell of one score column: the run goes on to find the
+// others, and ends at the end of its first pass with all of them.
+struct ProblemList {
+    std::vector<std::string> shown; // the first kProblemsShown
+    std::uint64_t count = 0;
+
+    void Add(std::string message)
+    {
+        if (shown.size() < kProblemsShown)
+            shown.push_back(std::move(message));
+        ++count;
+    }
+
+    // The problems found, one a line, and a last one that stops the run.
+    std::string Text(std::string last = {})
+    {
+        if (!last.empty())
+            Add(std::move(last));
+        std::string text;
+        for (const std::string& problem : shown) {
+            if (!text.empty())
+                text += '\n';
+            text += problem;
+        }
+        if (count > shown.size())
+            text += '\n' + Tr("… and %1 more", {std::to_string(count - shown.size())});
+        return text;
+    }
+};
+
+// A row passed over as a summary of others.
+struct SummaryRow {
+    std::size_t input = 0;
+    std::string where; // "line 12 平均分"
+};
+
+// The scores of the first pass, in file order, for the second: the rows
+// this reader read, and the parts read on other threads, whose group
+// numbers are the part's own (groups tells each one's).
+struct KeptScores {
+    ScoreLog log;
+    std::vector<std::size_t> groups; // empty: the numbers are the groups
+    bool firstTaken = true; // its scores are in the first pass's sums
+    template <class Take>
+    void Replay(Take&& take) const
+    {
+        if (groups.empty())
+            log.Replay(take);
+        else
+            log.Replay([&](std::size_t group, double x) { take(groups[group], x); });
+    }
+};
+
+// One score column as it is read: where it stands, its figures by group
+// (the reader's numbers), and what stops it.
+struct Lane {
+    std::string given;
+    Column score;
+    RowColumns columns;
+    BandRule bands;
+    bool named = false; // the rule is set from the column's name
+    std::vector<Accumulator> accumulators; // by group
+    std::vector<std::uint64_t> absent;     // by group, from the first pass
+    std::vector<std::size_t> order;        // the groups as this column met them
+    std::vector<std::uint8_t> met;         // by group
+    Accumulator whole;                     // of every group, in file order
+    ProblemList problems;
+    std::vector<SummaryRow> summaryRows; // of the first pass
+    std::vector<KeptScores> logs;
+    bool newLog = true; // each input's rows start a log of their own
+    ScoreLog* own = nullptr; // the log of the rows this reader reads
+    bool pending = false; // a log's scores are not yet in the sums
+    // On trial (ColumnRequest::all): whether its cells held a score, and
+    // whether one said it is no column of scores, which ends its reading.
+    bool onTrial = false;
+    bool passOver = false; // a total or a rank: never a subject
+    bool placed = false;   // its place in the table being read is known
+    bool present = false;  // the table being read has it
+    std::uint64_t scores = 0;
+    bool noScores = false;
+    bool stopped = false; // its problems stop it before the second pass
+
+    explicit Lane(BandRule rule) : bands(rule), whole(bands) {}
+    Lane(const Lane&) = delete; // its accumulators point at its bands
+
+    bool reading() const { return !noScores && !stopped; }
+
+    [[gnu::always_inline]] void Meet(std::size_t group)
+    {
+        if (group < met.size() && met[group]) [[likely]]
+            return;
+        if (group >= met.size())
+            met.resize(group + 1, 0);
+        met[group] = 1;
+        order.push_back(group);
+    }
+};
+
+// Reads the tables for one or more score columns, one pass over one input
+// at a time. A file large enough is read in parts on other threads at its
+// first pass (cli/table_parts.h), which come back through the
+// FirstPassReader side of this class.
 class TableReader : private FirstPassReader {
 public:
-    TableReader(const TableOptions& options, char decimalMark, bool survey = false)
-        : options_(options), mark_(decimalMark), survey_(survey)
+    TableReader(const TableOptions& options, const ColumnRequest& request, char decimalMark)
+        : options_(options), request_(request), mark_(decimalMark),
+          wholeGrade_(request.wholeGrade && options.group.has_value())
     {
+        if (!request.all)
+            for (const std::string& given : request.given)
+                lanes_.emplace_back(options.bands).given = given;
     }
 
-    // The first pass only, looking at every column: which hold scores.
-    std::vector<std::string> Survey(std::deque<Input>& inputs)
-    {
-        rawToGroup_.resize(inputs.size());
-        sources_.resize(inputs.size());
-        pass_ = 1;
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            Read(inputs[i], i);
-        if (problemCount_ > 0)
-            throw LineError(Problems());
-        if (surveyedRows_ == 0)
-            throw LineError(NoScores(inputs));
-        std::vector<std::string> names;
-        std::vector<std::string> passedOver;
-        for (std::size_t i = 0; i < kinds_.size() && i < header_.size(); ++i) {
-            const std::string& name = header_[i];
-            const bool identifies = name.ends_with("号") || name == "ID" || name == "id";
-            if (kinds_[i].scores == 0 || kinds_[i].other || identifies || name.empty() ||
-                (group_ && group_->index == i))
-                continue;
-            // A column of numbers that sums or ranks the subjects is none.
-            if (IsTotal(name) || IsRank(name)) {
-                passedOver.push_back(Tr("%1 (%2)", {name, IsTotal(name) ? Tr("a total") : Tr("a rank")}));
-                continue;
-            }
-            names.push_back(name);
-        }
-        if (options_.notes && !names.empty())
-            options_.notes->push_back(
-                passedOver.empty() ? Tr("the subjects: %1", {Joined(names)})
-                                   : Tr("the subjects: %1; passed over: %2", {Joined(names), Joined(passedOver)}));
-        if (names.empty())
-            throw ColumnError(Tr("no column of %1 holds scores only: name the columns with --column",
-                                 {inputs.empty() ? std::string("-") : inputs.front().name()}));
-        return names;
-    }
-
-    std::vector<GroupFigures> Compute(std::deque<Input>& inputs)
+    std::vector<ColumnFigures> Compute(std::deque<Input>& inputs)
     {
         rawToGroup_.resize(inputs.size());
         sources_.resize(inputs.size());
         if (!options_.group)
             Group(""); // one set of figures for the whole table
         pass_ = 1;
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            Read(inputs[i], i);
-        NoteSummaryRows(inputs);
-        if (problemCount_ > 0)
-            throw LineError(Problems());
-        // A header alone (or a workbook's sheet that reads as no rows) has
-        // nothing to report: figures of nobody would pass for a class that
-        // sat no exam, and a save would record them.
-        if (std::all_of(accumulators_.begin(), accumulators_.end(),
-                        [](const Accumulator& accumulator) { return accumulator.count() == 0; }) &&
-            std::all_of(absent_.begin(), absent_.end(), [](std::uint64_t absent) { return absent == 0; }))
-            throw LineError(NoScores(inputs));
-        if (options_.columnName)
-            *options_.columnName = firstScoreName_;
-        for (Accumulator& accumulator : accumulators_)
-            if (accumulator.count() > 0)
-                accumulator.EndFirstPass();
-
-        pass_ = 2;
-        if (std::all_of(logs_.begin(), logs_.end(), [](const KeptScores& kept) { return kept.log.kept(); })) {
-            for (const KeptScores& kept : logs_)
-                kept.Replay([this](std::size_t group, double x) { accumulators_[group].Second(x); });
-        } else {
+        try {
             for (std::size_t i = 0; i < inputs.size(); ++i)
                 Read(inputs[i], i);
+        } catch (const LineError& e) {
+            return StoppedAll(e.what());
         }
-        std::vector<GroupFigures> out;
-        for (std::size_t g = 0; g < groups_.size(); ++g)
-            out.push_back({groups_[g], accumulators_[g].Finish(), absent_[g]});
-        return out;
+        EachLaneAtOnce([this](Lane& lane) { SumPending(lane); });
+        if (request_.all)
+            ChooseSubjects(inputs);
+        for (Lane& lane : lanes_)
+            NoteSummaryRows(inputs, lane);
+        for (Lane& lane : lanes_) {
+            if (lane.problems.count > 0) {
+                lane.stopped = true;
+                continue;
+            }
+            // A header alone (or a workbook's sheet that reads as no rows)
+            // has nothing to report: figures of nobody would pass for a
+            // class that sat no exam, and a save would record them.
+            const bool none =
+                std::all_of(lane.accumulators.begin(), lane.accumulators.end(),
+                            [](const Accumulator& accumulator) { return accumulator.count() == 0; }) &&
+                std::all_of(lane.absent.begin(), lane.absent.end(), [](std::uint64_t absent) { return absent == 0; });
+            if (none) {
+                lane.problems.Add(NoScores(inputs));
+                lane.stopped = true;
+                continue;
+            }
+            for (Accumulator& accumulator : lane.accumulators)
+                if (accumulator.count() > 0)
+                    accumulator.EndFirstPass();
+            if (lane.whole.count() > 0)
+                lane.whole.EndFirstPass();
+        }
+
+        pass_ = 2;
+        if (std::all_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) {
+                return !lane.reading() || std::all_of(lane.logs.begin(), lane.logs.end(),
+                                                      [](const KeptScores& kept) { return kept.log.kept(); });
+            })) {
+            EachLaneAtOnce([this](Lane& lane) {
+                for (const KeptScores& kept : lane.logs)
+                    kept.Replay([&](std::size_t group, double x) { Second(lane, group, x); });
+            });
+        } else if (std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.reading(); })) {
+            try {
+                for (std::size_t i = 0; i < inputs.size(); ++i)
+                    Read(inputs[i], i);
+            } catch (const LineError& e) {
+                return StoppedAll(e.what());
+            }
+        }
+        return Results();
     }
 
 private:
+    std::vector<ColumnFigures> Results()
+    {
+        std::vector<ColumnFigures> out;
+        for (Lane& lane : lanes_) {
+            if (lane.noScores || lane.passOver)
+                continue;
+            ColumnFigures column;
+            column.given = lane.given;
+            column.name = lane.score.name.empty() ? lane.given : lane.score.name;
+            column.fullMark = lane.bands.fullMark();
+            if (lane.stopped) {
+                column.problems = lane.problems.Text();
+            } else {
+                for (const std::size_t group : lane.order)
+                    column.groups.push_back({groups_[group], lane.accumulators[group].Finish(), lane.absent[group]});
+                if (wholeGrade_) {
+                    std::uint64_t absent = 0;
+                    for (const std::uint64_t each : lane.absent)
+                        absent += each;
+                    column.whole = GroupFigures{{}, lane.whole.Finish(), absent};
+                }
+            }
+            out.push_back(std::move(column));
+        }
+        return out;
+    }
+
+    // A fault that ends the reading ends every column still read, each
+    // with its own problems before it. A column on trial has none: the
+    // fault is the run's.
+    std::vector<ColumnFigures> StoppedAll(const std::string& fault)
+    {
+        if (request_.all)
+            throw LineError(fault);
+        for (Lane& lane : lanes_)
+            if (!lane.stopped) {
+                lane.problems.Add(fault);
+                lane.stopped = true;
+            }
+        return Results();
+    }
+
+    // Of the columns on trial, those of scores only are the subjects; a
+    // note names them and the totals and ranks passed over.
+    void ChooseSubjects(const std::deque<Input>& inputs)
+    {
+        if (rowsUnderHeader_ == 0)
+            throw LineError(NoScores(inputs));
+        std::vector<std::string> names;
+        std::vector<std::string> passedOver;
+        for (Lane& lane : lanes_) {
+            if (lane.scores == 0)
+                lane.noScores = true;
+            if (lane.noScores)
+                continue;
+            if (lane.passOver) {
+                passedOver.push_back(
+                    Tr("%1 (%2)", {lane.score.name, IsTotal(lane.score.name) ? Tr("a total") : Tr("a rank")}));
+                lane.noScores = true; // read no further
+                continue;
+            }
+            names.push_back(lane.score.name);
+        }
+        if (names.empty())
+            throw ColumnError(Tr("no column of %1 holds scores only: name the columns with --column",
+                                 {inputs.empty() ? std::string("-") : inputs.front().name()}));
+        if (options_.notes)
+            options_.notes->push_back(
+                passedOver.empty() ? Tr("the subjects: %1", {Joined(names)})
+                                   : Tr("the subjects: %1; passed over: %2", {Joined(names), Joined(passedOver)}));
+    }
+
     // One note for each input with summary rows, said whatever the user
     // asked: figures that leave rows out must say which.
-    void NoteSummaryRows(const std::deque<Input>& inputs)
+    void NoteSummaryRows(const std::deque<Input>& inputs, const Lane& lane)
     {
         constexpr std::size_t kShown = 10;
+        if (lane.noScores || lane.passOver)
+            return;
         for (std::size_t i = 0; i < inputs.size() && options_.warnings; ++i) {
             std::string rows;
             std::size_t count = 0;
-            for (const SummaryRow& row : summaryRows_) {
+            for (const SummaryRow& row : lane.summaryRows) {
                 if (row.input != i)
                     continue;
                 if (count < kShown)
@@ -175,9 +341,14 @@ private:
             const std::string note =
                 count == 1 ? Tr("%1: passed over 1 summary row: %2", {inputs[i].name(), rows})
                            : Tr("%1: passed over %2 summary rows: %3", {inputs[i].name(), std::to_string(count), rows});
-            if (std::find(options_.warnings->begin(), options_.warnings->end(), note) == options_.warnings->end())
-                options_.warnings->push_back(note);
+            Warn(note);
         }
+    }
+
+    void Warn(const std::string& note)
+    {
+        if (std::find(options_.warnings->begin(), options_.warnings->end(), note) == options_.warnings->end())
+            options_.warnings->push_back(note);
     }
 
     // What the scanner hands each row to.
@@ -188,6 +359,16 @@ private:
             reader->Row(cells, line);
         }
     };
+
+    // Whether the header must be looked for: some column is named, or the
+    // user said there is one.
+    bool HeaderWanted() const
+    {
+        if (request_.all || options_.header || (options_.group && !IsNumber(*options_.group)))
+            return true;
+        return std::any_of(request_.given.begin(), request_.given.end(),
+                           [](const std::string& given) { return !IsNumber(given); });
+    }
 
     // One pass over one input, settled first (cli/table_source.h). A scan
     // fault stops the reading.
@@ -207,8 +388,7 @@ private:
         delimiter_ = source.delimiter;
         rules_.decimalMark = mark_;
         UseEncoding(source.gbk);
-        headerPending_ = survey_ || options_.header || !IsNumber(options_.column) ||
-                         (options_.group && !IsNumber(*options_.group));
+        headerPending_ = HeaderWanted();
         header_.clear();
         firstRow_.reset();
         searched_ = 0;
@@ -216,10 +396,11 @@ private:
         passedOver_ = 0;
         if (!headerPending_)
             ResolveColumns(SIZE_MAX);
-        newLog_ = true;
+        for (Lane& lane : lanes_)
+            lane.newLog = true;
         atStart_ = true;
 
-        scanner_.emplace(delimiter_, headerPending_ || skipLeft_ > 0 ? SIZE_MAX : columns_.wanted, gbk_);
+        scanner_.emplace(delimiter_, headerPending_ || skipLeft_ > 0 ? SIZE_MAX : wanted_, gbk_);
         if (const std::vector<std::uint64_t> starts =
                 pass_ == 1 ? PartStarts(input, options_.partBytes) : std::vector<std::uint64_t>{};
             !starts.empty())
@@ -261,7 +442,9 @@ private:
     void Scan(std::string_view piece)
     {
         if (pass_ == 1 && !options_.keptScoresLimit)
-            OwnLog().Allow(piece.size());
+            for (Lane& lane : lanes_)
+                if (lane.reading())
+                    OwnLog(lane).Allow(piece.size() / std::max<std::size_t>(lanes_.size(), 1));
         CsvScanner& scanner = *scanner_;
         // No text holds a NUL byte: a device without end (/dev/zero)
         // stops here, at its first piece.
@@ -269,7 +452,7 @@ private:
             const auto at = static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data());
             if (!scanner.Feed(piece.substr(0, at), RowTaker{this}) || !scanner.Settle(RowTaker{this}))
                 ScanFault();
-            throw LineError(Problems(At(scanner.line()) + Tr("the row holds a NUL byte, which no text does")));
+            throw LineError(At(scanner.line()) + Tr("the row holds a NUL byte, which no text does"));
         }
         if (!scanner.Feed(piece, RowTaker{this}))
             ScanFault();
@@ -280,11 +463,11 @@ private:
         const CsvScanner& scanner = *scanner_;
         switch (scanner.fault()) {
         case CsvScanner::Fault::LongCell:
-            throw LineError(Problems(At(scanner.line()) + Tr("a cell is longer than 1 MiB")));
+            throw LineError(At(scanner.line()) + Tr("a cell is longer than 1 MiB"));
         case CsvScanner::Fault::LongRow:
-            throw LineError(Problems(At(scanner.line()) + Tr("a row is longer than 16 MiB")));
+            throw LineError(At(scanner.line()) + Tr("a row is longer than 16 MiB"));
         default:
-            throw LineError(Problems(At(scanner.line()) + Tr("a quote is not closed, or stands inside a cell")));
+            throw LineError(At(scanner.line()) + Tr("a quote is not closed, or stands inside a cell"));
         }
     }
 
@@ -293,7 +476,16 @@ private:
     {
         if (headerPending_ || skipLeft_ > 0)
             return std::nullopt;
-        return PartRows{delimiter_, columns_, rules_, gbk_ ? EncodingDecider::Encoding::Gbk : EncodingDecider::Encoding::Utf8};
+        PartRows rows;
+        rows.delimiter = delimiter_;
+        rows.lanes = laneColumns_;
+        rows.rules = rules_;
+        rows.encoding = gbk_ ? EncodingDecider::Encoding::Gbk : EncodingDecider::Encoding::Utf8;
+        for (const Lane& lane : lanes_) {
+            rows.onTrial.push_back(lane.onTrial);
+            rows.done.push_back(!lane.reading());
+        }
+        return rows;
     }
 
     bool SettleAtRowStart() override
@@ -305,28 +497,101 @@ private:
 
     void SkipLines(std::uint64_t lines) override { scanner_->AddLines(lines); }
 
-    void TakePart(ScoreLog log, const std::vector<std::string>& rawCells,
-                  const std::vector<std::uint64_t>& absent) override
+    void TakePart(std::vector<PartLane>& parts, const std::vector<std::string>& rawCells) override
     {
-        KeptScores kept{std::move(log), {}};
+        std::vector<std::size_t> groups;
         for (const std::string& raw : rawCells)
-            kept.groups.push_back(GroupOfRaw(raw, 0));
+            groups.push_back(GroupOfRaw(raw, 0));
         if (!group_)
-            kept.groups.push_back(0); // every row's number, the one group's
-        for (std::size_t i = 0; i < absent.size(); ++i)
-            absent_[kept.groups[i]] += absent[i];
-        kept.Replay([this](std::size_t group, double x) { accumulators_[group].First(x); });
-        logs_.push_back(std::move(kept));
+            groups.push_back(0); // every row's number, the one group's
+        for (std::size_t i = 0; i < lanes_.size(); ++i) {
+            Lane& lane = lanes_[i];
+            PartLane& part = parts[i];
+            if (!lane.reading())
+                continue;
+            if (part.noScores) {
+                lane.noScores = true;
+                continue;
+            }
+            // A part's rows met their groups in the same order in every
+            // column: none of them was passed over.
+            for (std::size_t g = 0; g < rawCells.size(); ++g)
+                lane.Meet(groups[g]);
+            for (std::size_t g = 0; g < part.absent.size(); ++g)
+                lane.absent[groups[g]] += part.absent[g];
+            lane.scores += part.scores;
+            // Its sums are taken with the other columns' at once, on
+            // threads of their own (SumPending), or before the next score
+            // this reader reads.
+            lane.logs.push_back({std::move(part.log), groups, false});
+            lane.pending = true;
+            lane.newLog = true;
+        }
+    }
+
+    // The first pass's sums of the scores of the parts taken, in file
+    // order: before a score read after them, or at the end of the pass.
+    void SumPending(Lane& lane)
+    {
+        for (KeptScores& kept : lane.logs) {
+            if (!kept.firstTaken)
+                kept.Replay([&](std::size_t group, double x) { First(lane, group, x); });
+            kept.firstTaken = true;
+        }
+        lane.pending = false;
+    }
+
+    // fn(lane) for each column still read, the columns on threads of their
+    // own (up to the machine's cores): each column's sums are its own.
+    template <class Fn>
+    void EachLaneAtOnce(Fn&& fn)
+    {
+        std::vector<Lane*> reading;
+        for (Lane& lane : lanes_)
+            if (lane.reading())
+                reading.push_back(&lane);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < reading.size();)
+                fn(*reading[i]);
+        };
+        std::vector<std::jthread> helpers;
+        const std::size_t threads = std::min<std::size_t>({reading.size(), std::thread::hardware_concurrency(), 4});
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads: fewer sum the columns.
+        }
+        work();
+    }
+
+    void First(Lane& lane, std::size_t group, double x)
+    {
+        lane.accumulators[group].First(x);
+        if (wholeGrade_)
+            lane.whole.First(x);
+    }
+    void Second(Lane& lane, std::size_t group, double x)
+    {
+        lane.accumulators[group].Second(x);
+        if (wholeGrade_)
+            lane.whole.Second(x);
     }
 
     // The log the rows this reader reads go to.
-    ScoreLog& OwnLog()
+    [[gnu::always_inline]] ScoreLog& OwnLog(Lane& lane)
     {
-        if (newLog_ || logs_.empty() || !logs_.back().groups.empty())
-            logs_.push_back({ScoreLog(options_.keptScoresLimit.value_or(kKeptScoresBeyondFiles)), {}});
-        newLog_ = false;
-        return logs_.back().log;
+        if (!lane.newLog) [[likely]]
+            return *lane.own;
+        const std::uint64_t share = kKeptScoresBeyondFiles / std::max<std::size_t>(lanes_.size(), 1);
+        lane.logs.push_back(
+            {ScoreLog(options_.keptScoresLimit.value_or(std::max<std::uint64_t>(share, ScoreLog::kChunkBytes))), {}});
+        lane.newLog = false;
+        lane.own = &lane.logs.back().log;
+        return *lane.own;
     }
+
     // Where a row stands: FILE:LINE, or in a workbook FILE:ROW and its
     // sheet, and with a column the cell, "FILE:5: sheet 成绩, cell D5: ".
     std::string At(std::uint64_t line, std::optional<std::size_t> column = std::nullopt) const
@@ -387,31 +652,6 @@ private:
         return text ? std::move(*text) : DecodeGbk(raw);
     }
 
-    // A bad row or cell: the run goes on to find the others, and ends at
-    // the end of its first pass with all of them.
-    void Problem(std::string message)
-    {
-        if (problems_.size() < kProblemsShown)
-            problems_.push_back(std::move(message));
-        ++problemCount_;
-    }
-
-    // The problems found, one a line, and a last one that stops the run.
-    std::string Problems(std::string last = {})
-    {
-        if (!last.empty())
-            Problem(std::move(last));
-        std::string text;
-        for (const std::string& problem : problems_) {
-            if (!text.empty())
-                text += '\n';
-            text += problem;
-        }
-        if (problemCount_ > problems_.size())
-            text += '\n' + Tr("… and %1 more", {std::to_string(problemCount_ - problems_.size())});
-        return text;
-    }
-
     // A cell's text that the table's encoding does not hold stops the run,
     // named by its row's line and its column.
     void CheckCell(std::string_view raw, std::uint64_t line, const std::string& column) const
@@ -423,24 +663,27 @@ private:
         }
     }
 
-    // This reader's side of TakeRow: a fault is a problem of the run,
-    // named by the row's line and column, and the row is passed over.
+    // This reader's side of TakeRow for one score column: a fault is a
+    // problem of the column, named by the row's line and column, and the
+    // row is passed over. Whether a column on trial is one of scores its
+    // cells have said before (TryColumns).
     struct RowsHere {
         TableReader& reader;
+        Lane& lane;
         std::uint64_t line;
 
         void LongRow(std::size_t cells)
         {
-            reader.Problem(reader.At(line) + Tr("the row has %1 cells, the header %2",
-                                                {std::to_string(cells), std::to_string(reader.columns_.limit)}));
+            lane.problems.Add(reader.At(line) + Tr("the row has %1 cells, the header %2",
+                                                   {std::to_string(cells), std::to_string(lane.columns.limit)}));
         }
         void ShortRow(std::size_t cells)
         {
-            const Column& missing = reader.score_.index >= cells ? reader.score_ : *reader.group_;
+            const Column& missing = lane.score.index >= cells ? lane.score : *reader.group_;
             const std::string count = std::to_string(cells);
-            reader.Problem(reader.At(line, missing.index) +
-                           (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
-                                       : Tr("column %1: the row has only %2 cells", {missing.name, count})));
+            lane.problems.Add(reader.At(line, missing.index) +
+                              (cells == 1 ? Tr("column %1: the row has only %2 cell", {missing.name, count})
+                                          : Tr("column %1: the row has only %2 cells", {missing.name, count})));
         }
         // Passed over, and named in the run's note of summary rows.
         void Summary(std::string_view label)
@@ -448,44 +691,48 @@ private:
             if (reader.pass_ != 1)
                 return;
             const std::string text = Trimmed(reader.Text(label));
-            reader.summaryRows_.push_back(
+            lane.summaryRows.push_back(
                 {reader.inputIndex_, reader.sheet_ ? Tr("row %1 %2", {std::to_string(reader.SheetRow(line)), text})
                                                    : Tr("line %1 %2", {std::to_string(line), text})});
         }
         void EmptyGroup()
         {
-            reader.Problem(reader.At(line, reader.group_->index) +
-                           Tr("column %1 is empty: a summary row?", {reader.group_->name}));
+            lane.problems.Add(reader.At(line, reader.group_->index) +
+                              Tr("column %1 is empty: a summary row?", {reader.group_->name}));
         }
         // A row whose group cell is a formula never calculated is passed
         // over once its problem is said.
         bool passedOver = false;
 
-        std::size_t GroupOf(std::string_view raw)
+        [[gnu::always_inline]] std::size_t GroupOf(std::string_view raw)
         {
             if (reader.sheet_ && reader.NoteOf(line, reader.group_->index) == workbook::CellNote::Uncalculated)
                 [[unlikely]] {
-                reader.Problem(reader.At(line, reader.group_->index) +
-                               Tr("column %1: %2", {reader.group_->name, NeverCalculated()}));
+                lane.problems.Add(reader.At(line, reader.group_->index) +
+                                  Tr("column %1: %2", {reader.group_->name, NeverCalculated()}));
                 passedOver = true;
                 return 0;
             }
-            return reader.GroupOfRaw(raw, line);
+            if (reader.rowGroup_ == RawGroups::kNone)
+                reader.rowGroup_ = reader.GroupOfRaw(raw, line);
+            lane.Meet(reader.rowGroup_);
+            return reader.rowGroup_;
         }
         void Absent(std::size_t group)
         {
             if (passedOver) [[unlikely]]
                 return;
             if (reader.pass_ == 1)
-                ++reader.absent_[group];
+                ++lane.absent[group];
         }
         void BadScore(std::string_view score, const std::string& message)
         {
             if (passedOver) [[unlikely]]
                 return;
-            const std::size_t column = reader.score_.index;
+            const std::size_t column = lane.score.index;
+            const std::optional<workbook::CellNote> note = reader.NoteOf(line, column);
             std::string said = ErrorBoxTextInLanguage(message) + DecimalCommaHint(score, reader.mark_);
-            if (const std::optional<workbook::CellNote> note = reader.NoteOf(line, column)) {
+            if (note) {
                 const std::string shown = ShownItem(score);
                 said = *note == workbook::CellNote::Date      ? Tr("a date cell (%1), not a score", {shown})
                        : *note == workbook::CellNote::Boolean ? Tr("a TRUE/FALSE cell (%1), not a score", {shown})
@@ -494,33 +741,35 @@ private:
                        : *note == workbook::CellNote::Percent      ? PercentCell(score)
                                                                    : said;
             }
-            reader.Problem(reader.At(line, column) + Tr("column %1: %2", {reader.score_.name, said}));
+            lane.problems.Add(reader.At(line, column) + Tr("column %1: %2", {lane.score.name, said}));
         }
         void Take(std::size_t group, double x)
         {
             if (reader.sheet_ && !TakesNoted(x)) [[unlikely]]
                 return;
             if (reader.pass_ == 1) {
-                reader.accumulators_[group].First(x);
-                reader.OwnLog().Add(group, x);
+                if (lane.pending) [[unlikely]]
+                    reader.SumPending(lane);
+                reader.First(lane, group, x);
+                reader.OwnLog(lane).Add(group, x);
             } else
-                reader.accumulators_[group].Second(x);
+                reader.Second(lane, group, x);
         }
         // Whether a workbook's score cell that reads as a number is one.
         bool TakesNoted(double x)
         {
             if (passedOver)
                 return false;
-            const std::optional<workbook::CellNote> note = reader.NoteOf(line, reader.score_.index);
+            const std::optional<workbook::CellNote> note = reader.NoteOf(line, lane.score.index);
             if (!note)
                 return true;
-            const std::string& name = reader.score_.name;
+            const std::string& name = lane.score.name;
             std::string said;
             switch (*note) {
             case workbook::CellNote::MergedCopy: // it would count once a row
-                reader.Problem(reader.At(line, reader.score_.index) +
-                               Tr("column %1: a score merged over several rows: unmerge it and give each row its own",
-                                  {name}));
+                lane.problems.Add(reader.At(line, lane.score.index) +
+                                  Tr("column %1: a score merged over several rows: unmerge it and give each row its own",
+                                     {name}));
                 return false;
             case workbook::CellNote::Uncalculated: // its 0 is no one's score
                 said = NeverCalculated();
@@ -531,7 +780,7 @@ private:
             default:
                 return true;
             }
-            reader.Problem(reader.At(line, reader.score_.index) + Tr("column %1: %2", {name, said}));
+            lane.problems.Add(reader.At(line, lane.score.index) + Tr("column %1: %2", {name, said}));
             return false;
         }
         static std::string NeverCalculated()
@@ -572,7 +821,8 @@ private:
         const auto holds = [&](const std::string& given) {
             return IsNumber(given) || std::find(names.begin(), names.end(), Trimmed(given)) != names.end();
         };
-        return (survey_ || holds(options_.column)) && (!options_.group || holds(*options_.group));
+        return std::all_of(request_.given.begin(), request_.given.end(), holds) &&
+               (!options_.group || holds(*options_.group));
     }
 
     void Row(const std::vector<std::string_view>& cells, std::uint64_t line)
@@ -581,80 +831,50 @@ private:
             --skipLeft_;
             ++passedOver_;
             if (skipLeft_ == 0 && !headerPending_)
-                scanner_->Want(columns_.wanted);
+                scanner_->Want(wanted_);
             return;
         }
-        if (headerPending_) [[unlikely]] {
-            std::vector<std::string> names = Names(cells, line);
-            // The header is the first row that holds every column named,
-            // within the first few: a title, a date or a blank row may stand
-            // above it.
-            if (!HoldsNamedColumns(names)) {
-                if (!firstRow_)
-                    firstRow_ = names;
-                if (++searched_ < kHeaderSearchRows) {
-                    ++passedOver_;
-                    return;
-                }
-                throw NoColumn(*firstRow_);
-            }
-            header_ = std::move(names);
-            headerPending_ = false;
-            std::size_t named = header_.size();
-            while (named > 0 && header_[named - 1].empty())
-                --named;
-            ResolveColumns(named);
-            if (!survey_)
-                scanner_->Want(columns_.wanted);
-            if (passedOver_ > 0 && pass_ == 1 && options_.notes)
-                options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
-                                             {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
-            return;
-        }
-        if (survey_) [[unlikely]] {
-            // A summary row's rates and counts are no scores of a column.
-            RowColumns all = columns_;
-            all.wanted = cells.size();
-            if (SummaryLabel(cells, all, rules_))
-                return;
-            return SurveyRow(cells, line);
-        }
-        RowsHere here{*this, line};
+        if (headerPending_) [[unlikely]]
+            return Header(cells, line);
+        if (request_.all && pass_ == 1) [[unlikely]]
+            TryColumns(cells, line);
+        rowGroup_ = RawGroups::kNone;
         const RowRest rest{scanner_->cellCount(), scanner_->rest(), delimiter_};
         // A workbook's row ends at its last cell that holds anything: the
         // cells after it, up to the header's, are blank in the sheet, as
         // a text export writes them.
-        if (sheet_ && cells.size() < columns_.wanted) [[unlikely]] {
+        if (sheet_ && cells.size() < wanted_) [[unlikely]] {
             std::vector<std::string_view> blanked = cells;
-            blanked.resize(columns_.wanted);
-            return TakeRow(blanked, rest, columns_, rules_, here);
+            blanked.resize(wanted_);
+            return TakeRowAllLanes(blanked, rest, line);
         }
-        TakeRow(cells, rest, columns_, rules_, here);
+        TakeRowAllLanes(cells, rest, line);
     }
 
-    // What the cells of each column were, for Survey.
-    struct ColumnKind {
-        std::uint64_t scores = 0;
-        bool other = false; // a cell that is no score, absent mark or blank
-    };
-
-    void SurveyRow(const std::vector<std::string_view>& cells, std::uint64_t line)
+    // What a row's cells say of the columns on trial, whatever the row's
+    // shape: a cell that is no score, absent mark or blank says its column
+    // is none of scores. A summary row (its label looked for in all its
+    // cells) says nothing: its rates and counts are no scores of a column.
+    void TryColumns(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
-        ++surveyedRows_;
-        if (kinds_.size() < cells.size())
-            kinds_.resize(cells.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const std::string_view cell = TrimScoreCell(cells[i], rules_.gbk);
-            if (cell.empty() || kinds_[i].other ||
-                std::find(rules_.absent.begin(), rules_.absent.end(), cell) != rules_.absent.end())
+        RowColumns every = RowColumns::Of(0, group_ ? std::optional<std::size_t>(group_->index) : std::nullopt);
+        every.wanted = cells.size();
+        if (SummaryLabel(cells, every, rules_))
+            return;
+        ++rowsUnderHeader_;
+        for (Lane& lane : lanes_) {
+            if (lane.noScores || lane.score.index >= cells.size())
+                continue;
+            const std::string_view cell = TrimScoreCell(cells[lane.score.index], rules_.gbk);
+            if (cell.empty() || std::find(rules_.absent.begin(), rules_.absent.end(), cell) != rules_.absent.end())
                 continue;
             double x = 0;
             bool score = ReadShortItem(cell.data(), cell.size(), mark_, x);
             // A formula never calculated may hold anything: taken as a
             // score, its column is read and each such cell said, where
             // passed over the subject would be lost in silence.
-            if (!score && sheet_ && NoteOf(line, i) == workbook::CellNote::Uncalculated) [[unlikely]] {
-                ++kinds_[i].scores;
+            if (!score && sheet_ && NoteOf(line, lane.score.index) == workbook::CellNote::Uncalculated) [[unlikely]] {
+                ++lane.scores;
                 continue;
             }
             if (!score) {
@@ -667,13 +887,51 @@ private:
             }
             // A number past the largest full mark is no score of a paper
             // (an identity number, a year).
-            if (score && x > BandRule::kMaxFullMark)
-                score = false;
-            if (score)
-                ++kinds_[i].scores;
+            if (score && x <= BandRule::kMaxFullMark)
+                ++lane.scores;
             else
-                kinds_[i].other = true;
+                lane.noScores = true;
         }
+    }
+
+    void TakeRowAllLanes(const std::vector<std::string_view>& cells, const RowRest& rest, std::uint64_t line)
+    {
+        TakeRowOfEach(cells, rest, laneColumns_, rules_, [&](auto&& take) {
+            for (std::size_t i = 0; i < reading_.size(); ++i) {
+                Lane& lane = *reading_[i];
+                if (!lane.reading()) [[unlikely]]
+                    continue;
+                RowsHere here{*this, lane, line};
+                take(i, here);
+            }
+        });
+    }
+
+    void Header(const std::vector<std::string_view>& cells, std::uint64_t line)
+    {
+        std::vector<std::string> names = Names(cells, line);
+        // The header is the first row that holds every column named,
+        // within the first few: a title, a date or a blank row may stand
+        // above it.
+        if (!HoldsNamedColumns(names)) {
+            if (!firstRow_)
+                firstRow_ = names;
+            if (++searched_ < kHeaderSearchRows) {
+                ++passedOver_;
+                return;
+            }
+            throw NoColumn(*firstRow_);
+        }
+        header_ = std::move(names);
+        headerPending_ = false;
+        std::size_t named = header_.size();
+        while (named > 0 && header_[named - 1].empty())
+            --named;
+        ResolveColumns(named);
+        scanner_->Want(wanted_);
+        if (passedOver_ > 0 && pass_ == 1 && options_.notes)
+            options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
+                                         {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
     }
 
     // The message for a named column no row holds: the columns of the
@@ -682,7 +940,10 @@ private:
     {
         header_ = firstRow;
         try {
-            ResolveColumns(SIZE_MAX);
+            for (const std::string& given : request_.given)
+                Find(given);
+            if (options_.group)
+                Find(*options_.group);
         } catch (const ColumnError& e) {
             return e;
         }
@@ -690,7 +951,7 @@ private:
     }
 
     // The column a command-line name or number picks in this table.
-    Column Find(const std::string& given)
+    std::optional<Column> Seek(const std::string& given) const
     {
         if (IsNumber(given)) {
             const std::size_t number = std::stoul(given);
@@ -714,6 +975,13 @@ private:
         }
         if (found)
             return Column{*found, wanted};
+        return std::nullopt;
+    }
+
+    Column Find(const std::string& given) const
+    {
+        if (std::optional<Column> column = Seek(given))
+            return *column;
         // A header of a million columns is named by its first few.
         constexpr std::size_t kNamesShown = 20;
         std::string names;
@@ -724,17 +992,97 @@ private:
         throw ColumnError(Tr("no column '%1' in %2; its columns are: %3", {ShownItem(given), input_->name(), names}));
     }
 
+    // The columns put on trial as subjects, from the first table's header:
+    // every named one but the group's and those that identify.
+    void PutColumnsOnTrial()
+    {
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            const std::string& name = header_[i];
+            const bool identifies = name.ends_with("号") || name == "ID" || name == "id";
+            if (identifies || name.empty() || (group_ && group_->index == i))
+                continue;
+            if (lanes_.size() == kMostColumnsOnTrial)
+                throw ColumnError(Tr("%1 has more than %2 columns: name the subjects with --column",
+                                     {input_->name(), std::to_string(kMostColumnsOnTrial)}));
+            Lane& lane = lanes_.emplace_back(options_.bands);
+            lane.given = name;
+            lane.score = Column{i, name};
+            lane.placed = true;
+            lane.accumulators.assign(groups_.size(), Accumulator(lane.bands));
+            lane.absent.assign(groups_.size(), 0);
+            lane.onTrial = true;
+            // A column of numbers that sums or ranks the subjects is none.
+            lane.passOver = IsTotal(name) || IsRank(name);
+        }
+    }
+    static constexpr std::size_t kMostColumnsOnTrial = 4096;
+
     // limit: the cells a row may hold text in, the header's.
     void ResolveColumns(std::size_t limit)
     {
-        score_ = survey_ ? Column{0, {}} : Find(options_.column);
-        if (firstScoreName_.empty())
-            firstScoreName_ = score_.name;
         group_.reset();
         if (options_.group)
             group_ = Find(*options_.group);
-        columns_ = RowColumns::Of(score_.index, group_ ? std::optional<std::size_t>(group_->index) : std::nullopt,
-                                  limit);
+        const std::optional<std::size_t> group = group_ ? std::optional<std::size_t>(group_->index) : std::nullopt;
+        if (request_.all && lanes_.empty())
+            PutColumnsOnTrial();
+        wanted_ = group ? *group + 1 : 1;
+        for (Lane& lane : lanes_)
+            lane.present = false;
+        for (Lane& lane : lanes_) {
+            // The first table's columns on trial stand where its header has
+            // them, though two share a name; a later table's are found by
+            // name.
+            std::optional<Column> score = lane.placed ? std::optional<Column>(lane.score) : Seek(lane.given);
+            lane.placed = false;
+            if (!score) {
+                // A later table without a column on trial that held no
+                // score yet leaves it out; a subject it lacks is named.
+                if (lane.onTrial && lane.scores == 0) {
+                    lane.noScores = true;
+                    continue;
+                }
+                if (lane.reading() || !lane.onTrial)
+                    Find(lane.given);
+                continue;
+            }
+            lane.score = *score;
+            lane.columns = RowColumns::Of(score->index, group, limit);
+            lane.present = true;
+            if (!group)
+                lane.Meet(0); // the one group
+
+            wanted_ = std::max(wanted_, lane.columns.wanted);
+            if (!lane.named) {
+                lane.named = true;
+                if (request_.fullMark)
+                    SetRule(lane, BandRule(request_.fullMark(lane.given, lane.score.name)));
+            }
+        }
+        // A column this table lacks stands where another does: it is read
+        // no further.
+        RowColumns stand = RowColumns::Of(0, group, limit);
+        for (const Lane& lane : lanes_)
+            if (lane.present) {
+                stand = lane.columns;
+                break;
+            }
+        std::vector<RowColumns> each;
+        for (const Lane& lane : lanes_)
+            each.push_back(lane.present ? lane.columns : stand);
+        laneColumns_ = LaneColumns::Of(each);
+        reading_.clear();
+        for (Lane& lane : lanes_)
+            reading_.push_back(&lane);
+        wanted_ = std::max(wanted_, laneColumns_.wanted);
+    }
+
+    // A column's rule, before any of its scores is taken.
+    void SetRule(Lane& lane, const BandRule& rule)
+    {
+        lane.bands = rule;
+        std::vector<Accumulator>(lane.accumulators.size(), Accumulator(lane.bands)).swap(lane.accumulators);
+        lane.whole = Accumulator(lane.bands);
     }
 
     // The group of a raw group cell on the given line; a value not in the
@@ -752,12 +1100,9 @@ private:
         if (existing == unitToGroup_.end() && pass_ == 2)
             throw LineError(input_->name() + ": " + Tr("changed while it was read"));
         const std::size_t group = existing != unitToGroup_.end() ? existing->second : Group(unit);
-        if (groups_[group] != unit && pass_ == 1 && options_.warnings) {
-            const std::string note = Tr("%1 and %2 differ only in full-width forms or blanks: they are one group, %1",
-                                        {groups_[group], unit});
-            if (std::find(options_.warnings->begin(), options_.warnings->end(), note) == options_.warnings->end())
-                options_.warnings->push_back(note);
-        }
+        if (groups_[group] != unit && pass_ == 1 && options_.warnings)
+            Warn(Tr("%1 and %2 differ only in full-width forms or blanks: they are one group, %1",
+                    {groups_[group], unit}));
         known.Insert(raw, group);
         return group;
     }
@@ -766,26 +1111,26 @@ private:
     {
         unitToGroup_.emplace(FoldWidth(unit), groups_.size());
         groups_.push_back(unit);
-        accumulators_.emplace_back(options_.bands);
-        absent_.push_back(0);
+        for (Lane& lane : lanes_) {
+            lane.accumulators.emplace_back(lane.bands);
+            lane.absent.push_back(0);
+        }
         return groups_.size() - 1;
     }
 
     const TableOptions& options_;
+    const ColumnRequest& request_;
     char mark_;
-    bool survey_ = false;
-    std::string firstScoreName_; // the score column's, in the first table
-    std::vector<ColumnKind> kinds_; // of a survey, by column
-    std::uint64_t surveyedRows_ = 0; // rows under the header
+    bool wholeGrade_; // asked for, and grouped
     int pass_ = 1;
     std::vector<TableSource> sources_; // per input, once settled
-    struct SummaryRow {
-        std::size_t input = 0;
-        std::string where; // "line 12 平均分"
-    };
-    std::vector<SummaryRow> summaryRows_; // of the first pass
-    std::vector<std::string> problems_; // the first kProblemsShown
-    std::uint64_t problemCount_ = 0;
+    // The score columns read; a deque, as each lane's accumulators point
+    // at its rule.
+    std::deque<Lane> lanes_;
+    std::vector<Lane*> reading_; // lanes_, for the rows' loop
+    std::size_t wanted_ = 1; // the cells a row must have for every lane
+    LaneColumns laneColumns_; // of the table being read
+    std::uint64_t rowsUnderHeader_ = 0;
 
     // The input being read.
     Input* input_ = nullptr;
@@ -802,34 +1147,13 @@ private:
     std::uint64_t passedOver_ = 0; // rows above the header
     std::optional<std::vector<std::string>> firstRow_; // the first looked at
     std::vector<std::string> header_;
-    Column score_;
     std::optional<Column> group_;
-    RowColumns columns_;
+    std::size_t rowGroup_ = RawGroups::kNone; // the row's group, once looked up
 
     // What the passes share.
     std::vector<RawGroups> rawToGroup_; // per input
     std::unordered_map<std::string, std::size_t> unitToGroup_;
     std::vector<std::string> groups_;
-    std::vector<Accumulator> accumulators_;
-    std::vector<std::uint64_t> absent_; // per group, from the first pass
-
-    // The scores of the first pass, in file order, for the second: the
-    // rows this reader read, and the parts read on other threads, whose
-    // group numbers are the part's own (groups tells each one's).
-    struct KeptScores {
-        ScoreLog log;
-        std::vector<std::size_t> groups; // empty: the numbers are the groups
-        template <class Take>
-        void Replay(Take&& take) const
-        {
-            if (groups.empty())
-                log.Replay(take);
-            else
-                log.Replay([&](std::size_t group, double x) { take(groups[group], x); });
-        }
-    };
-    std::vector<KeptScores> logs_;
-    bool newLog_ = false; // each input's rows start a log of their own
 };
 
 } // namespace
@@ -847,17 +1171,23 @@ std::vector<std::string> DefaultAbsentMarks()
     return {"缺考", "缺", "缺席", "免考"};
 }
 
-std::vector<std::string> ScoreColumns(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)
+std::vector<ColumnFigures> ComputeColumns(std::deque<Input>& inputs, const TableOptions& options,
+                                          const ColumnRequest& request, char decimalMark)
 {
-    TableOptions survey = options;
-    survey.partBytes = UINT64_MAX; // every cell is looked at: one reading
-    survey.keptScoresLimit = 0;
-    return TableReader(survey, decimalMark, true).Survey(inputs);
+    return TableReader(options, request, decimalMark).Compute(inputs);
 }
 
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)
 {
-    return TableReader(options, decimalMark).Compute(inputs);
+    ColumnRequest request;
+    request.given = {options.column};
+    std::vector<ColumnFigures> columns = ComputeColumns(inputs, options, request, decimalMark);
+    ColumnFigures& column = columns.front();
+    if (!column.problems.empty())
+        throw LineError(column.problems);
+    if (options.columnName)
+        *options.columnName = column.name;
+    return std::move(column.groups);
 }
 
 } // namespace tallimer::cli

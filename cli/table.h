@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,12 +81,42 @@ inline constexpr std::size_t kProblemsShown = 20;
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options,
                                        char decimalMark);
 
-// The header names of the columns of scores: those whose cells are all
-// scores, absent marks or blanks, with at least one score, other than the
-// group column and a column of numbers that identify (a name ending in 号,
-// as 学号 and 考号 do, or "ID"), in the table's order. The header is found
-// as ComputeTable finds it (options.column is not used). Throws as
-// ComputeTable does, and ColumnError when no column is one of scores.
-std::vector<std::string> ScoreColumns(std::deque<Input>& inputs, const TableOptions& options, char decimalMark);
+// The columns of scores one reading computes, and how.
+struct ColumnRequest {
+    // Header names or numbers from 1, as the command line gives them.
+    std::vector<std::string> given;
+    // Instead of given, every column of scores: each whose cells are all
+    // scores, absent marks or blanks, with at least one score, other than
+    // the group column, a column of numbers that identify (a name ending
+    // in 号, as 学号 and 考号 do, or "ID"), a total (总分, 合计 ...) or a
+    // rank (名次, 班排 ...), in the first table's order.
+    bool all = false;
+    // With a group column, the figures of all groups as well.
+    bool wholeGrade = false;
+    // The full mark of a column, from what the command line gave and the
+    // header's name; none, options.bands holds for every column.
+    std::function<int(const std::string& given, const std::string& name)> fullMark;
+};
+
+// One column's figures, or why it has none.
+struct ColumnFigures {
+    std::string given; // as asked for; for all columns, the header's name
+    std::string name;  // the header's name, or the number given
+    int fullMark = BandRule::kDefaultFullMark;
+    std::vector<GroupFigures> groups; // in order of first appearance
+    std::optional<GroupFigures> whole; // asked for, and grouped
+    // The rows and cells that stop this column, as ComputeTable's LineError
+    // says them; empty when it was read through.
+    std::string problems;
+};
+
+// The figures of several columns from one reading of the tables (two where
+// the scores are more than memory keeps for the second pass), each as
+// ComputeTable gives them, its problems its own. Throws as ComputeTable
+// does for what stops every column (a header without a column named, text
+// that is no table, a fault of the input), and ColumnError when all is
+// asked for and no column is one of scores.
+std::vector<ColumnFigures> ComputeColumns(std::deque<Input>& inputs, const TableOptions& options,
+                                          const ColumnRequest& request, char decimalMark);
 
 } // namespace tallimer::cli

@@ -33,22 +33,27 @@ using Encoding = EncodingDecider::Encoding;
 struct PartReading {
     std::uint64_t from = 0;
     std::uint64_t to = 0; // UINT64_MAX for the file's end
-    ScoreLog log;
+    std::uint64_t budget = 0; // of each lane's log
+    std::vector<PartLane> lanes;
     RawGroups raws;
     std::vector<std::string> rawCells; // by number
-    std::vector<std::uint64_t> absent; // by number
     std::uint64_t bytes = 0;
     std::uint64_t lines = 0; // the line ends it holds
     bool usable = true;
 
-    PartReading(std::uint64_t start, std::uint64_t end, std::uint64_t limit) : from(start), to(end), log(limit) {}
+    PartReading(std::uint64_t start, std::uint64_t end, std::uint64_t limit) : from(start), to(end), budget(limit) {}
 
     struct Unusable {};
 
-    // The part's side of TakeRow: anything but a score makes it unusable.
+    // The part's side of TakeRow for one score column: anything but a
+    // score makes it unusable, but for a column on trial, which a cell
+    // that is no score only takes out.
     struct Rows {
         PartReading& part;
         bool gbk;
+        PartLane* lane = nullptr;
+        bool onTrial = false;
+        std::size_t rowGroup = RawGroups::kNone; // the row's, once looked up
 
         void LongRow(std::size_t) { throw Unusable{}; }
         void ShortRow(std::size_t) { throw Unusable{}; }
@@ -56,12 +61,14 @@ struct PartReading {
         void Summary(std::string_view) { throw Unusable{}; }
         void Absent(std::size_t group)
         {
-            if (group >= part.absent.size())
-                part.absent.resize(group + 1);
-            ++part.absent[group];
+            if (group >= lane->absent.size())
+                lane->absent.resize(group + 1);
+            ++lane->absent[group];
         }
-        std::size_t GroupOf(std::string_view raw)
+        [[gnu::always_inline]] std::size_t GroupOf(std::string_view raw)
         {
+            if (rowGroup != RawGroups::kNone)
+                return rowGroup;
             std::size_t group = part.raws.Find(raw);
             if (group == RawGroups::kNone) {
                 CheckCellText(raw, gbk); // a CellTextError makes the part unusable
@@ -69,13 +76,23 @@ struct PartReading {
                 part.raws.Insert(raw, group);
                 part.rawCells.emplace_back(raw);
             }
-            return group;
+            return rowGroup = group;
         }
-        void BadScore(std::string_view, const std::string&) { throw Unusable{}; }
-        void Take(std::size_t group, double x)
+        void BadScore(std::string_view, const std::string&)
         {
-            part.log.Add(group, x);
-            if (!part.log.kept())
+            if (!onTrial)
+                throw Unusable{};
+            lane->noScores = true;
+        }
+        [[gnu::always_inline]] void Take(std::size_t group, double x)
+        {
+            if (onTrial && x > BandRule::kMaxFullMark) [[unlikely]] {
+                lane->noScores = true;
+                return;
+            }
+            ++lane->scores;
+            lane->log.Add(group, x);
+            if (!lane->log.kept())
                 throw Unusable{};
         }
     };
@@ -89,10 +106,22 @@ struct PartReading {
               const std::atomic<bool>& stop) noexcept
     {
         try {
+            for (std::size_t i = 0; i < how.lanes.each.size(); ++i)
+                lanes.emplace_back(budget).noScores = how.done[i];
             Rows rows{*this, how.encoding == Encoding::Gbk};
-            CsvScanner scanner(how.delimiter, how.columns.wanted, rows.gbk);
+            CsvScanner scanner(how.delimiter, how.lanes.wanted, rows.gbk);
             const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
-                TakeRow(cells, RowRest{scanner.cellCount(), scanner.rest(), how.delimiter}, how.columns, how.rules, rows);
+                rows.rowGroup = RawGroups::kNone;
+                TakeRowOfEach(cells, RowRest{scanner.cellCount(), scanner.rest(), how.delimiter}, how.lanes, how.rules,
+                              [&](auto&& take) {
+                                  for (std::size_t i = 0; i < lanes.size(); ++i) {
+                                      if (lanes[i].noScores) [[unlikely]]
+                                          continue;
+                                      rows.lane = &lanes[i];
+                                      rows.onTrial = how.onTrial[i];
+                                      take(i, rows);
+                                  }
+                              });
             };
             bytes = pieces([&](std::string_view piece) {
                 if (stop.load(std::memory_order_relaxed) || std::memchr(piece.data(), '\0', piece.size()) ||
@@ -104,7 +133,8 @@ struct PartReading {
             else
                 usable = bytes == expected && scanner.Settle(row) && scanner.atRowStart();
             lines = scanner.line() - 1;
-            log.Trim();
+            for (PartLane& lane : lanes)
+                lane.log.Trim();
         } catch (const Unusable&) {
             usable = false;
         } catch (const Error&) {
@@ -199,7 +229,7 @@ void ReadInParts(Input& input, const std::vector<std::uint64_t>& starts, std::op
     if (rows && bytes == starts.front() && atRowStart) {
         for (; taken < parts.size() && parts[taken].usable; ++taken) {
             PartReading& part = parts[taken];
-            reader.TakePart(std::move(part.log), part.rawCells, part.absent);
+            reader.TakePart(part.lanes, part.rawCells);
             bytes = part.from + part.bytes;
             lines += part.lines;
         }

@@ -28,11 +28,27 @@ std::vector<std::uint64_t> PartStarts(const Input& input, std::uint64_t partByte
 // How the parts are to read rows, known once the header (if any) is read.
 struct PartRows {
     char delimiter = ',';
-    RowColumns columns;
+    // The columns of each score column read.
+    LaneColumns lanes;
+    // Whether a score column is still on trial (ColumnRequest::all): a
+    // cell that is no score, or a number past the largest full mark, then
+    // says it is no column of scores rather than making the part unusable.
+    std::vector<bool> onTrial;
+    std::vector<bool> done; // read no further
     CellRules rules;
     // Undecided: a part with a byte past ASCII cannot be read, as its
     // encoding is decided by the reader of the file's start.
     EncodingDecider::Encoding encoding = EncodingDecider::Encoding::Undecided;
+};
+
+// What a part read of one score column.
+struct PartLane {
+    ScoreLog log;
+    std::vector<std::uint64_t> absent; // by the part's group number
+    std::uint64_t scores = 0;
+    bool noScores = false; // on trial, and a cell said it is none
+
+    explicit PartLane(std::uint64_t budget) : log(budget) {}
 };
 
 // What reading in parts asks of the reader of the file's start: it reads
@@ -49,11 +65,10 @@ public:
     virtual bool SettleAtRowStart() = 0;
     // The lines of the parts taken, before the next piece.
     virtual void SkipLines(std::uint64_t lines) = 0;
-    // A part's scores, next in file order; their groups are numbered in
-    // order of first appearance in the part, as rawCells names them, and
-    // absent counts the absent students of each.
-    virtual void TakePart(ScoreLog log, const std::vector<std::string>& rawCells,
-                          const std::vector<std::uint64_t>& absent) = 0;
+    // A part's scores, next in file order, as each score column read them
+    // (by the order of PartRows::lanes); their groups are numbered in order
+    // of first appearance in the part, as rawCells names them.
+    virtual void TakePart(std::vector<PartLane>& lanes, const std::vector<std::string>& rawCells) = 0;
 
 protected:
     ~FirstPassReader() = default;

@@ -130,6 +130,10 @@ struct RowRest {
     char delimiter = ',';
 };
 
+template <class Host>
+void TakeScore(const std::vector<std::string_view>& cells, const RowRest& rest, const RowColumns& columns,
+               const CellRules& rules, Host& host);
+
 // Takes one data row: a row of nothing but blank cells is passed over; a
 // row with text in more cells than limit goes to host.LongRow(cells up to
 // its last with text); a row without the wanted cells to
@@ -160,6 +164,18 @@ template <class Host>
     }
     if (const std::optional<std::size_t> label = SummaryLabel(cells, columns, rules)) [[unlikely]]
         return host.Summary(cells[*label]);
+    TakeScore(cells, rest, columns, rules, host);
+}
+
+// What TakeRow does once a row is known to be neither long nor short nor
+// a summary's: its group, and its score.
+template <class Host>
+[[gnu::always_inline]] inline void TakeScore(const std::vector<std::string_view>& cells, const RowRest& rest,
+                                             const RowColumns& columns, const CellRules& rules, Host& host)
+{
+    const auto emptyRow = [&] {
+        return std::all_of(cells.begin(), cells.end(), IsBlank) && IsBlankRest(rest.text, rest.delimiter);
+    };
     const std::string_view score = TrimScoreCell(cells[columns.score], rules.gbk);
     std::size_t group = 0;
     if (columns.group) {
@@ -191,6 +207,49 @@ template <class Host>
         }
     }
     host.Take(group, x);
+}
+
+// Where the cells of several score columns read from one row are: each
+// one's, and what the row's own checks need (the most cells any needs,
+// the fewest any allows, and every column's cells for a summary's label).
+struct LaneColumns {
+    std::vector<RowColumns> each;
+    std::size_t wanted = 1;
+    std::size_t limit = SIZE_MAX;
+    RowColumns widest;
+
+    static LaneColumns Of(const std::vector<RowColumns>& each)
+    {
+        LaneColumns lanes{each, 1, SIZE_MAX, {}};
+        std::size_t score = 0;
+        for (const RowColumns& columns : each) {
+            lanes.wanted = std::max(lanes.wanted, columns.wanted);
+            lanes.limit = std::min(lanes.limit, columns.limit);
+            score = std::max(score, columns.score);
+            lanes.widest.group = columns.group;
+        }
+        lanes.widest = RowColumns::Of(score, lanes.widest.group);
+        lanes.widest.wanted = std::max(lanes.widest.wanted, lanes.wanted);
+        return lanes;
+    }
+};
+
+// TakeRow for each of several score columns: forEach(take) calls
+// take(i, host) for each column i still read, with its host. A row that
+// is neither long nor short for any column and holds no summary's label
+// in any column's cells is checked once, as no column's reading of it can
+// find more; any other row is taken by TakeRow for each column, which says
+// what each finds.
+template <class ForEach>
+[[gnu::always_inline]] inline void TakeRowOfEach(const std::vector<std::string_view>& cells, const RowRest& rest,
+                                                 const LaneColumns& lanes, const CellRules& rules, ForEach&& forEach)
+{
+    const bool plain = rest.cellCount <= lanes.limit && cells.size() >= lanes.wanted &&
+                       !SummaryLabel(cells, lanes.widest, rules);
+    if (plain) [[likely]]
+        forEach([&](std::size_t i, auto& host) { TakeScore(cells, rest, lanes.each[i], rules, host); });
+    else
+        forEach([&](std::size_t i, auto& host) { TakeRow(cells, rest, lanes.each[i], rules, host); });
 }
 
 } // namespace tallimer::cli

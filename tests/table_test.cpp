@@ -359,6 +359,128 @@ TEST_F(TableTest, PartsGiveWhatOneReadingGives)
     EXPECT_EQ(std::get<0>(late).back().first, "班4");
 }
 
+// An exam table: 班级, 姓名, 考生编号 (numbers past any full mark), three
+// subjects and a 备注 column that is blank but for a number in the first
+// rows and a word near the end;
+// with bad, when 语文 holds a text in a few rows.
+std::string MakeExam(int rows, int classes, bool bad, unsigned seed)
+{
+    std::string table = "班级,姓名,考生编号,数学,语文,英语,备注\n";
+    std::mt19937 random(seed);
+    const auto score = [&] {
+        const int tenths = static_cast<int>(random() % 1500);
+        if (random() % 23 == 0)
+            return std::string("缺考");
+        return std::to_string(tenths / 10) + (tenths % 3 ? "." + std::to_string(tenths % 10) : "");
+    };
+    for (int row = 0; row < rows; ++row) {
+        table += std::to_string(random() % static_cast<unsigned>(classes)) + "班,张三," +
+                 std::to_string(20260000 + row) + ",";
+        table += score() + "," + (bad && row % 9000 == 17 ? std::string("请假") : score()) + "," + score() + ",";
+        table += row < 5 ? "1\n" : row == rows - 3 ? "转学\n" : "\n";
+    }
+    return table;
+}
+
+// Several columns read at once give each column's figures as a reading of
+// it alone gives them, and the whole grade's as a reading without the
+// group column does: read plainly or in parts, the scores kept or read
+// twice. A column with bad cells has its own problems, and the others are
+// still read. Every column of scores is found in the same reading, though
+// a cell that says a column is none stands in a late part.
+TEST_F(TableTest, SeveralColumnsInOneReadingGiveWhatEachAloneGives)
+{
+    const auto alone = [&](const std::string& column, bool grouped, TableOptions options) {
+        options.column = column;
+        if (!grouped)
+            options.group.reset();
+        return Compute("t.csv", options);
+    };
+    for (const bool bad : {false, true}) {
+        Write("t.csv", MakeExam(30000, 40, bad, bad ? 7u : 8u));
+        const std::vector<std::string> subjects = {"数学", "语文", "英语"};
+        std::vector<Outcome> grouped;
+        std::vector<Outcome> whole;
+        for (const std::string& subject : subjects) {
+            grouped.push_back(alone(subject, true, Grouped()));
+            whole.push_back(alone(subject, false, Grouped()));
+        }
+        ASSERT_EQ(grouped[1].index(), bad ? 1u : 0u);
+        for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{4096}, std::uint64_t{65536}}) {
+            for (const std::optional<std::uint64_t> kept : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0)}) {
+                for (const bool all : {false, true}) {
+                    const std::string how = std::string(bad ? "bad, " : "") + (all ? "all" : "named") +
+                                            ", in parts of " + std::to_string(bytes) +
+                                            (kept ? ", read twice" : "");
+                    TableOptions options = Grouped(kept);
+                    options.partBytes = bytes;
+                    std::vector<std::string> notes;
+                    options.notes = &notes;
+                    ColumnRequest request;
+                    request.given = all ? std::vector<std::string>{} : subjects;
+                    request.all = all;
+                    request.wholeGrade = true;
+                    std::deque<Input> inputs;
+                    inputs.emplace_back((dir_ / "t.csv").string());
+                    const std::vector<ColumnFigures> columns = ComputeColumns(inputs, options, request, '.');
+                    // A text in 语文 says it is no column of scores.
+                    const std::vector<std::size_t> read =
+                        all && bad ? std::vector<std::size_t>{0, 2} : std::vector<std::size_t>{0, 1, 2};
+                    ASSERT_EQ(columns.size(), read.size()) << how;
+                    for (std::size_t c = 0; c < read.size(); ++c) {
+                        const std::size_t i = read[c];
+                        const ColumnFigures& column = columns[c];
+                        EXPECT_EQ(column.name, subjects[i]) << how;
+                        if (!column.problems.empty()) {
+                            EXPECT_EQ(Outcome(column.problems), grouped[i]) << how << ": " << subjects[i];
+                            continue;
+                        }
+                        std::vector<Group> groups;
+                        for (const GroupFigures& group : column.groups)
+                            groups.push_back({group.unit, FormatFigures(group.figures, '.'), group.absent});
+                        EXPECT_EQ(Outcome(groups), grouped[i]) << how << ": " << subjects[i];
+                        ASSERT_TRUE(column.whole.has_value()) << how;
+                        const Group all_{"", FormatFigures(column.whole->figures, '.'), column.whole->absent};
+                        EXPECT_EQ(Outcome(std::vector<Group>{all_}), whole[i]) << how << ": " << subjects[i];
+                    }
+                    if (all) {
+                        ASSERT_EQ(notes.size(), 1u) << how;
+                        EXPECT_EQ(notes[0], bad ? "the subjects: 数学, 英语" : "the subjects: 数学, 语文, 英语") << how;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A column given by number, beside one given by name, is read under the
+// header the name finds; each column's full mark is decided by its name
+// before any score is taken.
+TEST_F(TableTest, ColumnsByNumberAndByNameShareTheHeader)
+{
+    Write("t.csv", "成绩表\n班级,语文,数学\n一班,120,95\n一班,90,105\n二班,135,缺考\n");
+    TableOptions options = Grouped();
+    ColumnRequest request;
+    request.given = {"2", "数学"};
+    request.fullMark = [](const std::string&, const std::string& name) { return name == "语文" ? 150 : 120; };
+    std::deque<Input> inputs;
+    inputs.emplace_back((dir_ / "t.csv").string());
+    const std::vector<ColumnFigures> columns = ComputeColumns(inputs, options, request, '.');
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].name, "语文");
+    EXPECT_EQ(columns[0].fullMark, 150);
+    EXPECT_EQ(columns[1].fullMark, 120);
+    for (const ColumnFigures& column : columns)
+        ASSERT_EQ(column.problems, "") << column.name;
+    ASSERT_EQ(columns[0].groups.size(), 2u);
+    // Under 语文's own full mark of 150, 120 and 135 are of the third and
+    // second bands; under 120 both would be of the top one.
+    EXPECT_EQ(columns[0].groups[0].figures.bands[2], 1);
+    EXPECT_EQ(columns[0].groups[1].figures.bands[1], 1);
+    EXPECT_EQ(columns[1].groups[1].absent, 1u);
+    EXPECT_EQ(columns[1].groups[0].figures.n, 2);
+}
+
 // A table from a pipe decides its encoding as the same file does,
 // whatever stands past ASCII in it and wherever (in a later piece, or with
 // too few bytes past ASCII in a piece to tell), and its figures are the
