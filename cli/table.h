@@ -8,6 +8,7 @@
 
 #include "cli/errors.h"
 #include "cli/input.h"
+#include "cli/table_notes.h"
 #include "sheet/statistics.h"
 
 #include <cstdint>
@@ -70,8 +71,6 @@ struct GroupFigures {
 // inputs, named.
 std::string NoScores(const std::deque<Input>& inputs);
 
-// How many of a run's problems (bad cells and rows) its message lists.
-inline constexpr std::size_t kProblemsShown = 20;
 
 // The figures of each group, in the order each group first appears, each
 // over its scores in file order. Without a group column, one set. Throws

@@ -1,0 +1,81 @@
+#include "cli/header_columns.h"
+
+#include "cli/shown_text.h"
+#include "sheet/sheet.h"
+
+#include <algorithm>
+
+namespace tallimer::cli {
+
+bool IsColumnNumber(std::string_view given)
+{
+    return !given.empty() && given.size() < 10 &&
+           std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<Column> HeaderColumns::Seek(const std::string& given) const
+{
+    if (IsColumnNumber(given)) {
+        const std::size_t number = std::stoul(given);
+        if (number == 0)
+            throw ColumnError(Tr("column numbers count from 1"));
+        const bool named = number <= names_.size() && !names_[number - 1].empty();
+        return Column{number - 1, named ? names_[number - 1] : given};
+    }
+    const std::string wanted(TrimBlanks(given));
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i] != wanted)
+            continue;
+        // Two columns of one name: which one is meant is for the user to
+        // say, by number.
+        if (found)
+            throw ColumnError(Tr("column '%1' is in %2 twice, as columns %3 and %4: give its number instead",
+                                 {ShownItem(given), inputName_, std::to_string(*found + 1), std::to_string(i + 1)}));
+        found = i;
+    }
+    if (found)
+        return Column{*found, wanted};
+    return std::nullopt;
+}
+
+Column HeaderColumns::Find(const std::string& given) const
+{
+    if (std::optional<Column> column = Seek(given))
+        return *column;
+    // A header of a million columns is named by its first few.
+    constexpr std::size_t kNamesShown = 20;
+    std::string names;
+    for (std::size_t i = 0; i < std::min(names_.size(), kNamesShown); ++i)
+        names += (i ? ", " : "") + ShownItem(names_[i]);
+    if (names_.size() > kNamesShown)
+        names += Tr(", … (%1 in all)", {std::to_string(names_.size())});
+    throw ColumnError(Tr("no column '%1' in %2; its columns are: %3", {ShownItem(given), inputName_, names}));
+}
+
+bool HoldsColumns(const std::vector<std::string>& names, const std::vector<std::string>& given,
+                  const std::optional<std::string>& group)
+{
+    const auto holds = [&](const std::string& column) {
+        return IsColumnNumber(column) ||
+               std::find(names.begin(), names.end(), std::string(TrimBlanks(column))) != names.end();
+    };
+    return std::all_of(given.begin(), given.end(), holds) && (!group || holds(*group));
+}
+
+ColumnError NoColumnIn(const std::string& inputName, const std::vector<std::string>& firstRow,
+                       const std::vector<std::string>& given, const std::optional<std::string>& group)
+{
+    const HeaderColumns header(inputName, firstRow);
+    try {
+        for (const std::string& column : given)
+            header.Find(column);
+        if (group)
+            header.Find(*group);
+    } catch (const ColumnError& e) {
+        return e;
+    }
+    return ColumnError(Tr("%1: no header row to find the column in", {inputName}));
+}
+
+} // namespace tallimer::cli
