@@ -53,6 +53,8 @@ const char* Extension(Format format)
     case Format::Xlsx: return "xlsx";
     case Format::Ods: return "ods";
     case Format::Xls: return "xls";
+    case Format::Html: return "html";
+    case Format::SpreadsheetMl: return "xml";
     }
     return "";
 }
