@@ -26,9 +26,10 @@ namespace tallimer::workbook {
 // Tables nested in one another's cells: a page lays out a few.
 inline constexpr int kMaxTableNesting = 32;
 
-// Tags handed to the parser: each is an element of a few hundred bytes
-// in its tree.
-inline constexpr std::size_t kMaxPageElements = std::size_t{1} << 20;
+// Tags handed to the parser: each is an element of its tree, and a cell
+// holds a text besides, some 300 bytes together. 524 288 of them are
+// 150 MiB, and 20 scores for each of 25 000 students.
+inline constexpr std::size_t kMaxPageElements = std::size_t{1} << 19;
 
 // A page's size: its tables' markup is parsed whole.
 inline constexpr std::size_t kMaxPageBytes = std::size_t{64} << 20;
