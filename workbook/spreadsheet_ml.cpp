@@ -14,7 +14,10 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <functional>
 #include <optional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace tallimer::workbook {
@@ -150,6 +153,7 @@ private:
             builder_.emplace();
             row_ = 0;
             downMerges_.clear();
+            downEnds_ = {};
         }
     }
 
@@ -185,9 +189,14 @@ private:
         row_ = NumberAttribute(attributes, "Index", row_ + 1);
         rowSpan_ = NumberAttribute(attributes, "Span", 0);
         nextColumn_ = 0;
-        // Ranges merged down from above that end before this row.
-        for (auto it = downMerges_.begin(); it != downMerges_.end();)
-            it = it->second.lastRow < row_ ? downMerges_.erase(it) : std::next(it);
+        // Ranges merged down from above that end before this row, each
+        // let go of once.
+        while (!downEnds_.empty() && downEnds_.top().first < row_) {
+            const auto it = downMerges_.find(downEnds_.top().second);
+            if (it != downMerges_.end() && it->second.lastRow < row_)
+                downMerges_.erase(it);
+            downEnds_.pop();
+        }
     }
 
     void EndRow()
@@ -207,15 +216,16 @@ private:
             // that cells merged down from above cover, as LibreOffice
             // writes them.
             column_ = nextColumn_;
-            for (auto it = downMerges_.upper_bound(column_); it != downMerges_.begin();) {
+            auto it = downMerges_.upper_bound(column_);
+            if (it != downMerges_.begin())
                 --it;
+            for (; it != downMerges_.end() && it->first <= column_; ++it) {
                 if (it->second.lastColumn < column_ || it->second.firstRow >= row_)
-                    break;
+                    continue;
                 column_ = it->second.lastColumn + 1;
                 if (++steps_ > kMaxSteps)
                     throw PastLimit(Tr("the sheet's merged cells cover more than %1 places",
                                        {std::to_string(kMaxSteps)}));
-                it = downMerges_.upper_bound(column_);
             }
         }
         across_ = NumberAttribute(attributes, "MergeAcross", 0);
@@ -270,8 +280,10 @@ private:
         if (across_ > 0 || down_ > 0) {
             const CellRange range{{row_, column_}, {row_ + down_, column_ + across_}};
             builder_->AddMerge(range);
-            if (down_ > 0)
+            if (down_ > 0) {
                 downMerges_[column_] = {row_, column_ + across_, row_ + down_};
+                downEnds_.emplace(row_ + down_, column_);
+            }
         }
     }
 
@@ -294,6 +306,8 @@ private:
     std::string visible_;
     std::optional<SheetTextBuilder> builder_;
     std::map<std::uint64_t, DownMerge> downMerges_; // by first column
+    using End = std::pair<std::uint64_t, std::uint64_t>; // last row, first column
+    std::priority_queue<End, std::vector<End>, std::greater<End>> downEnds_;
     std::uint64_t steps_ = 0;
 
     bool inRow_ = false;
