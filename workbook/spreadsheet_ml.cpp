@@ -274,8 +274,8 @@ private:
             while (!text.empty() && IsXmlBlank(text.back()))
                 text.remove_suffix(1);
         }
-        if (column_ >= kMaxColumns)
-            throw OutsideTheGrid(row_);
+        // An empty cell, which LibreOffice writes after a row's last, is
+        // no cell at all, wherever it stands.
         builder_->AddCell(row_, column_, text, note);
         if (across_ > 0 || down_ > 0) {
             const CellRange range{{row_, column_}, {row_ + down_, column_ + across_}};
