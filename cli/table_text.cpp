@@ -60,7 +60,7 @@ std::optional<FileKind> MarkupKind(std::string_view start)
         }
     }
     for (const std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title", "<style",
-                                       "<table"})
+                                       "<link", "<script", "<table", "<div", "<center", "<form", "<font", "<p", "<br"})
         if (StartsWithLowered(rest, tag) && rest.size() > tag.size() &&
             (rest[tag.size()] == '>' || rest[tag.size()] == ' ' || rest[tag.size()] == '\t' ||
              rest[tag.size()] == '\n' || rest[tag.size()] == '\r' || rest[tag.size()] == '/'))

@@ -947,6 +947,12 @@ TEST_F(ExamFilesTest, WebPagesAndExcel2003XmlSavedAsXlsAreWorkbooks)
     const Outcome hidden =
         Run({"--column", "语文", "--group", "班级", "--verbose", "--json", kWorkbooks + "excel2003.xml"});
     EXPECT_NE(hidden.err.find("excel2003.xml: sheet 期末成绩\n"), std::string::npos) << hidden.err;
+    // A page of a system that writes its table alone, in a block, with no
+    // <html> around it.
+    Write("div.xls", "\r\n<div align=center><TABLE><tr><td>班级<td>数学<tr><td>一班<td>80</TABLE></div>");
+    const Outcome bare = Run({"--column", "数学", "--group", "班级", "--csv", "div.xls"});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.out.find("\r\n一班,1,80,"), std::string::npos) << bare.out;
     // A page without a table says so.
     Write("none.xls", "<html><body>成绩见附件</body></html>");
     const Outcome none = Run({"--column", "语文", "none.xls"});
