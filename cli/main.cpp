@@ -107,7 +107,10 @@ Tables (spreadsheet exports):
   exports: each cell as stored, a formula by its last computed value, a
   cell merged down over several rows (a class over its students) in each
   of those rows. A date, Boolean or error cell where a score is read is a
-  problem named by its sheet and cell.
+  problem named by its sheet and cell. A web page or an Excel 2003 XML
+  workbook saved as .xls (as school systems export tables) is read as a
+  workbook, by what it holds: each table of the page, or each worksheet,
+  is a sheet.
   A table's encoding is decided where it starts: a UTF-8 byte-order mark,
   or first characters past ASCII that are valid UTF-8, make it UTF-8; a
   UTF-16 byte-order mark, UTF-16; any other is read as GB18030 (of which

@@ -93,9 +93,11 @@ void HoldSheet(Input& input, FileKind kind, const SourceOptions& options)
     const std::string& name = input.name();
     if (name == "-")
         throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
-    const workbook::Format format = kind == FileKind::Ods   ? workbook::Format::Ods
-                                    : kind == FileKind::Xls ? workbook::Format::Xls
-                                                            : workbook::Format::Xlsx;
+    const workbook::Format format = kind == FileKind::Ods             ? workbook::Format::Ods
+                                    : kind == FileKind::Xls           ? workbook::Format::Xls
+                                    : kind == FileKind::Html          ? workbook::Format::Html
+                                    : kind == FileKind::SpreadsheetMl ? workbook::Format::SpreadsheetMl
+                                                                      : workbook::Format::Xlsx;
     auto sheet = std::make_shared<workbook::SheetText>();
     try {
         *sheet = ChooseSheet(name, format, options);
@@ -129,6 +131,8 @@ void Convert(Input& input, FileKind kind, const SourceOptions& options)
     case FileKind::Xlsx:
     case FileKind::Ods:
     case FileKind::Xls:
+    case FileKind::Html:
+    case FileKind::SpreadsheetMl:
         return HoldSheet(input, kind, options);
     case FileKind::Utf16Le:
     case FileKind::Utf16Be: {

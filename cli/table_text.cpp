@@ -12,6 +12,62 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+bool StartsWithLowered(std::string_view text, std::string_view lowered)
+{
+    if (text.size() < lowered.size())
+        return false;
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowered[i])
+            return false;
+    }
+    return true;
+}
+
+// A web page or an Excel 2003 XML workbook, from its first markup: after a
+// byte-order mark, blanks and comments, the tags a page starts with (a
+// page may begin at its table), or an XML declaration or processing
+// instruction in a document that names SpreadsheetML's namespace. Text
+// tables never start so.
+std::optional<FileKind> MarkupKind(std::string_view start)
+{
+    std::string_view rest = start;
+    if (StartsWith(rest, "\xEF\xBB\xBF"))
+        rest.remove_prefix(3);
+    for (int comments = 0;; ++comments) {
+        while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\n' || rest[0] == '\r'))
+            rest.remove_prefix(1);
+        if (comments >= 8 || !StartsWith(rest, "<!--"))
+            break;
+        const std::size_t close = rest.find("-->");
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        rest.remove_prefix(close + 3);
+    }
+    if (StartsWith(rest, "<?") || StartsWithLowered(rest, "<workbook") || StartsWithLowered(rest, "<ss:workbook")) {
+        if (start.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos)
+            return FileKind::SpreadsheetMl;
+        // XHTML, after its XML declaration.
+        if (StartsWith(rest, "<?xml")) {
+            const std::size_t end = rest.find("?>");
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            rest.remove_prefix(end + 2);
+            while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t' || rest[0] == '\n' || rest[0] == '\r'))
+                rest.remove_prefix(1);
+        }
+    }
+    for (const std::string_view tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title", "<style",
+                                       "<link", "<script", "<table", "<div", "<center", "<form", "<font", "<p", "<br"})
+        if (StartsWithLowered(rest, tag) && rest.size() > tag.size() &&
+            (rest[tag.size()] == '>' || rest[tag.size()] == ' ' || rest[tag.size()] == '\t' ||
+             rest[tag.size()] == '\n' || rest[tag.size()] == '\r' || rest[tag.size()] == '/'))
+            return FileKind::Html;
+    return std::nullopt;
+}
+
 } // namespace
 
 FileKind SniffFile(std::string_view start)
@@ -32,6 +88,8 @@ FileKind SniffFile(std::string_view start)
         return FileKind::Xls;
     if (StartsWith(start, "%PDF-"))
         return FileKind::Pdf;
+    if (const std::optional<FileKind> markup = MarkupKind(start))
+        return *markup;
     // Text in UTF-16 without its mark: no text holds a NUL byte, while
     // UTF-16 has one in every ASCII character, all at odd places (little
     // end first) or all at even ones.
@@ -75,7 +133,11 @@ std::string KindProblem(FileKind kind, bool list)
     case FileKind::Xlsx:
     case FileKind::Ods:
     case FileKind::Xls:
+    case FileKind::SpreadsheetMl:
         return list ? Tr("a workbook, not a list of scores: name its column of scores with --column") : "";
+    case FileKind::Html:
+        return list ? Tr("a web page, not a list of scores: name the column of scores of its table with --column")
+                    : "";
     case FileKind::Utf16Le:
     case FileKind::Utf16Be:
         return list ? Tr("UTF-16 text: read it as a table of one column, with --column 1") : "";

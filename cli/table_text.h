@@ -18,6 +18,8 @@ enum class FileKind {
     Xlsx,        // a ZIP archive; an .ods names itself in its first entry
     Ods,
     Xls,         // an OLE compound file, as Excel 97-2003 writes
+    Html,        // a web page, as school systems save their tables under .xls
+    SpreadsheetMl, // an Excel 2003 XML workbook, saved as .xml or .xls
     Pdf,
 };
 

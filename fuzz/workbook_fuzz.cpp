@@ -1,13 +1,18 @@
 // The workbook readers over damaged and crafted files: an .xls (a compound
 // file: its own reader, container and records), an .xlsx or an .ods
-// (libzip and expat under our readers). The format comes from the file's
-// first bytes, as a workbook renamed would come: a compound file is read
-// as .xls, a ZIP archive as .ods when its mimetype says so and as .xlsx
-// otherwise, anything else as the format its first byte picks. A
+// (libzip and expat under our readers), a web page (our cutting of its
+// tables, then libgumbo) or an Excel 2003 XML workbook (expat). The
+// format comes from the file's first bytes, as a workbook renamed would
+// come: a compound file is read as .xls, a ZIP archive as .ods when its
+// mimetype says so and as .xlsx otherwise, markup naming SpreadsheetML's
+// namespace as Excel 2003 XML and other markup as a page, anything else
+// as the format its first byte picks. A
 // WorkbookError is the answer to a bad file; anything else (a crash, a
 // sanitizer's report, another exception) is a fault. What a reader gives
 // back must be a sheet text as workbook.h describes it.
 
+#include "workbook/html_reader.h"
+#include "workbook/spreadsheet_ml.h"
 #include "workbook/workbook.h"
 #include "workbook/xls_reader.h"
 
@@ -72,9 +77,15 @@ Format FormatOf(std::string_view bytes)
     if (bytes.substr(0, kZipMagic.size()) == kZipMagic)
         return bytes.find("application/vnd.oasis.opendocument") != std::string_view::npos ? Format::Ods
                                                                                            : Format::Xlsx;
-    switch (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % 3) {
+    if (bytes.find('<') != std::string_view::npos)
+        return bytes.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos
+                   ? Format::SpreadsheetMl
+                   : Format::Html;
+    switch (bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]) % 5) {
     case 0: return Format::Xls;
     case 1: return Format::Xlsx;
+    case 2: return Format::Html;
+    case 3: return Format::SpreadsheetMl;
     default: return Format::Ods;
     }
 }
@@ -89,8 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // through its list of sheets.
     for (const char* sheet : {"", "2"}) {
         try {
+            const tallimer::workbook::SheetRequest request(sheet);
             if (format == Format::Xls) {
-                Check(tallimer::workbook::ReadXlsBytes(bytes, tallimer::workbook::SheetRequest(sheet)));
+                Check(tallimer::workbook::ReadXlsBytes(bytes, request));
+            } else if (format == Format::Html) {
+                Check(tallimer::workbook::ReadHtmlBytes(bytes, request));
+            } else if (format == Format::SpreadsheetMl) {
+                Check(tallimer::workbook::ReadSpreadsheetMlBytes(bytes, request));
             } else {
                 Write(ScratchFile(), bytes);
                 Check(tallimer::workbook::ReadSheet(ScratchFile(), format, sheet));

@@ -10,7 +10,7 @@ TALLIMER_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-l10n-tools qt6-tools-dev
     fonts-arphic-uming qt6-translations-l10n help2man gettext locales librsvg2-bin
-    libxlsxwriter-dev libzip-dev libexpat1-dev
+    libxlsxwriter-dev libzip-dev libexpat1-dev libgumbo-dev
 )
 # Added for the tests: the test and benchmark libraries, clang and
 # libFuzzer, the readers of the workbooks and of the printed report

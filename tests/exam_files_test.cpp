@@ -221,6 +221,10 @@ TEST_F(ExamFilesTest, AListOfScoresOfAnotherKindIsNamed)
         {"t.pdf", "%PDF-1.4\n",
          "t.pdf: a PDF document, not a table: export the scores from the program that made it as CSV or a "
          "workbook, and give that\n"},
+        {"t.xls", "\xEF\xBB\xBF <!-- 导出 -->\r\n<TABLE border=1><tr><td>85</td></tr></TABLE>",
+         "t.xls: a web page, not a list of scores: name the column of scores of its table with --column\n"},
+        {"t.xml", "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>",
+         "t.xml: a workbook, not a list of scores: name its column of scores with --column\n"},
     };
     for (const auto& c : cases) {
         Write(c.name, c.bytes);
@@ -892,5 +896,70 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.out, "") << workbook;
     }
 }
+} // namespace
+} // namespace tallimer
+
+namespace tallimer {
+namespace {
+
+// What school web systems save as ".xls": LibreOffice's web page and
+// Excel 2003 XML of exam.xlsx (make_fixtures.py --web), named scores.xls
+// as a teacher gets them, give the workbook's figures, every subject of
+// every class and of the grade; which table or worksheet was read is
+// said, and --sheet picks another. A page is read by what it holds, not
+// by its name.
+TEST_F(ExamFilesTest, WebPagesAndExcel2003XmlSavedAsXlsAreWorkbooks)
+{
+    const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
+    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        all.push_back(file);
+        return Run(all);
+    };
+    const Outcome workbook = run(kWorkbooks + "exam.xlsx");
+    ASSERT_EQ(workbook.status, 0) << workbook.err;
+    const struct {
+        const char* fixture;
+        const char* sheet;
+    } exports[] = {{"exam_page.xls", "Table 1"}, {"exam_2003.xml", "期末"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.fixture);
+        for (const char* name : {"scores.xls", "scores.html", "scores.xml"}) {
+            Write(name, Read(kWorkbooks + e.fixture));
+            const Outcome read = run(name, {"--verbose"});
+            EXPECT_EQ(read.status, 0) << name << ": " << read.err;
+            EXPECT_EQ(read.out, workbook.out) << name;
+            EXPECT_EQ(read.err, "tallimer-report: " + std::string(name) + ": sheet " + e.sheet +
+                                    "\ntallimer-report: the subjects: 语文, 数学, 英语; passed over: 总分 (a total)\n")
+                << name;
+        }
+        const Outcome one = Run({"--column", "语文", "--group", "班级", "--csv", "scores.xls"});
+        EXPECT_EQ(one.status, 0) << one.err;
+        EXPECT_NE(one.out.find("\r\n1班,50,"), std::string::npos) << one.out;
+    }
+    // The sheets of a page and of Excel 2003 XML, by number and name.
+    const Outcome makeup = Run({"--column", "数学", "--sheet", "2", "--json", kWorkbooks + "school_page.xls"});
+    EXPECT_EQ(makeup.status, 0) << makeup.err;
+    EXPECT_NE(makeup.out.find("\"total\":\"61\""), std::string::npos) << makeup.out;
+    const Outcome named = Run({"--column", "数学", "--sheet", "补考", "--json", kWorkbooks + "school_2003.xml"});
+    EXPECT_EQ(named.out, makeup.out) << named.err;
+    const Outcome hidden =
+        Run({"--column", "语文", "--group", "班级", "--verbose", "--json", kWorkbooks + "excel2003.xml"});
+    EXPECT_NE(hidden.err.find("excel2003.xml: sheet 期末成绩\n"), std::string::npos) << hidden.err;
+    // A page of a system that writes its table alone, in a block, with no
+    // <html> around it.
+    Write("div.xls", "\r\n<div align=center><TABLE><tr><td>班级<td>数学<tr><td>一班<td>80</TABLE></div>");
+    const Outcome bare = Run({"--column", "数学", "--group", "班级", "--csv", "div.xls"});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.out.find("\r\n一班,1,80,"), std::string::npos) << bare.out;
+    // A page without a table says so.
+    Write("none.xls", "<html><body>成绩见附件</body></html>");
+    const Outcome none = Run({"--column", "语文", "none.xls"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "none.xls: the page holds no table; open it in a web browser or a spreadsheet program and "
+                        "save the scores as a workbook\n");
+}
+
 } // namespace
 } // namespace tallimer

@@ -65,7 +65,7 @@ done
 cmp -s "$work/a/src-build/cli/tallimer-report" "$work/bbb/sources-build/cli/tallimer-report" ||
     fail "the report tool built in two folders differs"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming libzip4 libexpat1; do
+for needed in libqt6core6 libqt6widgets6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming libzip4 libexpat1 libgumbo1; do
     grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <sys/resource.h>
+#include <tuple>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,38 @@ TEST_F(WorkbookBombsTest, EachIsRefusedWithinItsLimitAndSaysWhich)
         const ChildRead read = ReadInChild(folder + "/" + bomb.file, format, bomb.addressSpace);
         EXPECT_EQ(read.status, 0) << bomb.file << ": " << read.said;
         EXPECT_THAT(read.said, HasSubstr(std::string(KindName(bomb.kind)) + "|" + bomb.message)) << bomb.file;
+    }
+}
+
+// A page as large as its bounds let through: the most elements of tables
+// (html_markup.h), each a cell of a short score, and an Excel 2003 XML
+// sheet of as many cells; each read in the same capped space.
+TEST_F(WorkbookBombsTest, PagesAndXmlAtTheirBoundsReadWithinTheSpace)
+{
+    constexpr std::size_t kElements = std::size_t{1} << 19;
+    std::string page = "<html><body><table>";
+    std::size_t elements = 1;
+    while (elements + 9 <= kElements) {
+        page += "<tr>";
+        for (int i = 0; i < 8; ++i)
+            page += "<td>85.5";
+        elements += 9;
+    }
+    page += "</table>";
+    std::string xml = "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"a\"><Table>";
+    for (std::size_t row = 0; row < kElements / 8; ++row) {
+        xml += "<Row>";
+        for (int i = 0; i < 8; ++i)
+            xml += "<Cell><Data ss:Type=\"Number\">85.5</Data></Cell>";
+        xml += "</Row>";
+    }
+    xml += "</Table></Worksheet></Workbook>";
+    for (const auto& [name, bytes, format] : {std::tuple{"page.xls", page, Format::Html},
+                                              std::tuple{"sheet.xml", xml, Format::SpreadsheetMl}}) {
+        const ChildRead read = ReadInChild(Write(name, bytes).string(), format, kAddressSpace);
+        EXPECT_EQ(read.status, 0) << name << ": " << read.said;
+        EXPECT_EQ(read.said, format == Format::Html ? "read 2330160 bytes" : "read 2621440 bytes") << name;
     }
 }
 

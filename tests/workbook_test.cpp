@@ -16,6 +16,7 @@
 #include "workbook/number_format.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
+#include "workbook/spreadsheet_ml.h"
 #include "workbook/workbook.h"
 #include "workbook/workbook_loader.h"
 
@@ -30,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <zip.h>
@@ -53,6 +55,8 @@ const char* Extension(Format format)
     case Format::Xlsx: return "xlsx";
     case Format::Ods: return "ods";
     case Format::Xls: return "xls";
+    case Format::Html: return "html";
+    case Format::SpreadsheetMl: return "xml";
     }
     return "";
 }
@@ -1170,6 +1174,249 @@ TEST_F(WorkbookTest, LoadSheetRunsTheModule)
         EXPECT_THAT(error.what(), HasSubstr("the workbook reader cannot be loaded: "));
     }
     UseModuleForTests("");
+}
+
+// The web pages and Excel 2003 XML workbooks that school systems save as
+// ".xls", made from the workbooks here by LibreOffice (make_fixtures.py
+// --web): each table of a page and each worksheet is a sheet, read as the
+// workbook it came from reads, merged cells filled in the same way. A page
+// holds the text its cells show, so its notes are the merged copies alone.
+TEST_F(WorkbookTest, WebPagesAndExcel2003XmlReadAsTheirWorkbook)
+{
+    const SheetText xlsx = ReadSheet(Fixture("exam.xlsx"), Format::Xlsx, "");
+    for (const auto& [file, format, name] : {std::tuple{"exam_page.xls", Format::Html, "Table 1"},
+                                             std::tuple{"exam_2003.xml", Format::SpreadsheetMl, "期末"}}) {
+        const SheetText sheet = ReadSheet(Fixture(file), format, "");
+        EXPECT_EQ(sheet.sheet, name) << file;
+        EXPECT_EQ(sheet.csv, xlsx.csv) << file;
+        EXPECT_EQ(RowMap(sheet), RowMap(xlsx)) << file;
+        EXPECT_EQ(Notes(sheet), Notes(xlsx)) << file;
+    }
+    // school.xlsx's sheet 成绩: the title merged across, each class merged
+    // down; a page shows TRUE, the date and the error as text, a line
+    // break in a cell and two blanks as a space, so each row is one line;
+    // LibreOffice's Excel 2003 XML keeps every type but the error, which it
+    // writes as text.
+    std::vector<Row> page = kSchool;
+    page[4].cells[1] = "王\"小\",五 二";
+    page[7].cells[1] = "欧阳 娜娜";
+    for (std::size_t i = 0; i < page.size(); ++i)
+        page[i].line = i + 1;
+    const std::string merged = "B1 MergedCopy, C1 MergedCopy, D1 MergedCopy, E1 MergedCopy, F1 MergedCopy, "
+                               "C4 MergedCopy, C5 MergedCopy, C6 MergedCopy, C9 MergedCopy";
+    ExpectSheet(ReadSheet(Fixture("school_page.xls"), Format::Html, "1"), "Table 1", page, merged, "page");
+    std::string xmlNotes = kSchoolNotes;
+    xmlNotes.erase(xmlNotes.find(", E6 Error"), 10);
+    ExpectSheet(ReadSheet(Fixture("school_2003.xml"), Format::SpreadsheetMl, ""), "成绩", kSchool, xmlNotes,
+                "Excel 2003 XML");
+    // The second sheet, by its number and by its name.
+    EXPECT_EQ(ReadSheet(Fixture("school_page.xls"), Format::Html, "Table 2").csv,
+              ReadSheet(Fixture("school_page.xls"), Format::Html, "2").csv);
+    EXPECT_EQ(ReadSheet(Fixture("school_2003.xml"), Format::SpreadsheetMl, "补考").sheet, "补考");
+    try {
+        ReadSheet(Fixture("school_page.xls"), Format::Html, "期中");
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& error) {
+        EXPECT_EQ(error.kind(), WorkbookError::Kind::NoSheet);
+        EXPECT_THAT(error.what(), HasSubstr("(\"Table 1\", \"Table 2\") or give its number, from 1 to 2"));
+    }
+}
+
+// excel2003.xml is written as Excel 2003 writes "XML Spreadsheet": a
+// hidden first sheet (x:Visible in the options after its cells), the title
+// merged across (ss:MergeAcross), a class merged down (ss:MergeDown) and
+// the cell after it placed by ss:Index, a row skipped by ss:Index, each
+// type of Data, percent styles by name and by code, a comment's text that
+// is not its cell's, rich text, and a formula stored without its value.
+TEST_F(WorkbookTest, Excel2003XmlAsExcelWritesIt)
+{
+    const std::vector<Row> rows = {
+        {1, 1, std::vector<std::string>(7, "初二(3)班期末成绩")},
+        {2, 2, {"学号", "姓名", "班级", "语文", "数学", "英语", "及格"}},
+        {3, 3, {"2023001", "张三", "一班", "85", "92.5", "0.85", "TRUE"}},
+        {4, 4, {"2023002", "李四", "一班", "#DIV/0!", "2024-01-15", "0.905", "FALSE"}},
+        {5, 6, {"2023003", "王五", "二班", "=RC[1]+1", "82.1", "", "14:30:00"}},
+        {6, 7, {"2023004", "赵六", "二班", "缺考", "77", "2024-02-20T08:30:00"}},
+    };
+    const std::string notes = "B1 MergedCopy, C1 MergedCopy, D1 MergedCopy, E1 MergedCopy, F1 MergedCopy, "
+                              "G1 MergedCopy, F3 Percent, G3 Boolean, C4 MergedCopy, D4 Error, E4 Date, F4 Percent, "
+                              "G4 Boolean, D6 Uncalculated, G6 Date, F7 Date";
+    const std::string path = Fixture("excel2003.xml");
+    ExpectSheet(ReadSheet(path, Format::SpreadsheetMl, ""), "期末成绩", rows, notes, "the first sheet shown");
+    ExpectSheet(ReadAsTheTool(path, Format::SpreadsheetMl, "2"), "期末成绩", rows, notes, "through the module");
+    for (const std::string request : {"导入", "1"}) {
+        const SheetText hidden = ReadSheet(path, Format::SpreadsheetMl, request);
+        EXPECT_EQ(hidden.sheet, "导入") << request;
+        EXPECT_EQ(hidden.csv, "学号,姓名,班级,语文,数学\n2023001,张三,一班,10,20\n") << request;
+    }
+    // The same bytes in GB2312, as a system in China may write them,
+    // declared so.
+    std::string declared = Read(path);
+    declared.replace(0, std::string_view("<?xml version=\"1.0\"?>").size(),
+                     "<?xml version=\"1.0\" encoding=\"gb2312\"?>");
+    Write("utf8.xml", declared);
+    ProcessOptions tools;
+    tools.folder = dir_;
+    tools.inputFile = "utf8.xml";
+    const Outcome gbk = RunProcess({"/usr/bin/iconv", "-f", "UTF-8", "-t", "GB2312"}, tools);
+    ASSERT_EQ(gbk.status, 0) << gbk.err;
+    ASSERT_NE(gbk.out, declared);
+    ExpectSheet(ReadSheet(Write("gbk.xml", gbk.out).string(), Format::SpreadsheetMl, ""), "期末成绩", rows, notes,
+                "GB2312");
+
+    const std::pair<const char*, const char*> dates[] = {
+        {"2024-01-15T00:00:00.000", "2024-01-15"}, {"2024-02-20T08:30:15.000", "2024-02-20T08:30:15"},
+        {"1899-12-31T14:00:00.000", "14:00:00"},   {"2024-02-20T08:30:15.250", "2024-02-20T08:30:15.25"},
+        {"2024-01-15T00:00:00", "2024-01-15"},     {"2024-01-15", nullptr},
+        {"2024-01-15T00:00:00.", nullptr},         {"2024-01-15T0a:00:00.000", nullptr},
+    };
+    for (const auto& [text, shown] : dates)
+        EXPECT_EQ(SpreadsheetMlDateText(text), shown ? std::optional<std::string>(shown) : std::nullopt) << text;
+}
+
+// A page's encoding: the one its meta element names, in either form
+// (LibreOffice's http-equiv; iconv's GBK copy names gb2312), else UTF-8
+// when it is valid, else GB18030; a byte-order mark first of all.
+TEST_F(WorkbookTest, APagesEncodingIsTheOneItNamesOrItsBytesShow)
+{
+    const std::string utf8 = Read(Fixture("blank_last_page.xls"));
+    const std::string gbk = Read(Fixture("blank_last_page_gbk.xls"));
+    const std::string expected = ReadSheet(Fixture("blank_last.xlsx"), Format::Xlsx, "").csv;
+    ASSERT_NE(utf8.find("charset=utf-8"), std::string::npos);
+    ASSERT_NE(gbk.find("charset=gb2312"), std::string::npos);
+    const auto unnamed = [](std::string page, const std::string& charset) {
+        page.replace(page.find("charset=" + charset), 8 + charset.size(), "x=y");
+        return page;
+    };
+    std::string meta = gbk;
+    meta.replace(meta.find("<meta http-equiv"), 0, "<meta charset=\"GBK\">");
+    const std::pair<std::string, std::string> pages[] = {
+        {"UTF-8 named", utf8},
+        {"GBK named gb2312", gbk},
+        {"UTF-8 unnamed", unnamed(utf8, "utf-8")},
+        {"GBK unnamed", unnamed(gbk, "gb2312")},
+        {"a charset attribute first", meta},
+        {"a byte-order mark", "\xEF\xBB\xBF" + unnamed(utf8, "utf-8")},
+    };
+    for (const auto& [what, bytes] : pages) {
+        const SheetText sheet = ReadSheet(Write("page.xls", bytes).string(), Format::Html, "");
+        EXPECT_EQ(sheet.csv, expected) << what;
+    }
+    // A page that names UTF-8 and is not: the bytes that are none are
+    // U+FFFD, as a browser shows them, and the names no longer match.
+    std::string lying = gbk;
+    lying.replace(lying.find("charset=gb2312"), 14, "charset=utf-8");
+    EXPECT_NE(ReadSheet(Write("page.xls", lying).string(), Format::Html, "").csv.find("\xEF\xBF\xBD"),
+              std::string::npos);
+}
+
+// What a page's cells hold, and how they lie, written as school systems
+// write their pages: <th> and <td> both cells, blanks and &nbsp; collapsed,
+// <br> a space, markup inside a cell read for its text, rowspan and
+// colspan, rowspan="0" to the end of its group, a nested table a sheet of
+// its own, a caption and a title naming tables.
+TEST_F(WorkbookTest, APagesTablesAsSchoolSystemsWriteThem)
+{
+    const std::string page =
+        "<HTML><HEAD><META http-equiv=Content-Type content=\"text/html; charset=utf-8\"><TITLE>期末 &amp; 成绩"
+        "</TITLE><STYLE>td { color: red } </td></STYLE><SCRIPT>document.write('<table><tr><td>x');</SCRIPT>"
+        "</HEAD><BODY><p>学校 <b>成绩</b></p><!-- <table><tr><td>comment --><TABLE border=1>\n"
+        "<THEAD><TR><TH>学号<TH>姓名</TH><th COLSPAN=\"2\">成绩</th></TR></THEAD>\n"
+        "<TR><TD rowspan=2>一班</TD><TD>  张&nbsp;三 </TD><TD><font color=red><b>85</b></font></TD><td>a<br>b</td>"
+        "<TR><TD>李四<TD>&#x39;0<td>1 &lt; 2\n"
+        "<tbody><tr><td rowspan=0>二班<td>王五<td>70<tr><td>赵六<td>缺考</td>"
+        "<td><table><caption> 附表 </caption><tr><td>内<td>表</table></td></tr></tbody>\n"
+        "</TABLE><table><tr><td>other</table></BODY></HTML>";
+    const std::string path = Write("page.xls", page).string();
+    const std::vector<Row> rows = {
+        {1, 1, {"学号", "姓名", "成绩", "成绩"}},
+        {2, 2, {"一班", "张 三", "85", "a b"}},
+        {3, 3, {"一班", "李四", "90", "1 < 2"}},
+        {4, 4, {"二班", "王五", "70"}},
+        {5, 5, {"二班", "赵六", "缺考"}},
+    };
+    ExpectSheet(ReadSheet(path, Format::Html, ""), "Table 1", rows, "D1 MergedCopy, A3 MergedCopy, A5 MergedCopy",
+                "the page's first table");
+    ExpectSheet(ReadSheet(path, Format::Html, "附表"), "附表", {{1, 1, {"内", "表"}}}, "", "a nested table");
+    EXPECT_EQ(ReadSheet(path, Format::Html, "3").sheet, "Table 3");
+    EXPECT_EQ(ReadSheet(path, Format::Html, "3").csv, "other\n");
+    // A page of one table is named by its title.
+    EXPECT_EQ(ReadSheet(Write("one.html", "<title> 期末 成绩 </title><table><tr><td>1</table>").string(),
+                        Format::Html, "")
+                  .sheet,
+              "期末 成绩");
+}
+
+// Damaged files and hostile pages: each refused with what it is, within
+// the reader's bounds.
+TEST_F(WorkbookTest, DamagedXmlAndPagesWithoutTablesSayWhy)
+{
+    const std::string advice = "; open it in a spreadsheet program and save it again";
+    ExpectError(Truncated(Fixture("exam_2003.xml")), Format::SpreadsheetMl, WorkbookError::Kind::Damaged,
+                {"the workbook is damaged: ", " at line ", advice}, "cut Excel 2003 XML");
+    ExpectError(Write("other.xml", "<?xml version=\"1.0\"?><html><table><tr><td>1</td></tr></table></html>").string(),
+                Format::SpreadsheetMl, WorkbookError::Kind::Damaged,
+                {"the workbook is damaged: it is no Excel 2003 XML workbook", advice}, "other XML");
+    std::string doctype = Read(Fixture("excel2003.xml"));
+    doctype.insert(doctype.find("<Workbook"), "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\">]>");
+    ExpectError(Write("doctype.xml", doctype).string(), Format::SpreadsheetMl, WorkbookError::Kind::Damaged,
+                {"it holds a document type declaration"}, "a document type");
+    ExpectError(Write("none.xls", "<html><body><p>成绩请见附件</p></body></html>").string(), Format::Html,
+                WorkbookError::Kind::Damaged,
+                {"the page holds no table; open it in a web browser or a spreadsheet program and save the scores "
+                 "as a workbook"},
+                "a page without a table");
+
+    std::string deep;
+    for (int i = 0; i < 33; ++i)
+        deep += "<table><tr><td>";
+    std::string wide = "<table><tr>";
+    for (int i = 0; i < 17; ++i)
+        wide += "<td colspan=1000>x";
+    std::string spanned = "<table>";
+    for (int i = 0; i < 6000; ++i)
+        spanned += "<tr><td rowspan=0>";
+    std::string cells = "<table><tr>";
+    for (int i = 0; i < (1 << 19); ++i)
+        cells += "<td>1";
+    std::string across = "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                         "<Worksheet><Table><Row>";
+    for (int i = 0; i < 16383; ++i)
+        across += "<Cell ss:MergeDown=\"1048575\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"/>";
+    across += "</Row>";
+    for (int i = 0; i < 1100; ++i)
+        across += "<Row><Cell><Data ss:Type=\"String\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">x"
+                  "</Data></Cell></Row>";
+    across += "</Table></Worksheet></Workbook>";
+    const std::string scores = ", more than a sheet of scores can need; save the scores in a sheet of their own";
+    const struct {
+        const char* what;
+        std::string bytes;
+        Format format;
+        std::string message;
+    } hostile[] = {
+        {"tables nested 33 deep", deep, Format::Html, "the page has tables nested more than 32 deep" + scores},
+        {"17 cells of 1000 columns", wide, Format::Html, "the sheet has a cell past its last possible column, XFD"},
+        {"rowspans over the grid", spanned, Format::Html,
+         "the page's table has cells that span more than 16777216 places" + scores},
+        {"a cell past the elements", cells, Format::Html, "the page has more than 524288 elements of tables" + scores},
+        {"a page past 64 MiB", std::string((std::size_t{64} << 20) + 1, ' '), Format::Html,
+         "the page is larger than 64 MiB" + scores},
+        {"cells stepping over merged ranges", across, Format::SpreadsheetMl,
+         "the sheet's merged cells cover more than 16777216 places" + scores},
+    };
+    for (const auto& page : hostile)
+        ExpectError(Write("hostile", page.bytes).string(), page.format, WorkbookError::Kind::Unreadable,
+                    {page.message}, page.what);
+    // Nested thousands of elements deep in other markup, a page is read at
+    // once: only its tables reach the parser.
+    std::string divs = "<html><body>";
+    for (int i = 0; i < 200000; ++i)
+        divs += "<div><span>";
+    divs += "<table><tr><td>1</table>";
+    for (int i = 0; i < 200000; ++i)
+        divs += "</p>";
+    EXPECT_EQ(ReadSheet(Write("divs.html", divs).string(), Format::Html, "").csv, "1\n");
 }
 
 } // namespace

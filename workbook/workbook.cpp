@@ -1,9 +1,11 @@
 #include "workbook/workbook.h"
 
 #include "base/messages.h"
+#include "workbook/html_reader.h"
 #include "workbook/mapped_file.h"
 #include "workbook/ods_reader.h"
 #include "workbook/sheet_request.h"
+#include "workbook/spreadsheet_ml.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xls_reader.h"
 #include "workbook/xlsx_reader.h"
@@ -60,6 +62,10 @@ SheetText ReadSheet(const std::string& path, Format format, const std::string& s
         return ReadOdsSheet(path, request);
     case Format::Xls:
         return ReadXlsSheet(path, request);
+    case Format::Html:
+        return ReadHtmlSheet(path, request);
+    case Format::SpreadsheetMl:
+        return ReadSpreadsheetMlSheet(path, request);
     }
     throw WorkbookError(WorkbookError::Kind::Unreadable, Tr("the workbook's format is not known"));
 }

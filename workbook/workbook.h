@@ -1,5 +1,6 @@
 #pragma once
-// One sheet of a spreadsheet workbook (.xlsx, .ods, .xls) as the text of a
+// One sheet of a spreadsheet workbook (.xlsx, .ods, .xls, a web page's
+// table or an Excel 2003 XML workbook) as the text of a
 // comma-separated table, so that the table reader reads a workbook exactly
 // as it reads the same sheet saved as CSV; with where each of its rows
 // stands in the sheet, and which cells held no plain text or number, for
@@ -74,7 +75,9 @@ private:
     Kind kind_;
 };
 
-enum class Format { Xlsx, Ods, Xls };
+// Html: a web page whose tables are the sheets; SpreadsheetMl: an Excel
+// 2003 XML workbook. Both are what school systems save as ".xls".
+enum class Format { Xlsx, Ods, Xls, Html, SpreadsheetMl };
 
 // Reads one sheet of the workbook at path: sheet is its name, or its number
 // from 1 in the workbook's order, hidden sheets counted; empty, the first

@@ -10,6 +10,13 @@ characters made 0xFFFF.
 cell_length_ffff.xls: school.xls with its first LABELSST record's length
 made 0xFFFF.
 
+The web page and Excel 2003 XML seeds beside them (page_spans.html,
+page_nested.html, excel2003_merges.xml) were written by hand, small and
+dense: a charset named by meta, rowspan="0", colspan, a nested table, a
+script that holds a table's tags, a NUL; GB2312 declared, a hidden
+worksheet, ss:Index, merges both ways, every Data type, a comment, rich
+text.
+
 Usage: make_damaged.py"""
 
 import os
