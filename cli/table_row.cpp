@@ -1,6 +1,7 @@
 #include "cli/table_row.h"
 
 #include "cli/errors.h"
+#include "sheet/full_width.h"
 
 #include <array>
 
@@ -30,26 +31,6 @@ bool IsBlankCell(std::string_view cell)
     return cell.empty() || cell == "\"\"";
 }
 
-struct FullWidth {
-    std::string_view utf8;
-    std::string_view gbk;
-    char ascii;
-};
-// Digits, the full stop and the minus of the full-width forms.
-constexpr std::array<FullWidth, 12> kFullWidth = {{
-    {"\xEF\xBC\x90", "\xA3\xB0", '0'},
-    {"\xEF\xBC\x91", "\xA3\xB1", '1'},
-    {"\xEF\xBC\x92", "\xA3\xB2", '2'},
-    {"\xEF\xBC\x93", "\xA3\xB3", '3'},
-    {"\xEF\xBC\x94", "\xA3\xB4", '4'},
-    {"\xEF\xBC\x95", "\xA3\xB5", '5'},
-    {"\xEF\xBC\x96", "\xA3\xB6", '6'},
-    {"\xEF\xBC\x97", "\xA3\xB7", '7'},
-    {"\xEF\xBC\x98", "\xA3\xB8", '8'},
-    {"\xEF\xBC\x99", "\xA3\xB9", '9'},
-    {"\xEF\xBC\x8E", "\xA3\xAE", '.'},
-    {"\xEF\xBC\x8D", "\xA3\xAD", '-'},
-}};
 
 } // namespace
 
@@ -120,18 +101,12 @@ std::optional<std::string> FoldFullWidth(std::string_view text, bool gbk)
             folded += text[i++];
             continue;
         }
-        bool matched = false;
-        for (const FullWidth& form : kFullWidth) {
-            const std::string_view bytes = gbk ? form.gbk : form.utf8;
-            if (text.substr(i).starts_with(bytes)) {
-                folded += form.ascii;
-                i += bytes.size();
-                matched = any = true;
-                break;
-            }
-        }
-        if (!matched)
+        const FullWidthForm* form = FullWidthFormAt(text.substr(i), gbk);
+        if (!form)
             return std::nullopt; // another character: no score, whatever the rest
+        folded += form->ascii;
+        i += (gbk ? form->gbk : form->utf8).size();
+        any = true;
     }
     if (!any)
         return std::nullopt;

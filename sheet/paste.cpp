@@ -1,6 +1,7 @@
 #include "sheet/paste.h"
 
 #include "base/errors.h"
+#include "sheet/full_width.h"
 
 #include <algorithm>
 #include <array>
@@ -10,22 +11,7 @@ namespace tallimer {
 
 namespace {
 
-// UTF-8 of U+FF01 .. U+FF5E is EF BC 81 .. EF BD 9E; these few are all
-// in the first block.
-constexpr unsigned char kFullWidthLead0 = 0xEF;
-constexpr unsigned char kFullWidthLead1 = 0xBC;
 constexpr std::string_view kIdeographicFullStop = "\xE3\x80\x82";
-
-std::optional<char> FoldedFullWidth(unsigned char third)
-{
-    if (third >= 0x90 && third <= 0x99) // ０ .. ９
-        return static_cast<char>('0' + (third - 0x90));
-    if (third == 0x8E) // ．
-        return '.';
-    if (third == 0x8D) // －
-        return '-';
-    return std::nullopt;
-}
 
 // The length of the separator at the start of text, or 0. Blanks other
 // than the line ends count as separators; the line ends are split before.
@@ -170,13 +156,10 @@ std::string FoldFullWidth(std::string_view text, char decimalMark)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == kFullWidthLead0 &&
-            static_cast<unsigned char>(text[i + 1]) == kFullWidthLead1) {
-            if (const std::optional<char> folded = FoldedFullWidth(static_cast<unsigned char>(text[i + 2]))) {
-                out += *folded == '.' ? decimalMark : *folded;
-                i += 2;
-                continue;
-            }
+        if (const FullWidthForm* form = FullWidthFormAt(text.substr(i), false)) {
+            out += form->ascii == '.' ? decimalMark : form->ascii;
+            i += form->utf8.size() - 1;
+            continue;
         }
         // "。", the ideographic full stop: the decimal point of Chinese
         // punctuation mode.
