@@ -3,7 +3,6 @@
 #include "base/build_settings.h"
 #include "base/errors.h"
 #include "base/gbk.h"
-#include "base/utf8.h"
 #include "sheet/paste.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
@@ -36,17 +35,10 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 
 using namespace tallimer;
 
 namespace {
-
-// A count for tr()'s plural forms.
-int Count(std::size_t n)
-{
-    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
-}
 
 // The unit name's tooltip, when it holds nothing GBK lacks.
 const char* const kUnitNameTip = QT_TRANSLATE_NOOP("TForm1", "保存时写入记录的单位（班级）名称");
@@ -60,32 +52,6 @@ const QString kFullMarkKey = QStringLiteral("fullMark");
 QSettings Settings()
 {
     return QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer"));
-}
-
-// A question with Yes (the default, Enter) and No; the close box and Esc
-// answer neither and give Cancel, "not now". Qt would take No for them
-// (the box's only button of its role), so a hidden button of the reject
-// role takes them instead. The buttons are the original's English, and
-// Chinese on a Chinese desktop, where the question is asked in Chinese.
-Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                const QString& objectName)
-{
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    box.setObjectName(objectName);
-    const bool chinese = ChineseDesktop();
-    QPushButton* yes = box.addButton(chinese ? QStringLiteral("是(&Y)") : QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(chinese ? QStringLiteral("否(&N)") : QStringLiteral("&No"), QMessageBox::NoRole);
-    QPushButton* notNow = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    notNow->setObjectName(QStringLiteral("NotNow"));
-    notNow->hide();
-    box.setDefaultButton(yes);
-    box.setEscapeButton(notNow);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    if (box.clickedButton() == no)
-        return Answer::No;
-    return Answer::Cancel;
 }
 
 } // namespace
@@ -403,7 +369,8 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         return text[0].isPrint();
     if (becomes == 13) {
         std::string entry = ui_->Edit1->text().toStdString();
-        if (!IsBlankItem(entry) && !AskToAddOutOfRange({{std::string(TrimBlanks(entry)), 1, 1}}, false)) {
+        if (!IsBlankItem(entry) && !questions_.AddOutOfRange({{std::string(TrimBlanks(entry)), 1, 1}}, sheet_.fullMark,
+                                                               sheet_.decimalMark, false)) {
             // Most often a typo: the text stays to be mended, selected so
             // the next key replaces it.
             FocusOn(ui_->Edit1);
@@ -470,7 +437,7 @@ void TForm1::PasteText(const QString& text)
         FocusOn(ui_->Edit1);
         break;
     case PasteReading::Kind::Scores:
-        if (!AskToAddOutOfRange(reading.scores, true))
+        if (!questions_.AddOutOfRange(reading.scores, sheet_.fullMark, sheet_.decimalMark, true))
             break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
         {
@@ -480,39 +447,12 @@ void TForm1::PasteText(const QString& text)
             // Students who did not sit the paper: the teacher sees how
             // many were passed over, to tell them from a score lost.
             if (reading.absentSkipped > 0)
-                skipped << tr("已跳过 %n 个缺考", nullptr, Count(reading.absentSkipped));
+                skipped << tr("已跳过 %n 个缺考", nullptr, PluralCount(reading.absentSkipped));
             if (!skipped.isEmpty())
                 statusBar_->ShowMessage(skipped.join(tr("；")));
         }
         break;
     }
-}
-
-bool TForm1::AskToAddOutOfRange(const std::vector<PastedCell>& cells, bool pasted)
-{
-    const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, sheet_.fullMark, sheet_.decimalMark);
-    if (found.empty())
-        return true;
-    // One typed score is named; a paste's are counted, up to five of them
-    // named by line.
-    const auto text = [](const OutOfRangeScore& score) { return QString::fromStdString(score.text); };
-    QString question;
-    if (!pasted) {
-        const QString score = text(found.front());
-        question = found.front().below ? tr("%1 低于 0，仍然加入吗？").arg(score)
-                                       : tr("%1 超过满分 %2，仍然加入吗？").arg(score, QString::number(sheet_.fullMark));
-    } else {
-        constexpr std::size_t kNamed = 5;
-        QStringList lines{tr("%n 个成绩超过满分 %1 或低于 0：", nullptr, Count(found.size())).arg(sheet_.fullMark)};
-        for (std::size_t i = 0; i < std::min(kNamed, found.size()); ++i)
-            lines << tr("第 %1 行：%2").arg(QString::number(found[i].line), text(found[i]));
-        if (found.size() > kNamed)
-            lines << tr("……");
-        lines << tr("仍然全部加入吗？", nullptr, Count(found.size()));
-        question = lines.join(u'\n');
-    }
-    // A typo is likelier than a score out of range: Enter keeps it out.
-    return Confirm(question, QStringLiteral("OutOfRangeQuestion"));
 }
 
 void TForm1::ChooseFullMark()
@@ -549,19 +489,9 @@ void TForm1::SetFullMark(int fullMark)
 {
     // Scores above a lower full mark would count past its top band, as a
     // typed score above it would: it is asked first, as that score is.
-    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark) {
-        std::vector<PastedCell> cells;
-        cells.reserve(sheet_.items.size());
-        for (const std::string& item : sheet_.items)
-            cells.push_back({item, 1, 1});
-        std::size_t above = 0;
-        for (const OutOfRangeScore& score : ScoresOutOfRange(cells, fullMark, sheet_.decimalMark))
-            above += score.below ? 0 : 1;
-        if (above > 0 &&
-            !Confirm(tr("列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？", nullptr, Count(above)).arg(fullMark),
-                     QStringLiteral("FullMarkQuestion")))
-            return;
-    }
+    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark &&
+        !questions_.LowerFullMark(sheet_.items, fullMark, sheet_.decimalMark))
+        return;
     RunListCommand([&] { return ChangeFullMark(sheet_, fullMark); });
     ShowFullMark();
     Settings().setValue(kFullMarkKey, sheet_.fullMark);
@@ -595,13 +525,13 @@ void TForm1::Button2Click()
         what = tr("录入 %1").arg(first());
         break;
     case UndoStep::Kind::Pasted:
-        what = tr("粘贴的 %n 个成绩", nullptr, Count(undone->items.size()));
+        what = tr("粘贴的 %n 个成绩", nullptr, PluralCount(undone->items.size()));
         break;
     case UndoStep::Kind::Deleted:
         what = tr("删除 %1").arg(first());
         break;
     case UndoStep::Kind::Cleared:
-        what = tr("清除 %n 个成绩", nullptr, Count(undone->items.size()));
+        what = tr("清除 %n 个成绩", nullptr, PluralCount(undone->items.size()));
         --listNumber_; // the list of before the clear is back
         break;
     case UndoStep::Kind::FullMark:
@@ -631,7 +561,7 @@ void TForm1::Button1Click()
 {
     bool cleared = false;
     RunListCommand([&] {
-        const ListChange change = Clear(sheet_, [this] { return AskSaveFirst(); },
+        const ListChange change = Clear(sheet_, [this] { return questions_.SaveFirst(); },
                                         [this] {
                                             Button3Click();
                                             return sheet_.dataSaved;
@@ -686,37 +616,13 @@ bool TForm1::UnitNameIsMeant(const QString& unit)
     const QString name = unit.trimmed();
     if (name.isEmpty())
         return true;
-    QString question;
     const auto used = savedUnits_.find(name);
-    if (const QString lacking = CharactersGbkLacks(name); !lacking.isEmpty()) {
-        question = tr("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking);
-    } else if (used != savedUnits_.end() && used->second != listNumber_) {
-        question = tr("单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？").arg(name);
-    } else {
-        const std::string folded = FoldFullWidth(name.toStdString());
-        if (std::all_of(folded.begin(), folded.end(),
-                        [&](char c) { return (c >= '0' && c <= '9') || c == '.' || c == sheet_.decimalMark; }))
-            question = tr("单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？").arg(name);
-    }
-    if (question.isEmpty() || Confirm(question, QStringLiteral("UnitNameQuestion")))
+    const bool savedForAnotherList = used != savedUnits_.end() && used->second != listNumber_;
+    if (questions_.SaveUnitName(name, CharactersGbkLacks(name), savedForAnotherList, sheet_.decimalMark))
         return true;
     FocusOn(ui_->Edit2);
     ui_->Edit2->selectAll();
     return false;
-}
-
-bool TForm1::Confirm(const QString& question, const QString& objectName)
-{
-    QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::NoButton, this);
-    box.setObjectName(objectName);
-    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
-    // Asked about a likely slip: Enter, typed without looking, keeps out
-    // of it.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
 }
 
 void TForm1::Button3Click()
@@ -797,12 +703,12 @@ bool TForm1::OfferRestore()
     QString when = QDateTime::fromSecsSinceEpoch(orphan->typedAt()).toString(tr("M月d日 HH:mm"));
     if (!kept.unit.empty())
         when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
-    const int scores = Count(kept.items.size());
+    const int scores = PluralCount(kept.items.size());
     const QString question = kept.savedBefore
                                  ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
                                  : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
     const Answer answer =
-        AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
+        QuestionBoxes::AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
     if (answer == Answer::Yes) {
         RunHandler([&] {
             ui_->Edit2->setText(QString::fromStdString(kept.unit));
@@ -826,7 +732,7 @@ bool TForm1::OfferRestore()
         orphan->Discard();
     }
     if (others > 0)
-        statusBar_->SetNote(tr("另有 %n 份未保存的成绩", nullptr, Count(others)));
+        statusBar_->SetNote(tr("另有 %n 份未保存的成绩", nullptr, PluralCount(others)));
     return true;
 }
 
@@ -915,41 +821,9 @@ std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
     std::optional<std::string> path = saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
     // However the dialog was left, the next key typed is a score.
     FocusOn(ui_->Edit1);
-    // The blocks are appended to a file chosen here as GBK text: appended
-    // to a file of another kind they would leave it readable in no
-    // encoding. Such a file is asked about first, naming why.
-    if (path) {
-        const QString why = WhyNotARecordFile(QString::fromStdString(*path));
-        if (!why.isEmpty() &&
-            !Confirm(tr("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？")
-                         .arg(QDir::toNativeSeparators(QString::fromStdString(*path)), why),
-                     QStringLiteral("NotARecordFileQuestion")))
-            return std::nullopt;
-    }
+    if (path && !questions_.AppendToFile(QString::fromStdString(*path)))
+        return std::nullopt;
     return path;
-}
-
-QString TForm1::WhyNotARecordFile(const QString& path) const
-{
-    QFile file(path);
-    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
-        return {}; // a new file, or one the save will report on
-    const QByteArray bytes = file.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    // Every save ends the file with a block, whose last lines are its rule
-    // and an empty line.
-    static const std::string blockEnd = EncodeGbk("————————————————\r\n\r\n");
-    if (text.ends_with(blockEnd))
-        return {};
-    if (IsUtf8(text) && HasNonAscii(text))
-        return tr("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
-    return tr("它不以成绩记录块结尾");
-}
-
-Answer TForm1::AskSaveFirst()
-{
-    return AskYesNo(this, QMessageBox::Information, ChineseDesktop() ? BoxTitle() : QStringLiteral("Information"),
-                    QStringLiteral("清除之前保存数据吗?"), QStringLiteral("SaveQuestion"));
 }
 
 void TForm1::ShowResults()

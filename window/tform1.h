@@ -19,6 +19,7 @@
 #include "record/timestamp.h"
 #include "sheet/session.h"
 #include "sheet/sheet.h"
+#include "window/question_boxes.h"
 #include "window/record_file_dialog.h"
 
 #include <QClipboard>
@@ -114,8 +115,6 @@ private:
     // The band captions, the result labels' accessible names and the
     // full-mark field, for the sheet's full mark.
     void ShowFullMark();
-    // Asks before scores below 0 or above the full mark join the list;
-    // false: they do not.
     // A digit, the decimal mark or "-": a score being typed.
     bool IsScoreKey(const QKeyEvent& event) const;
     // Full-width digits and points as ASCII, the points as the decimal mark.
@@ -130,9 +129,6 @@ private:
     // Marks the unit name's field, and says in the status bar, when it holds
     // characters a GBK record file cannot hold.
     void ShowWhatGbkLacks(const QString& unit);
-    // A question with 是 and 否 (the default); true for 是.
-    bool Confirm(const QString& question, const QString& objectName);
-    bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
     void ShowToolTipsFrom(std::size_t from);
 
     // Runs a list command, then shows its change in the list box, the
@@ -162,11 +158,6 @@ private:
     void ShowTypingView();
     void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
-    // Why an existing file is no record file (UTF-8 text, or text that does
-    // not end in a record block); empty for a record file, an empty file or
-    // none at all.
-    QString WhyNotARecordFile(const QString& path) const;
-    tallimer::Answer AskSaveFirst();
 
     std::unique_ptr<Ui::TForm1> ui_;
     tallimer::StatusBar* statusBar_ = nullptr;
@@ -174,6 +165,7 @@ private:
     tallimer::ReportActions* reportActions_ = nullptr;
     QTimer* timer1_ = nullptr;
     tallimer::RecordFileDialog saveDialog1_{this};
+    tallimer::QuestionBoxes questions_{this};
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
     std::array<QString, tallimer::kResultCount> accessibleCaptions_;
     std::array<QLabel*, tallimer::kResultCount> captionLabels_{};
