@@ -10,17 +10,16 @@
 #include "window/band_bars.h"
 #include "window/clock.h"
 #include "window/report_actions.h"
+#include "window/restore_offer.h"
 #include "window/status_bar.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -684,56 +683,24 @@ void TForm1::Timer1Timer()
 
 bool TForm1::OfferRestore()
 {
-    if (journalFolder_.isEmpty())
-        return false;
-    std::vector<std::filesystem::path> setAside;
-    std::size_t others = 0;
-    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString(), &setAside, &others);
-    if (!setAside.empty()) {
-        // Said once, for all of them: what was typed is kept, not offered.
-        QStringList names;
-        for (const std::filesystem::path& kept : setAside)
-            names << QDir::toNativeSeparators(QString::fromStdString(kept.string()));
-        ShowErrorBox(tr("无法读取的恢复文件已改名保留：\n%1").arg(names.join(QLatin1Char('\n'))));
+    return RestoreOffer(this, journalFolder_, statusBar_).Offer([this](const JournalSheet& kept, std::int64_t typedAt) {
+        RestoreList(kept, typedAt);
+    });
+}
+
+void TForm1::RestoreList(const JournalSheet& kept, std::int64_t typedAt)
+{
+    ui_->Edit2->setText(QString::fromStdString(kept.unit));
+    // The list comes back with the full mark it was typed at.
+    if (BandRule::IsValidFullMark(kept.fullMark)) {
+        sheet_.fullMark = kept.fullMark;
+        ShowFullMark();
+        Settings().setValue(kFullMarkKey, sheet_.fullMark);
     }
-    if (!orphan)
-        return false;
-    const JournalSheet& kept = orphan->sheet();
-    //: The date and time a list was last typed at, as QDateTime formats it.
-    QString when = QDateTime::fromSecsSinceEpoch(orphan->typedAt()).toString(tr("M月d日 HH:mm"));
-    if (!kept.unit.empty())
-        when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
-    const int scores = PluralCount(kept.items.size());
-    const QString question = kept.savedBefore
-                                 ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
-                                 : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
-    const Answer answer =
-        QuestionBoxes::AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
-    if (answer == Answer::Yes) {
-        RunHandler([&] {
-            ui_->Edit2->setText(QString::fromStdString(kept.unit));
-            // The list comes back with the full mark it was typed at.
-            if (BandRule::IsValidFullMark(kept.fullMark)) {
-                sheet_.fullMark = kept.fullMark;
-                ShowFullMark();
-                Settings().setValue(kFullMarkKey, sheet_.fullMark);
-            }
-            RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
-                           {ListChange::Kind::Replaced, 0});
-            // The restore wrote the list again; it was typed back then.
-            if (journal_)
-                journal_->TypedAt(orphan->typedAt());
-        });
-    }
-    if (answer == Answer::Cancel) {
-        orphan->Keep();
-        ++others;
-    } else {
-        orphan->Discard();
-    }
-    if (others > 0)
-        statusBar_->SetNote(tr("另有 %n 份未保存的成绩", nullptr, PluralCount(others)));
-    return true;
+    RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); }, {ListChange::Kind::Replaced, 0});
+    // The restore wrote the list again; it was typed back then.
+    if (journal_)
+        journal_->TypedAt(typedAt);
 }
 
 void TForm1::RunListCommand(const std::function<ListChange()>& command, ListChange ifFailed)

@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,11 +69,8 @@ public:
     const tallimer::Record& record() const { return record_; }
 
     // At start: when a window that is no longer running left scores
-    // unsaved, asks whether to bring them back (the newest first, saying
-    // when they were typed, for which unit, and whether part of them was
-    // saved). Yes restores them, No discards them; closing the question
-    // unanswered keeps them for the next start. The status bar tells of
-    // any others left for later starts. Returns whether it asked.
+    // unsaved, asks whether to bring them back (see RestoreOffer).
+    // Returns whether it asked.
     bool OfferRestore();
 
     // Fits the window into a screen's available area, given the size its
@@ -130,6 +128,9 @@ private:
     // characters a GBK record file cannot hold.
     void ShowWhatGbkLacks(const QString& unit);
     void ShowToolTipsFrom(std::size_t from);
+    // A list a window no longer running left unsaved, back on the sheet
+    // with its unit name and full mark.
+    void RestoreList(const tallimer::JournalSheet& kept, std::int64_t typedAt);
 
     // Runs a list command, then shows its change in the list box, the
     // results and the journal; a command that fails has changed nothing

@@ -76,43 +76,6 @@
         <translation>Save data: appends to %1</translation>
     </message>
     <message>
-        <source>无法读取的恢复文件已改名保留：
-%1</source>
-        <translation>Recovery files that could not be read were kept under new names:
-%1</translation>
-    </message>
-    <message>
-        <source>M月d日 HH:mm</source>
-        <extracomment>The date and time a list was last typed at, as QDateTime formats it.</extracomment>
-        <translation>MMM d, HH:mm</translation>
-    </message>
-    <message>
-        <source>%1，%2</source>
-        <comment>when a list was typed, and for which unit</comment>
-        <translation>%1, %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？</source>
-        <translation>
-            <numerusform>The %n score from last time (%1) was changed after it was saved and is not saved yet. Restore it?</numerusform>
-            <numerusform>The %n scores from last time (%1) were changed after they were saved and are not saved yet. Restore them?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>上次（%1）有 %n 个成绩未保存，是否恢复？</source>
-        <translation>
-            <numerusform>%n score from last time (%1) was not saved. Restore it?</numerusform>
-            <numerusform>%n scores from last time (%1) were not saved. Restore them?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>另有 %n 份未保存的成绩</source>
-        <translation>
-            <numerusform>%n more list of unsaved scores</numerusform>
-            <numerusform>%n more lists of unsaved scores</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>录入 %1</source>
         <translation>typed %1</translation>
     </message>
@@ -318,6 +281,46 @@ show it on.
     <message>
         <source>成绩</source>
         <translation>Scores</translation>
+    </message>
+</context>
+<context>
+    <name>tallimer::RestoreOffer</name>
+    <message>
+        <source>无法读取的恢复文件已改名保留：
+%1</source>
+        <translation>Recovery files that could not be read were kept under new names:
+%1</translation>
+    </message>
+    <message>
+        <source>M月d日 HH:mm</source>
+        <extracomment>The date and time a list was last typed at, as QDateTime formats it.</extracomment>
+        <translation>MMM d, HH:mm</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <comment>when a list was typed, and for which unit</comment>
+        <translation>%1, %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？</source>
+        <translation>
+            <numerusform>The %n score from last time (%1) was changed after it was saved and is not saved yet. Restore it?</numerusform>
+            <numerusform>The %n scores from last time (%1) were changed after they were saved and are not saved yet. Restore them?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>上次（%1）有 %n 个成绩未保存，是否恢复？</source>
+        <translation>
+            <numerusform>%n score from last time (%1) was not saved. Restore it?</numerusform>
+            <numerusform>%n scores from last time (%1) were not saved. Restore them?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>另有 %n 份未保存的成绩</source>
+        <translation>
+            <numerusform>%n more list of unsaved scores</numerusform>
+            <numerusform>%n more lists of unsaved scores</numerusform>
+        </translation>
     </message>
 </context>
 <context>
