@@ -11,6 +11,7 @@
 #include "window/clock.h"
 #include "window/report_actions.h"
 #include "window/restore_offer.h"
+#include "window/screen_fit.h"
 #include "window/status_bar.h"
 
 #include <QApplication>
@@ -22,12 +23,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -71,9 +68,7 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
     setFixedSize(792, 566);
     SetUpFonts();
     FitLabelsToText();
-    for (QWidget* moving : std::initializer_list<QWidget*>{ui_->Button1, ui_->Button2, ui_->Button3, ui_->Label15,
-                                                          ui_->Edit1, ui_->Panel1})
-        formPlaces_.emplace_back(moving, moving->pos());
+    screenFit_ = std::make_unique<ScreenFit>(this, *ui_);
 
     settings_ = readSettings_();
     sheet_.decimalMark = settings_.decimalMark;
@@ -238,16 +233,6 @@ void TForm1::SetUpConnections()
     // The context menu's paste reads the paste as every other paste does.
     ui_->Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Edit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowEditMenu(at); });
-    // A control the focus moves to is scrolled into sight, however the
-    // focus got there; Tab is seen to by the scroll area itself, and the
-    // commands that move the focus by FocusOn, which works even while the
-    // window is not active (no focus change is announced then).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (scrollArea_ && now == ui_->Edit1)
-            ShowTypingView();
-        else if (scrollArea_ && now && ui_->client->isAncestorOf(now))
-            scrollArea_->ensureWidgetVisible(now);
-    });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3,
                                                            fullMark})
@@ -386,7 +371,7 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         }
         ui_->Edit1->setText(QString::fromStdString(entry));
         // The figures of the score just typed, in view.
-        ShowTypingView();
+        screenFit_->ShowTypingView();
         return true;
     }
     if (becomes != text[0].unicode()) {
@@ -822,21 +807,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!shownBefore_) {
         shownBefore_ = true;
         RunHandler([this] { Timer1Timer(); });
-        FitScreen();
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = scrollArea_ ? screen->availableGeometry() : screen->geometry();
-            const QSize frame = frameGeometry().size();
-            move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
-                 area.y() + std::max(0, (area.height() - frame.height()) / 2));
-        }
-        // The frame is known only once the window manager has put it
-        // round the window: then the window is fitted again, and whenever
-        // it moves to another screen.
-        QTimer::singleShot(0, this, [this] {
-            FitScreen();
-            if (QWindow* window = windowHandle())
-                connect(window, &QWindow::screenChanged, this, [this] { FitScreen(); });
-        });
+        screenFit_->PlaceAtFirstShow();
     }
     QWidget::showEvent(event);
 }
@@ -844,10 +815,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FocusOn(QWidget* control)
 {
     control->setFocus();
-    if (scrollArea_ && control == ui_->Edit1)
-        ShowTypingView();
-    else if (scrollArea_)
-        scrollArea_->ensureWidgetVisible(control);
+    screenFit_->ShowFocusTarget(control);
 }
 
 void TForm1::FitLabelsToText()
@@ -865,101 +833,14 @@ void TForm1::FitLabelsToText()
     }
 }
 
-void TForm1::ArrangeForScreen(bool compact)
-{
-    // The buttons' row goes just below the unit name, the entry row below
-    // it, and the notes below them both.
-    const int buttonsTo = ui_->Edit2->y() + ui_->Edit2->height() + 11;
-    QPoint lift;
-    QPoint drop;
-    for (const auto& [control, place] : formPlaces_) {
-        if (control == ui_->Button1)
-            lift = QPoint(0, buttonsTo - place.y());
-        if (control == ui_->Edit1)
-            drop = QPoint(0, place.y() + lift.y() + ui_->Edit1->height() + 13);
-    }
-    for (const auto& [control, place] : formPlaces_) {
-        if (!compact)
-            control->move(place);
-        else if (control == ui_->Panel1)
-            control->move(place.x(), drop.y());
-        else
-            control->move(place + lift);
-    }
-}
-
-void TForm1::ShowTypingView()
-{
-    if (!scrollArea_)
-        return;
-    scrollArea_->ensureWidgetVisible(ui_->Edit1, 0, 0);
-    QScrollBar* bar = scrollArea_->verticalScrollBar();
-    const int view = scrollArea_->viewport()->height();
-    const auto top = [this](const QWidget* w) { return w->mapTo(ui_->client, QPoint(0, 0)).y(); };
-    const int entryBottom = top(ui_->Edit1) + ui_->Edit1->height() + 2;
-    const int firstRow = std::min(top(ui_->Label1), top(ui_->ListBox1)) - 2;
-    const int lastRow = top(ui_->Labelf) + ui_->Labelf->height() + 2;
-    const int lowest = std::max({0, entryBottom - view, bar->minimum()});
-    const int highest = std::max(lowest, std::min({firstRow, top(ui_->Edit1), bar->maximum()}));
-    bar->setValue(std::clamp(lastRow - view, lowest, highest));
-}
-
-void TForm1::FitScreen()
-{
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    // Before the window manager has framed the window, a title bar is
-    // reckoned with.
-    QSize frame = frameGeometry().size() - size();
-    const bool shown = windowHandle() && windowHandle()->isExposed();
-    if (frame.isEmpty() && !shown)
-        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    FitScreenArea(screen->availableGeometry(), frame);
-}
-
 void TForm1::FitScreenArea(const QRect& available, const QSize& frame)
 {
-    QWidget* client = ui_->client;
-    QStatusBar* bar = ui_->StatusBar1;
-    const QSize form(client->width(), client->height() + bar->height());
-    const QSize room = available.size() - frame;
-    if (!scrollArea_ && form.width() <= room.width() && form.height() <= room.height())
-        return;
-    if (!scrollArea_) {
-        // The form's upper part scrolls; the status bar stays at the
-        // window's foot.
-        QWidget* focused = focusWidget();
-        scrollArea_ = new QScrollArea(this);
-        scrollArea_->setObjectName(QStringLiteral("FormScrollArea"));
-        scrollArea_->setFrameShape(QFrame::NoFrame);
-        scrollArea_->setFocusPolicy(Qt::NoFocus);
-        scrollArea_->setWidget(client);
-        scrollArea_->show();
-        if (focused)
-            focused->setFocus();
-    }
-    // Each scroll bar takes room from the other direction.
-    const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
-    const int clientRoom = room.height() - bar->height();
-    bool vertical = client->height() > clientRoom;
-    const bool horizontal = client->width() + (vertical ? barExtent : 0) > room.width();
-    vertical = vertical || client->height() + (horizontal ? barExtent : 0) > clientRoom;
-    ArrangeForScreen(vertical);
-    // The bars reckoned with, no other: a bar the area would add for a
-    // pixel of its own reckoning takes a figure row out of view.
-    scrollArea_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int width = std::max(1, std::min(client->width() + (vertical ? barExtent : 0), room.width()));
-    const int height =
-        std::max(bar->height() + 1, std::min(form.height() + (horizontal ? barExtent : 0), room.height()));
-    setFixedSize(width, height);
-    scrollArea_->setGeometry(0, 0, width, height - bar->height());
-    bar->setGeometry(0, height - bar->height(), std::max(width, client->width()), bar->height());
-    if (QWidget* focused = focusWidget(); focused == ui_->Edit1)
-        ShowTypingView();
-    else if (focused && client->isAncestorOf(focused))
-        scrollArea_->ensureWidgetVisible(focused);
+    screenFit_->FitScreenArea(available, frame);
+}
+
+bool TForm1::scrolls() const
+{
+    return screenFit_->scrolls();
 }
 
 void TForm1::changeEvent(QEvent* event)

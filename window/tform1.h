@@ -37,7 +37,6 @@
 class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
-class QScrollArea;
 class QTimer;
 
 namespace Ui {
@@ -47,6 +46,7 @@ class TForm1;
 namespace tallimer {
 class BandBars;
 class ReportActions;
+class ScreenFit;
 class StatusBar;
 } // namespace tallimer
 
@@ -74,11 +74,9 @@ public:
     bool OfferRestore();
 
     // Fits the window into a screen's available area, given the size its
-    // frame adds: a form larger than that goes into a scroll area in a
-    // window of the area's size, so every control can still be reached.
-    // A form that fits stays as it is.
+    // frame adds (see ScreenFit).
     void FitScreenArea(const QRect& available, const QSize& frame);
-    bool scrolls() const { return scrollArea_ != nullptr; }
+    bool scrolls() const;
 
 public slots:
     bool Edit1KeyPress(QKeyEvent* event);
@@ -149,18 +147,12 @@ private:
     // given room for it, centred on its row, so that no text is cut at any
     // scale.
     void FitLabelsToText();
-    // On a screen too small for the form: the buttons and the entry row go
-    // up beside the unit name, above the usage notes, so that the entry,
-    // the figures and the list's first rows fit in view together; back
-    // where the form puts them when the form fits again.
-    void ArrangeForScreen(bool compact);
-    // The form scrolled as it is while scores are typed: the entry in
-    // view, and as many figure rows as the view holds from the first down.
-    void ShowTypingView();
-    void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
 
     std::unique_ptr<Ui::TForm1> ui_;
+    // Its connections go before the controls it looks after: the focus
+    // changes while the form's children are deleted.
+    std::unique_ptr<tallimer::ScreenFit> screenFit_;
     tallimer::StatusBar* statusBar_ = nullptr;
     tallimer::BandBars* bandBars_ = nullptr;
     tallimer::ReportActions* reportActions_ = nullptr;
@@ -173,9 +165,6 @@ private:
     // Where the form places each caption: a longer one (135-150分：) keeps
     // its right edge, so the colons stay in their column.
     std::array<QRect, tallimer::kResultCount> captionPlaces_{};
-    QScrollArea* scrollArea_ = nullptr; // only when the form does not fit the screen
-    // Where the form puts the controls that move on a small screen.
-    std::vector<std::pair<QWidget*, QPoint>> formPlaces_;
 
     tallimer::Sheet sheet_;
     tallimer::Record record_;
