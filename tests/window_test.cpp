@@ -1658,6 +1658,27 @@ private slots:
         QCOMPARE(Find<QWidget>("Panel1")->pos(), QPoint(504, 104));
     }
 
+    // A command that gives the entry box the focus while another window is
+    // active, when no focus change is announced, scrolls the entry and the
+    // figures into view all the same.
+    void theEntryComesIntoViewInAnInactiveWindow()
+    {
+        form_->FitScreenArea(QRect(0, 0, 911, 512), QSize(2, 30));
+        for (const char* score : {"85", "90", "77"})
+            Commit(QString::fromLatin1(score));
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        QScrollBar* bar = Find<QScrollArea>("FormScrollArea")->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(!HiddenWhileTyping(*form_).isEmpty());
+        Button2()->click(); // takes back the 77, and gives the entry box the focus
+        QCOMPARE(ListItems(), (QStringList{"85", "90"}));
+        const QStringList hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
+    }
+
     // The real window at Qt's scale factors on screens of real sizes, each
     // in a process of its own (the scale is fixed when Qt starts).
     void scaledScreensShowEverythingWhole_data()

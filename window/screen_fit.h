@@ -30,7 +30,7 @@ class ScreenFit : public QObject {
 public:
     // window: the form, whose controls (ui) are where the form put them;
     // those that move on a small screen go back there when it fits again.
-    // The form owns it, and ends it before its controls.
+    // The form owns it, and ends it before its controls are deleted.
     ScreenFit(QWidget* window, Ui::TForm1& ui);
 
     // At the window's first show.

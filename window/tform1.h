@@ -150,8 +150,9 @@ private:
     std::optional<std::string> AskFileName(const std::string& startFrom);
 
     std::unique_ptr<Ui::TForm1> ui_;
-    // Its connections go before the controls it looks after: the focus
-    // changes while the form's children are deleted.
+    // A member, not a child: it and its handler of focus changes end with
+    // the form's members, before the controls are deleted, which moves
+    // the focus.
     std::unique_ptr<tallimer::ScreenFit> screenFit_;
     tallimer::StatusBar* statusBar_ = nullptr;
     tallimer::BandBars* bandBars_ = nullptr;
