@@ -11,6 +11,7 @@
 #include "window/band_bars.h"
 #include "window/clock.h"
 #include "window/print_module.h"
+#include "window/question_boxes.h"
 #include "window/report_actions.h"
 #include "window/tform1.h"
 
@@ -1386,6 +1387,39 @@ private slots:
         QCOMPARE(form_->record().lines.size(), 4u + 4u * 22u);
     }
 
+    // Of the doubts about a unit name, the first that applies is asked:
+    // characters GBK lacks, then a name saved for another list, then a
+    // name that is only a number, in the decimal mark of the desktop or in
+    // full-width characters.
+    void theUnitNameQuestionAsksTheFirstDoubt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("lacking");
+        QTest::addColumn<bool>("savedForAnotherList");
+        QTest::addColumn<char>("decimalMark");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("GBK before saved") << "✓78" << "✓" << true << '.'
+                                          << "单位名称中的“✓”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？";
+        QTest::newRow("saved before a number") << "78" << "" << true << '.'
+                                               << "单位名称仍是“78”，已用于上一份成绩，仍然保存吗？";
+        QTest::newRow("the decimal comma") << "78,5" << "" << false << ','
+                                           << "单位名称“78,5”只是一个数字，它是单位名称吗？仍然保存吗？";
+        QTest::newRow("a comma, not the mark") << "78,5" << "" << false << '.' << "";
+        QTest::newRow("full-width") << "７８．５" << "" << false << ','
+                                    << "单位名称“７８．５”只是一个数字，它是单位名称吗？仍然保存吗？";
+        QTest::newRow("a name") << "初二(3)班" << "" << false << '.' << "";
+    }
+
+    void theUnitNameQuestionAsksTheFirstDoubt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, lacking);
+        QFETCH(bool, savedForAnotherList);
+        QFETCH(char, decimalMark);
+        QFETCH(QString, question);
+        QCOMPARE(QuestionBoxes::UnitNameQuestion(name, lacking, savedForAnotherList, decimalMark), question);
+    }
+
     // The filter drops printable characters only: the editing shortcuts
     // reach the entry box.
     void editingShortcutsWorkInTheEntryBox()
@@ -1622,6 +1656,27 @@ private slots:
         QCOMPARE(Edit1()->pos(), QPoint(640, 496));
         QCOMPARE(Button1()->pos(), QPoint(504, 456));
         QCOMPARE(Find<QWidget>("Panel1")->pos(), QPoint(504, 104));
+    }
+
+    // A command that gives the entry box the focus while another window is
+    // active, when no focus change is announced, scrolls the entry and the
+    // figures into view all the same.
+    void theEntryComesIntoViewInAnInactiveWindow()
+    {
+        form_->FitScreenArea(QRect(0, 0, 911, 512), QSize(2, 30));
+        for (const char* score : {"85", "90", "77"})
+            Commit(QString::fromLatin1(score));
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        QScrollBar* bar = Find<QScrollArea>("FormScrollArea")->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(!HiddenWhileTyping(*form_).isEmpty());
+        Button2()->click(); // takes back the 77, and gives the entry box the focus
+        QCOMPARE(ListItems(), (QStringList{"85", "90"}));
+        const QStringList hidden = HiddenWhileTyping(*form_);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QStringLiteral(", "))));
     }
 
     // The real window at Qt's scale factors on screens of real sizes, each
@@ -2278,6 +2333,31 @@ private slots:
         // Nothing out of range: nothing is asked.
         Paste(QStringLiteral("120\n150\n0\n"));
         QCOMPARE(ListBox1()->count(), 11);
+    }
+
+    // A paste's first five scores out of range are named by line, the
+    // rest only counted.
+    void theOutOfRangeQuestionNamesFiveAtMost_data()
+    {
+        QTest::addColumn<int>("found");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one") << 1 << "1 个成绩超过满分 100 或低于 0：\n第 2 行：101\n仍然全部加入吗？";
+        QTest::newRow("five") << 5
+                              << "5 个成绩超过满分 100 或低于 0：\n第 2 行：101\n第 3 行：102\n第 4 行：103\n"
+                                 "第 5 行：104\n第 6 行：105\n仍然全部加入吗？";
+        QTest::newRow("six") << 6
+                             << "6 个成绩超过满分 100 或低于 0：\n第 2 行：101\n第 3 行：102\n第 4 行：103\n"
+                                "第 5 行：104\n第 6 行：105\n……\n仍然全部加入吗？";
+    }
+
+    void theOutOfRangeQuestionNamesFiveAtMost()
+    {
+        QFETCH(int, found);
+        QFETCH(QString, question);
+        std::vector<OutOfRangeScore> scores;
+        for (int i = 0; i < found; ++i)
+            scores.push_back({std::to_string(101 + i), static_cast<std::size_t>(i + 2), false});
+        QCOMPARE(QuestionBoxes::OutOfRangeQuestion(scores, 100, true), question);
     }
 
     // The narrow list shows a long score cut short: its item tells it

@@ -5,8 +5,11 @@
 #include <QIcon>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QApplication;
@@ -58,6 +61,12 @@ void FollowLanguageInMessages(const QLocale& locale);
 // The title of every box of the program on a Chinese desktop, and of the
 // boxes it added elsewhere: the application title.
 QString BoxTitle();
+
+// A count for tr()'s plural forms, which take an int.
+inline int PluralCount(std::size_t n)
+{
+    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+}
 
 // The sizes of the icon, in pixels, that the package installs and the
 // program carries.

@@ -3,7 +3,6 @@
 #include "base/build_settings.h"
 #include "base/errors.h"
 #include "base/gbk.h"
-#include "base/utf8.h"
 #include "sheet/paste.h"
 #include "sheet/results.h"
 #include "ui_tform1.h"
@@ -11,42 +10,31 @@
 #include "window/band_bars.h"
 #include "window/clock.h"
 #include "window/report_actions.h"
+#include "window/restore_offer.h"
+#include "window/screen_fit.h"
 #include "window/status_bar.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QWindow>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 
 using namespace tallimer;
 
 namespace {
-
-// A count for tr()'s plural forms.
-int Count(std::size_t n)
-{
-    return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
-}
 
 // The unit name's tooltip, when it holds nothing GBK lacks.
 const char* const kUnitNameTip = QT_TRANSLATE_NOOP("TForm1", "保存时写入记录的单位（班级）名称");
@@ -60,32 +48,6 @@ const QString kFullMarkKey = QStringLiteral("fullMark");
 QSettings Settings()
 {
     return QSettings(QStringLiteral("tallimer"), QStringLiteral("tallimer"));
-}
-
-// A question with Yes (the default, Enter) and No; the close box and Esc
-// answer neither and give Cancel, "not now". Qt would take No for them
-// (the box's only button of its role), so a hidden button of the reject
-// role takes them instead. The buttons are the original's English, and
-// Chinese on a Chinese desktop, where the question is asked in Chinese.
-Answer AskYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                const QString& objectName)
-{
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    box.setObjectName(objectName);
-    const bool chinese = ChineseDesktop();
-    QPushButton* yes = box.addButton(chinese ? QStringLiteral("是(&Y)") : QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(chinese ? QStringLiteral("否(&N)") : QStringLiteral("&No"), QMessageBox::NoRole);
-    QPushButton* notNow = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    notNow->setObjectName(QStringLiteral("NotNow"));
-    notNow->hide();
-    box.setDefaultButton(yes);
-    box.setEscapeButton(notNow);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    if (box.clickedButton() == no)
-        return Answer::No;
-    return Answer::Cancel;
 }
 
 } // namespace
@@ -106,9 +68,7 @@ TForm1::TForm1(Clock clock, SettingsReader readSettings, QString journalFolder, 
     setFixedSize(792, 566);
     SetUpFonts();
     FitLabelsToText();
-    for (QWidget* moving : std::initializer_list<QWidget*>{ui_->Button1, ui_->Button2, ui_->Button3, ui_->Label15,
-                                                          ui_->Edit1, ui_->Panel1})
-        formPlaces_.emplace_back(moving, moving->pos());
+    screenFit_ = std::make_unique<ScreenFit>(this, *ui_);
 
     settings_ = readSettings_();
     sheet_.decimalMark = settings_.decimalMark;
@@ -273,16 +233,6 @@ void TForm1::SetUpConnections()
     // The context menu's paste reads the paste as every other paste does.
     ui_->Edit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Edit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowEditMenu(at); });
-    // A control the focus moves to is scrolled into sight, however the
-    // focus got there; Tab is seen to by the scroll area itself, and the
-    // commands that move the focus by FocusOn, which works even while the
-    // window is not active (no focus change is announced then).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (scrollArea_ && now == ui_->Edit1)
-            ShowTypingView();
-        else if (scrollArea_ && now && ui_->client->isAncestorOf(now))
-            scrollArea_->ensureWidgetVisible(now);
-    });
     for (QWidget* watched : std::initializer_list<QWidget*>{ui_->Edit1, ui_->ListBox1, ui_->ListBox1->viewport(),
                                                            ui_->Label27, ui_->Button1, ui_->Button2, ui_->Button3,
                                                            fullMark})
@@ -403,7 +353,8 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         return text[0].isPrint();
     if (becomes == 13) {
         std::string entry = ui_->Edit1->text().toStdString();
-        if (!IsBlankItem(entry) && !AskToAddOutOfRange({{std::string(TrimBlanks(entry)), 1, 1}}, false)) {
+        if (!IsBlankItem(entry) && !questions_.AddOutOfRange({{std::string(TrimBlanks(entry)), 1, 1}}, sheet_.fullMark,
+                                                               sheet_.decimalMark, false)) {
             // Most often a typo: the text stays to be mended, selected so
             // the next key replaces it.
             FocusOn(ui_->Edit1);
@@ -420,7 +371,7 @@ bool TForm1::Edit1KeyPress(QKeyEvent* event)
         }
         ui_->Edit1->setText(QString::fromStdString(entry));
         // The figures of the score just typed, in view.
-        ShowTypingView();
+        screenFit_->ShowTypingView();
         return true;
     }
     if (becomes != text[0].unicode()) {
@@ -470,7 +421,7 @@ void TForm1::PasteText(const QString& text)
         FocusOn(ui_->Edit1);
         break;
     case PasteReading::Kind::Scores:
-        if (!AskToAddOutOfRange(reading.scores, true))
+        if (!questions_.AddOutOfRange(reading.scores, sheet_.fullMark, sheet_.decimalMark, true))
             break;
         RunListCommand([&] { return Paste(sheet_, reading.scores); });
         {
@@ -480,39 +431,12 @@ void TForm1::PasteText(const QString& text)
             // Students who did not sit the paper: the teacher sees how
             // many were passed over, to tell them from a score lost.
             if (reading.absentSkipped > 0)
-                skipped << tr("已跳过 %n 个缺考", nullptr, Count(reading.absentSkipped));
+                skipped << tr("已跳过 %n 个缺考", nullptr, PluralCount(reading.absentSkipped));
             if (!skipped.isEmpty())
                 statusBar_->ShowMessage(skipped.join(tr("；")));
         }
         break;
     }
-}
-
-bool TForm1::AskToAddOutOfRange(const std::vector<PastedCell>& cells, bool pasted)
-{
-    const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, sheet_.fullMark, sheet_.decimalMark);
-    if (found.empty())
-        return true;
-    // One typed score is named; a paste's are counted, up to five of them
-    // named by line.
-    const auto text = [](const OutOfRangeScore& score) { return QString::fromStdString(score.text); };
-    QString question;
-    if (!pasted) {
-        const QString score = text(found.front());
-        question = found.front().below ? tr("%1 低于 0，仍然加入吗？").arg(score)
-                                       : tr("%1 超过满分 %2，仍然加入吗？").arg(score, QString::number(sheet_.fullMark));
-    } else {
-        constexpr std::size_t kNamed = 5;
-        QStringList lines{tr("%n 个成绩超过满分 %1 或低于 0：", nullptr, Count(found.size())).arg(sheet_.fullMark)};
-        for (std::size_t i = 0; i < std::min(kNamed, found.size()); ++i)
-            lines << tr("第 %1 行：%2").arg(QString::number(found[i].line), text(found[i]));
-        if (found.size() > kNamed)
-            lines << tr("……");
-        lines << tr("仍然全部加入吗？", nullptr, Count(found.size()));
-        question = lines.join(u'\n');
-    }
-    // A typo is likelier than a score out of range: Enter keeps it out.
-    return Confirm(question, QStringLiteral("OutOfRangeQuestion"));
 }
 
 void TForm1::ChooseFullMark()
@@ -549,19 +473,9 @@ void TForm1::SetFullMark(int fullMark)
 {
     // Scores above a lower full mark would count past its top band, as a
     // typed score above it would: it is asked first, as that score is.
-    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark) {
-        std::vector<PastedCell> cells;
-        cells.reserve(sheet_.items.size());
-        for (const std::string& item : sheet_.items)
-            cells.push_back({item, 1, 1});
-        std::size_t above = 0;
-        for (const OutOfRangeScore& score : ScoresOutOfRange(cells, fullMark, sheet_.decimalMark))
-            above += score.below ? 0 : 1;
-        if (above > 0 &&
-            !Confirm(tr("列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？", nullptr, Count(above)).arg(fullMark),
-                     QStringLiteral("FullMarkQuestion")))
-            return;
-    }
+    if (BandRule::IsValidFullMark(fullMark) && fullMark < sheet_.fullMark &&
+        !questions_.LowerFullMark(sheet_.items, fullMark, sheet_.decimalMark))
+        return;
     RunListCommand([&] { return ChangeFullMark(sheet_, fullMark); });
     ShowFullMark();
     Settings().setValue(kFullMarkKey, sheet_.fullMark);
@@ -595,13 +509,13 @@ void TForm1::Button2Click()
         what = tr("录入 %1").arg(first());
         break;
     case UndoStep::Kind::Pasted:
-        what = tr("粘贴的 %n 个成绩", nullptr, Count(undone->items.size()));
+        what = tr("粘贴的 %n 个成绩", nullptr, PluralCount(undone->items.size()));
         break;
     case UndoStep::Kind::Deleted:
         what = tr("删除 %1").arg(first());
         break;
     case UndoStep::Kind::Cleared:
-        what = tr("清除 %n 个成绩", nullptr, Count(undone->items.size()));
+        what = tr("清除 %n 个成绩", nullptr, PluralCount(undone->items.size()));
         --listNumber_; // the list of before the clear is back
         break;
     case UndoStep::Kind::FullMark:
@@ -631,7 +545,7 @@ void TForm1::Button1Click()
 {
     bool cleared = false;
     RunListCommand([&] {
-        const ListChange change = Clear(sheet_, [this] { return AskSaveFirst(); },
+        const ListChange change = Clear(sheet_, [this] { return questions_.SaveFirst(); },
                                         [this] {
                                             Button3Click();
                                             return sheet_.dataSaved;
@@ -686,37 +600,13 @@ bool TForm1::UnitNameIsMeant(const QString& unit)
     const QString name = unit.trimmed();
     if (name.isEmpty())
         return true;
-    QString question;
     const auto used = savedUnits_.find(name);
-    if (const QString lacking = CharactersGbkLacks(name); !lacking.isEmpty()) {
-        question = tr("单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？").arg(lacking);
-    } else if (used != savedUnits_.end() && used->second != listNumber_) {
-        question = tr("单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？").arg(name);
-    } else {
-        const std::string folded = FoldFullWidth(name.toStdString());
-        if (std::all_of(folded.begin(), folded.end(),
-                        [&](char c) { return (c >= '0' && c <= '9') || c == '.' || c == sheet_.decimalMark; }))
-            question = tr("单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？").arg(name);
-    }
-    if (question.isEmpty() || Confirm(question, QStringLiteral("UnitNameQuestion")))
+    const bool savedForAnotherList = used != savedUnits_.end() && used->second != listNumber_;
+    if (questions_.SaveUnitName(name, CharactersGbkLacks(name), savedForAnotherList, sheet_.decimalMark))
         return true;
     FocusOn(ui_->Edit2);
     ui_->Edit2->selectAll();
     return false;
-}
-
-bool TForm1::Confirm(const QString& question, const QString& objectName)
-{
-    QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::NoButton, this);
-    box.setObjectName(objectName);
-    QPushButton* yes = box.addButton(tr("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(tr("否"), QMessageBox::NoRole);
-    // Asked about a likely slip: Enter, typed without looking, keeps out
-    // of it.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
 }
 
 void TForm1::Button3Click()
@@ -778,56 +668,24 @@ void TForm1::Timer1Timer()
 
 bool TForm1::OfferRestore()
 {
-    if (journalFolder_.isEmpty())
-        return false;
-    std::vector<std::filesystem::path> setAside;
-    std::size_t others = 0;
-    std::optional<Journal::Orphan> orphan = Journal::FindOrphan(journalFolder_.toStdString(), &setAside, &others);
-    if (!setAside.empty()) {
-        // Said once, for all of them: what was typed is kept, not offered.
-        QStringList names;
-        for (const std::filesystem::path& kept : setAside)
-            names << QDir::toNativeSeparators(QString::fromStdString(kept.string()));
-        ShowErrorBox(tr("无法读取的恢复文件已改名保留：\n%1").arg(names.join(QLatin1Char('\n'))));
+    return RestoreOffer(this, journalFolder_, statusBar_).Offer([this](const JournalSheet& kept, std::int64_t typedAt) {
+        RestoreList(kept, typedAt);
+    });
+}
+
+void TForm1::RestoreList(const JournalSheet& kept, std::int64_t typedAt)
+{
+    ui_->Edit2->setText(QString::fromStdString(kept.unit));
+    // The list comes back with the full mark it was typed at.
+    if (BandRule::IsValidFullMark(kept.fullMark)) {
+        sheet_.fullMark = kept.fullMark;
+        ShowFullMark();
+        Settings().setValue(kFullMarkKey, sheet_.fullMark);
     }
-    if (!orphan)
-        return false;
-    const JournalSheet& kept = orphan->sheet();
-    //: The date and time a list was last typed at, as QDateTime formats it.
-    QString when = QDateTime::fromSecsSinceEpoch(orphan->typedAt()).toString(tr("M月d日 HH:mm"));
-    if (!kept.unit.empty())
-        when = tr("%1，%2", "when a list was typed, and for which unit").arg(when, QString::fromStdString(kept.unit));
-    const int scores = Count(kept.items.size());
-    const QString question = kept.savedBefore
-                                 ? tr("上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？", nullptr, scores)
-                                 : tr("上次（%1）有 %n 个成绩未保存，是否恢复？", nullptr, scores);
-    const Answer answer =
-        AskYesNo(this, QMessageBox::Question, BoxTitle(), question.arg(when), QStringLiteral("RestoreQuestion"));
-    if (answer == Answer::Yes) {
-        RunHandler([&] {
-            ui_->Edit2->setText(QString::fromStdString(kept.unit));
-            // The list comes back with the full mark it was typed at.
-            if (BandRule::IsValidFullMark(kept.fullMark)) {
-                sheet_.fullMark = kept.fullMark;
-                ShowFullMark();
-                Settings().setValue(kFullMarkKey, sheet_.fullMark);
-            }
-            RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); },
-                           {ListChange::Kind::Replaced, 0});
-            // The restore wrote the list again; it was typed back then.
-            if (journal_)
-                journal_->TypedAt(orphan->typedAt());
-        });
-    }
-    if (answer == Answer::Cancel) {
-        orphan->Keep();
-        ++others;
-    } else {
-        orphan->Discard();
-    }
-    if (others > 0)
-        statusBar_->SetNote(tr("另有 %n 份未保存的成绩", nullptr, Count(others)));
-    return true;
+    RunListCommand([&] { return Restore(sheet_, kept.items, kept.savedBefore); }, {ListChange::Kind::Replaced, 0});
+    // The restore wrote the list again; it was typed back then.
+    if (journal_)
+        journal_->TypedAt(typedAt);
 }
 
 void TForm1::RunListCommand(const std::function<ListChange()>& command, ListChange ifFailed)
@@ -915,41 +773,9 @@ std::optional<std::string> TForm1::AskFileName(const std::string& startFrom)
     std::optional<std::string> path = saveDialog1_.Ask(startFrom, Settings().value(kLastRecordFileKey).toString());
     // However the dialog was left, the next key typed is a score.
     FocusOn(ui_->Edit1);
-    // The blocks are appended to a file chosen here as GBK text: appended
-    // to a file of another kind they would leave it readable in no
-    // encoding. Such a file is asked about first, naming why.
-    if (path) {
-        const QString why = WhyNotARecordFile(QString::fromStdString(*path));
-        if (!why.isEmpty() &&
-            !Confirm(tr("“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？")
-                         .arg(QDir::toNativeSeparators(QString::fromStdString(*path)), why),
-                     QStringLiteral("NotARecordFileQuestion")))
-            return std::nullopt;
-    }
+    if (path && !questions_.AppendToFile(QString::fromStdString(*path)))
+        return std::nullopt;
     return path;
-}
-
-QString TForm1::WhyNotARecordFile(const QString& path) const
-{
-    QFile file(path);
-    if (!file.exists() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
-        return {}; // a new file, or one the save will report on
-    const QByteArray bytes = file.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    // Every save ends the file with a block, whose last lines are its rule
-    // and an empty line.
-    static const std::string blockEnd = EncodeGbk("————————————————\r\n\r\n");
-    if (text.ends_with(blockEnd))
-        return {};
-    if (IsUtf8(text) && HasNonAscii(text))
-        return tr("它是 UTF-8 编码的文本，记录文件是 GBK 编码");
-    return tr("它不以成绩记录块结尾");
-}
-
-Answer TForm1::AskSaveFirst()
-{
-    return AskYesNo(this, QMessageBox::Information, ChineseDesktop() ? BoxTitle() : QStringLiteral("Information"),
-                    QStringLiteral("清除之前保存数据吗?"), QStringLiteral("SaveQuestion"));
 }
 
 void TForm1::ShowResults()
@@ -981,21 +807,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!shownBefore_) {
         shownBefore_ = true;
         RunHandler([this] { Timer1Timer(); });
-        FitScreen();
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = scrollArea_ ? screen->availableGeometry() : screen->geometry();
-            const QSize frame = frameGeometry().size();
-            move(area.x() + std::max(0, (area.width() - frame.width()) / 2),
-                 area.y() + std::max(0, (area.height() - frame.height()) / 2));
-        }
-        // The frame is known only once the window manager has put it
-        // round the window: then the window is fitted again, and whenever
-        // it moves to another screen.
-        QTimer::singleShot(0, this, [this] {
-            FitScreen();
-            if (QWindow* window = windowHandle())
-                connect(window, &QWindow::screenChanged, this, [this] { FitScreen(); });
-        });
+        screenFit_->PlaceAtFirstShow();
     }
     QWidget::showEvent(event);
 }
@@ -1003,10 +815,7 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FocusOn(QWidget* control)
 {
     control->setFocus();
-    if (scrollArea_ && control == ui_->Edit1)
-        ShowTypingView();
-    else if (scrollArea_)
-        scrollArea_->ensureWidgetVisible(control);
+    screenFit_->ShowFocusTarget(control);
 }
 
 void TForm1::FitLabelsToText()
@@ -1024,101 +833,14 @@ void TForm1::FitLabelsToText()
     }
 }
 
-void TForm1::ArrangeForScreen(bool compact)
-{
-    // The buttons' row goes just below the unit name, the entry row below
-    // it, and the notes below them both.
-    const int buttonsTo = ui_->Edit2->y() + ui_->Edit2->height() + 11;
-    QPoint lift;
-    QPoint drop;
-    for (const auto& [control, place] : formPlaces_) {
-        if (control == ui_->Button1)
-            lift = QPoint(0, buttonsTo - place.y());
-        if (control == ui_->Edit1)
-            drop = QPoint(0, place.y() + lift.y() + ui_->Edit1->height() + 13);
-    }
-    for (const auto& [control, place] : formPlaces_) {
-        if (!compact)
-            control->move(place);
-        else if (control == ui_->Panel1)
-            control->move(place.x(), drop.y());
-        else
-            control->move(place + lift);
-    }
-}
-
-void TForm1::ShowTypingView()
-{
-    if (!scrollArea_)
-        return;
-    scrollArea_->ensureWidgetVisible(ui_->Edit1, 0, 0);
-    QScrollBar* bar = scrollArea_->verticalScrollBar();
-    const int view = scrollArea_->viewport()->height();
-    const auto top = [this](const QWidget* w) { return w->mapTo(ui_->client, QPoint(0, 0)).y(); };
-    const int entryBottom = top(ui_->Edit1) + ui_->Edit1->height() + 2;
-    const int firstRow = std::min(top(ui_->Label1), top(ui_->ListBox1)) - 2;
-    const int lastRow = top(ui_->Labelf) + ui_->Labelf->height() + 2;
-    const int lowest = std::max({0, entryBottom - view, bar->minimum()});
-    const int highest = std::max(lowest, std::min({firstRow, top(ui_->Edit1), bar->maximum()}));
-    bar->setValue(std::clamp(lastRow - view, lowest, highest));
-}
-
-void TForm1::FitScreen()
-{
-    const QScreen* screen = this->screen();
-    if (!screen)
-        return;
-    // Before the window manager has framed the window, a title bar is
-    // reckoned with.
-    QSize frame = frameGeometry().size() - size();
-    const bool shown = windowHandle() && windowHandle()->isExposed();
-    if (frame.isEmpty() && !shown)
-        frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    FitScreenArea(screen->availableGeometry(), frame);
-}
-
 void TForm1::FitScreenArea(const QRect& available, const QSize& frame)
 {
-    QWidget* client = ui_->client;
-    QStatusBar* bar = ui_->StatusBar1;
-    const QSize form(client->width(), client->height() + bar->height());
-    const QSize room = available.size() - frame;
-    if (!scrollArea_ && form.width() <= room.width() && form.height() <= room.height())
-        return;
-    if (!scrollArea_) {
-        // The form's upper part scrolls; the status bar stays at the
-        // window's foot.
-        QWidget* focused = focusWidget();
-        scrollArea_ = new QScrollArea(this);
-        scrollArea_->setObjectName(QStringLiteral("FormScrollArea"));
-        scrollArea_->setFrameShape(QFrame::NoFrame);
-        scrollArea_->setFocusPolicy(Qt::NoFocus);
-        scrollArea_->setWidget(client);
-        scrollArea_->show();
-        if (focused)
-            focused->setFocus();
-    }
-    // Each scroll bar takes room from the other direction.
-    const int barExtent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
-    const int clientRoom = room.height() - bar->height();
-    bool vertical = client->height() > clientRoom;
-    const bool horizontal = client->width() + (vertical ? barExtent : 0) > room.width();
-    vertical = vertical || client->height() + (horizontal ? barExtent : 0) > clientRoom;
-    ArrangeForScreen(vertical);
-    // The bars reckoned with, no other: a bar the area would add for a
-    // pixel of its own reckoning takes a figure row out of view.
-    scrollArea_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int width = std::max(1, std::min(client->width() + (vertical ? barExtent : 0), room.width()));
-    const int height =
-        std::max(bar->height() + 1, std::min(form.height() + (horizontal ? barExtent : 0), room.height()));
-    setFixedSize(width, height);
-    scrollArea_->setGeometry(0, 0, width, height - bar->height());
-    bar->setGeometry(0, height - bar->height(), std::max(width, client->width()), bar->height());
-    if (QWidget* focused = focusWidget(); focused == ui_->Edit1)
-        ShowTypingView();
-    else if (focused && client->isAncestorOf(focused))
-        scrollArea_->ensureWidgetVisible(focused);
+    screenFit_->FitScreenArea(available, frame);
+}
+
+bool TForm1::scrolls() const
+{
+    return screenFit_->scrolls();
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -19,12 +19,14 @@
 #include "record/timestamp.h"
 #include "sheet/session.h"
 #include "sheet/sheet.h"
+#include "window/question_boxes.h"
 #include "window/record_file_dialog.h"
 
 #include <QClipboard>
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,7 +37,6 @@
 class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
-class QScrollArea;
 class QTimer;
 
 namespace Ui {
@@ -45,6 +46,7 @@ class TForm1;
 namespace tallimer {
 class BandBars;
 class ReportActions;
+class ScreenFit;
 class StatusBar;
 } // namespace tallimer
 
@@ -67,19 +69,14 @@ public:
     const tallimer::Record& record() const { return record_; }
 
     // At start: when a window that is no longer running left scores
-    // unsaved, asks whether to bring them back (the newest first, saying
-    // when they were typed, for which unit, and whether part of them was
-    // saved). Yes restores them, No discards them; closing the question
-    // unanswered keeps them for the next start. The status bar tells of
-    // any others left for later starts. Returns whether it asked.
+    // unsaved, asks whether to bring them back (see RestoreOffer).
+    // Returns whether it asked.
     bool OfferRestore();
 
     // Fits the window into a screen's available area, given the size its
-    // frame adds: a form larger than that goes into a scroll area in a
-    // window of the area's size, so every control can still be reached.
-    // A form that fits stays as it is.
+    // frame adds (see ScreenFit).
     void FitScreenArea(const QRect& available, const QSize& frame);
-    bool scrolls() const { return scrollArea_ != nullptr; }
+    bool scrolls() const;
 
 public slots:
     bool Edit1KeyPress(QKeyEvent* event);
@@ -114,8 +111,6 @@ private:
     // The band captions, the result labels' accessible names and the
     // full-mark field, for the sheet's full mark.
     void ShowFullMark();
-    // Asks before scores below 0 or above the full mark join the list;
-    // false: they do not.
     // A digit, the decimal mark or "-": a score being typed.
     bool IsScoreKey(const QKeyEvent& event) const;
     // Full-width digits and points as ASCII, the points as the decimal mark.
@@ -130,10 +125,10 @@ private:
     // Marks the unit name's field, and says in the status bar, when it holds
     // characters a GBK record file cannot hold.
     void ShowWhatGbkLacks(const QString& unit);
-    // A question with 是 and 否 (the default); true for 是.
-    bool Confirm(const QString& question, const QString& objectName);
-    bool AskToAddOutOfRange(const std::vector<tallimer::PastedCell>& cells, bool pasted);
     void ShowToolTipsFrom(std::size_t from);
+    // A list a window no longer running left unsaved, back on the sheet
+    // with its unit name and full mark.
+    void RestoreList(const tallimer::JournalSheet& kept, std::int64_t typedAt);
 
     // Runs a list command, then shows its change in the list box, the
     // results and the journal; a command that fails has changed nothing
@@ -152,37 +147,25 @@ private:
     // given room for it, centred on its row, so that no text is cut at any
     // scale.
     void FitLabelsToText();
-    // On a screen too small for the form: the buttons and the entry row go
-    // up beside the unit name, above the usage notes, so that the entry,
-    // the figures and the list's first rows fit in view together; back
-    // where the form puts them when the form fits again.
-    void ArrangeForScreen(bool compact);
-    // The form scrolled as it is while scores are typed: the entry in
-    // view, and as many figure rows as the view holds from the first down.
-    void ShowTypingView();
-    void FitScreen();
     std::optional<std::string> AskFileName(const std::string& startFrom);
-    // Why an existing file is no record file (UTF-8 text, or text that does
-    // not end in a record block); empty for a record file, an empty file or
-    // none at all.
-    QString WhyNotARecordFile(const QString& path) const;
-    tallimer::Answer AskSaveFirst();
 
     std::unique_ptr<Ui::TForm1> ui_;
+    // A member, not a child: it and its handler of focus changes end with
+    // the form's members, before the controls are deleted, which moves
+    // the focus.
+    std::unique_ptr<tallimer::ScreenFit> screenFit_;
     tallimer::StatusBar* statusBar_ = nullptr;
     tallimer::BandBars* bandBars_ = nullptr;
     tallimer::ReportActions* reportActions_ = nullptr;
     QTimer* timer1_ = nullptr;
     tallimer::RecordFileDialog saveDialog1_{this};
+    tallimer::QuestionBoxes questions_{this};
     std::array<QLabel*, tallimer::kResultCount> resultLabels_{};
     std::array<QString, tallimer::kResultCount> accessibleCaptions_;
     std::array<QLabel*, tallimer::kResultCount> captionLabels_{};
     // Where the form places each caption: a longer one (135-150分：) keeps
     // its right edge, so the colons stay in their column.
     std::array<QRect, tallimer::kResultCount> captionPlaces_{};
-    QScrollArea* scrollArea_ = nullptr; // only when the form does not fit the screen
-    // Where the form puts the controls that move on a small screen.
-    std::vector<std::pair<QWidget*, QPoint>> formPlaces_;
 
     tallimer::Sheet sheet_;
     tallimer::Record record_;

@@ -64,44 +64,6 @@
         <translation>Header row skipped: %1</translation>
     </message>
     <message>
-        <source>%1 低于 0，仍然加入吗？</source>
-        <translation>%1 is below 0. Add it anyway?</translation>
-    </message>
-    <message>
-        <source>%1 超过满分 %2，仍然加入吗？</source>
-        <translation>%1 is above the full mark of %2. Add it anyway?</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n 个成绩超过满分 %1 或低于 0：</source>
-        <translation>
-            <numerusform>%n score is above the full mark of %1 or below 0:</numerusform>
-            <numerusform>%n scores are above the full mark of %1 or below 0:</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>第 %1 行：%2</source>
-        <translation>Line %1: %2</translation>
-    </message>
-    <message>
-        <source>……</source>
-        <translation>…</translation>
-    </message>
-    <message numerus="yes">
-        <source>仍然全部加入吗？</source>
-        <translation>
-            <numerusform>Add it anyway?</numerusform>
-            <numerusform>Add them all anyway?</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>是</source>
-        <translation>&amp;Yes</translation>
-    </message>
-    <message>
-        <source>否</source>
-        <translation>&amp;No</translation>
-    </message>
-    <message>
         <source>其他…</source>
         <translation>Other…</translation>
     </message>
@@ -112,51 +74,6 @@
     <message>
         <source>保存数据：追加到 %1</source>
         <translation>Save data: appends to %1</translation>
-    </message>
-    <message>
-        <source>无法读取的恢复文件已改名保留：
-%1</source>
-        <translation>Recovery files that could not be read were kept under new names:
-%1</translation>
-    </message>
-    <message>
-        <source>M月d日 HH:mm</source>
-        <extracomment>The date and time a list was last typed at, as QDateTime formats it.</extracomment>
-        <translation>MMM d, HH:mm</translation>
-    </message>
-    <message>
-        <source>%1，%2</source>
-        <comment>when a list was typed, and for which unit</comment>
-        <translation>%1, %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？</source>
-        <translation>
-            <numerusform>The %n score from last time (%1) was changed after it was saved and is not saved yet. Restore it?</numerusform>
-            <numerusform>The %n scores from last time (%1) were changed after they were saved and are not saved yet. Restore them?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>上次（%1）有 %n 个成绩未保存，是否恢复？</source>
-        <translation>
-            <numerusform>%n score from last time (%1) was not saved. Restore it?</numerusform>
-            <numerusform>%n scores from last time (%1) were not saved. Restore them?</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>另有 %n 份未保存的成绩</source>
-        <translation>
-            <numerusform>%n more list of unsaved scores</numerusform>
-            <numerusform>%n more lists of unsaved scores</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？</source>
-        <translation>The unit name is still “%1”, already used for the previous scores. Save all the same?</translation>
-    </message>
-    <message>
-        <source>单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？</source>
-        <translation>The unit name “%1” is only a number. Is it meant as the unit name? Save all the same?</translation>
     </message>
     <message>
         <source>录入 %1</source>
@@ -188,36 +105,13 @@
         <source>已撤销：%1</source>
         <translation>Taken back: %1</translation>
     </message>
-    <message numerus="yes">
-        <source>列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？</source>
-        <translation>
-            <numerusform>%n score in the list is above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
-            <numerusform>%n scores in the list are above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>这次的成绩已留在记录中，下次保存时写入记录文件。</source>
         <translation>These results stay in the record; the next save writes them to the record file.</translation>
     </message>
     <message>
-        <source>“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？</source>
-        <translation>“%1” is not a record file: %2. Append the results to its end all the same?</translation>
-    </message>
-    <message>
-        <source>它是 UTF-8 编码的文本，记录文件是 GBK 编码</source>
-        <translation>it is UTF-8 text, and record files are GBK</translation>
-    </message>
-    <message>
-        <source>它不以成绩记录块结尾</source>
-        <translation>it does not end in a block of results</translation>
-    </message>
-    <message>
         <source>单位名称中的“%1”无法写入 GBK 记录文件，保存时将写成“?”</source>
         <translation>The unit name’s “%1” cannot be written to the GBK record file; a save writes “?” for it</translation>
-    </message>
-    <message>
-        <source>单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？</source>
-        <translation>The unit name’s “%1” cannot be written to the GBK record file and would be written as “?”. Save all the same?</translation>
     </message>
     <message>
         <source>已导出到 %1</source>
@@ -276,6 +170,78 @@ show it on.
     </message>
 </context>
 <context>
+    <name>tallimer::QuestionBoxes</name>
+    <message>
+        <source>%1 低于 0，仍然加入吗？</source>
+        <translation>%1 is below 0. Add it anyway?</translation>
+    </message>
+    <message>
+        <source>%1 超过满分 %2，仍然加入吗？</source>
+        <translation>%1 is above the full mark of %2. Add it anyway?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个成绩超过满分 %1 或低于 0：</source>
+        <translation>
+            <numerusform>%n score is above the full mark of %1 or below 0:</numerusform>
+            <numerusform>%n scores are above the full mark of %1 or below 0:</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Line %1: %2</translation>
+    </message>
+    <message>
+        <source>……</source>
+        <translation>…</translation>
+    </message>
+    <message numerus="yes">
+        <source>仍然全部加入吗？</source>
+        <translation>
+            <numerusform>Add it anyway?</numerusform>
+            <numerusform>Add them all anyway?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>列表中有 %n 个成绩超过满分 %1，仍然改为 %1 吗？</source>
+        <translation>
+            <numerusform>%n score in the list is above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
+            <numerusform>%n scores in the list are above a full mark of %1. Change the full mark to %1 all the same?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>单位名称中的“%1”无法写入 GBK 记录文件，将写成“?”，仍然保存吗？</source>
+        <translation>The unit name’s “%1” cannot be written to the GBK record file and would be written as “?”. Save all the same?</translation>
+    </message>
+    <message>
+        <source>单位名称仍是“%1”，已用于上一份成绩，仍然保存吗？</source>
+        <translation>The unit name is still “%1”, already used for the previous scores. Save all the same?</translation>
+    </message>
+    <message>
+        <source>单位名称“%1”只是一个数字，它是单位名称吗？仍然保存吗？</source>
+        <translation>The unit name “%1” is only a number. Is it meant as the unit name? Save all the same?</translation>
+    </message>
+    <message>
+        <source>“%1”不是成绩记录文件：%2。仍然把成绩追加到它的末尾吗？</source>
+        <translation>“%1” is not a record file: %2. Append the results to its end all the same?</translation>
+    </message>
+    <message>
+        <source>它是 UTF-8 编码的文本，记录文件是 GBK 编码</source>
+        <translation>it is UTF-8 text, and record files are GBK</translation>
+    </message>
+    <message>
+        <source>它不以成绩记录块结尾</source>
+        <translation>it does not end in a block of results</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
     <name>tallimer::RecordFileDialog</name>
     <message>
         <source>成绩记录.txt</source>
@@ -315,6 +281,46 @@ show it on.
     <message>
         <source>成绩</source>
         <translation>Scores</translation>
+    </message>
+</context>
+<context>
+    <name>tallimer::RestoreOffer</name>
+    <message>
+        <source>无法读取的恢复文件已改名保留：
+%1</source>
+        <translation>Recovery files that could not be read were kept under new names:
+%1</translation>
+    </message>
+    <message>
+        <source>M月d日 HH:mm</source>
+        <extracomment>The date and time a list was last typed at, as QDateTime formats it.</extracomment>
+        <translation>MMM d, HH:mm</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <comment>when a list was typed, and for which unit</comment>
+        <translation>%1, %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>上次（%1）的 %n 个成绩在保存后又有改动，尚未保存，是否恢复？</source>
+        <translation>
+            <numerusform>The %n score from last time (%1) was changed after it was saved and is not saved yet. Restore it?</numerusform>
+            <numerusform>The %n scores from last time (%1) were changed after they were saved and are not saved yet. Restore them?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>上次（%1）有 %n 个成绩未保存，是否恢复？</source>
+        <translation>
+            <numerusform>%n score from last time (%1) was not saved. Restore it?</numerusform>
+            <numerusform>%n scores from last time (%1) were not saved. Restore them?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>另有 %n 份未保存的成绩</source>
+        <translation>
+            <numerusform>%n more list of unsaved scores</numerusform>
+            <numerusform>%n more lists of unsaved scores</numerusform>
+        </translation>
     </message>
 </context>
 <context>
