@@ -1,6 +1,7 @@
 #include "cli/exam_analysis.h"
 
 #include "cli/errors.h"
+#include "cli/table_source.h"
 
 #include <algorithm>
 
@@ -91,7 +92,7 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
             row.absent = group.absent;
             subject.rows.push_back(std::move(row));
         }
-        if (options.table.group)
+        if (options.table.group || SheetList::Parse(options.table.sheet).many())
             analysis::RankByMean(subject);
         out.subjects.push_back(std::move(subject));
     }

@@ -20,6 +20,7 @@
 #include "cli/score_lines.h"
 #include "cli/shown_text.h"
 #include "cli/table.h"
+#include "cli/table_source.h"
 #include "record/record.h"
 #include "record/record_file.h"
 #include "record/regional.h"
@@ -85,7 +86,7 @@ Tables (spreadsheet exports):
                  the value is the report's unit name, and the groups are
                  ranked by mean within each subject (ties share a rank)
   --total        after the groups, a report of the whole grade (全年级): all
-                 rows of the subject
+                 rows of the subject, of every sheet read
   --header       the first row is the header (implied by a column name)
   --skip N       pass over N rows first (a title above a header of numbered
                  columns)
@@ -100,7 +101,9 @@ Tables (spreadsheet exports):
   --sheet S      of a workbook: the sheet named S, or the S-th from 1,
                  hidden sheets counted (default the first sheet not hidden
                  that holds the columns named; a hidden sheet is read only
-                 when named)
+                 when named); several between commas, or all (each sheet
+                 not hidden that holds the columns named): without --group
+                 each sheet's name is its rows' group, a sheet per class
   --verbose      say on standard error how many rows above the header were
                  passed over, and which sheet of a workbook was read
   Workbooks (.xlsx, .ods, .xls) are read as they are, not only their CSV
@@ -576,8 +579,13 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         throw cli::UsageError(Tr("--total, --xlsx, --pdf and --title analyse tables: they need --column or --subjects"));
     if (options.title && !options.pdf)
         throw cli::UsageError(Tr("--title names the printed report: it needs --pdf"));
-    if (options.wholeGrade && !options.group)
-        throw cli::UsageError(Tr("--total adds the whole grade to the groups: it needs --group"));
+    // A workbook's sheets read at once are groups of their own, a sheet per
+    // class, as a group column's values are.
+    const bool sheetGroups = options.sheet && cli::SheetList::Parse(*options.sheet).many();
+    if (options.wholeGrade && !options.group && !sheetGroups)
+        throw cli::UsageError(Tr("--total adds the whole grade to the groups: it needs --group or --sheet with several sheets"));
+    if (sheetGroups && options.unit)
+        throw cli::UsageError(Tr("--unit and several sheets do not go together: each sheet's unit is its name"));
     if (!table && (options.group || options.header || options.tab || options.delimiter || options.absent ||
                    options.sheet || options.skipText))
         throw cli::UsageError(
@@ -782,12 +790,13 @@ void Run(const Options& options)
             throw;
         }
         sayNotes();
-        shape.units = options.group.has_value();
-        shape.ranks = options.group.has_value();
+        const bool grouped = options.group || cli::SheetList::Parse(table.sheet).many();
+        shape.units = grouped;
+        shape.ranks = grouped;
         shape.subjects = options.allSubjects || options.subjects.size() > 1;
         for (const analysis::Subject& subject : exam.subjects)
             for (const analysis::ClassRow& row : subject.rows) {
-                reports.push_back({options.group ? row.unit : options.unit.value_or(""), row.texts,
+                reports.push_back({grouped ? row.unit : options.unit.value_or(""), row.texts,
                                    row.figures.aboveFullMark, row.absent, subject.name, row.rank, subject.rule});
             }
     } else {

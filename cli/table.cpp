@@ -48,9 +48,13 @@ std::string Trimmed(std::string_view text)
 // of this class.
 class TableReader : private FirstPassReader {
 public:
-    TableReader(const TableOptions& options, const ColumnRequest& request, char decimalMark)
+    // inputUnits: without a group column, the group of each input's rows
+    // (a workbook's sheet per class); none, all rows are one group's.
+    TableReader(const TableOptions& options, const ColumnRequest& request, char decimalMark,
+                std::vector<std::string> inputUnits = {})
         : options_(options), request_(request), mark_(decimalMark),
-          wholeGrade_(request.wholeGrade && options.group.has_value())
+          inputUnits_(options.group ? std::vector<std::string>{} : std::move(inputUnits)),
+          wholeGrade_(request.wholeGrade && (options.group || !inputUnits_.empty()))
     {
         if (!request.all)
             for (const std::string& given : request.given)
@@ -62,7 +66,7 @@ public:
     {
         rawToGroup_.resize(inputs.size());
         sources_.resize(inputs.size());
-        if (!options_.group)
+        if (!options_.group && inputUnits_.empty())
             Group(""); // one set of figures for the whole table
         pass_ = 1;
         try {
@@ -205,6 +209,8 @@ private:
         }
         const TableSource& source = sources_[inputIndex];
         place_.emplace(input.name(), source.sheet);
+        if (!inputUnits_.empty())
+            inputGroup_ = GroupOfUnit(inputUnits_[inputIndex]);
         input_ = &input;
         inputIndex_ = inputIndex;
         delimiter_ = source.delimiter;
@@ -326,7 +332,7 @@ private:
         for (const std::string& raw : rawCells)
             groups.push_back(GroupOfRaw(raw, 0));
         if (!group_)
-            groups.push_back(0); // every row's number, the one group's
+            groups.push_back(inputGroup_); // every row's number, the input's group
         for (std::size_t i = 0; i < lanes_.size(); ++i) {
             ScoreLane& lane = lanes_[i];
             PartLane& part = parts[i];
@@ -410,10 +416,13 @@ private:
             lane.Meet(reader.rowGroup_);
             return reader.rowGroup_;
         }
+        // A row's group: without a group column, its input's.
+        std::size_t Of(std::size_t group) const { return reader.group_ ? group : reader.inputGroup_; }
+
         void Absent(std::size_t group)
         {
             if (!passedOver && reader.pass_ == 1)
-                lane.Absent(group);
+                lane.Absent(Of(group));
         }
         void BadScore(std::string_view score, const std::string& message)
         {
@@ -429,9 +438,9 @@ private:
             if (place().inSheet() && !TakesNoted(x)) [[unlikely]]
                 return;
             if (reader.pass_ == 1)
-                lane.First(group, x, reader.logBudget_);
+                lane.First(Of(group), x, reader.logBudget_);
             else
-                lane.Second(group, x);
+                lane.Second(Of(group), x);
         }
         // Whether a workbook's score cell that reads as a number is one.
         bool TakesNoted(double x)
@@ -620,7 +629,7 @@ private:
             lane.columns = RowColumns::Of(score->index, group, limit);
             lane.present = true;
             if (!group)
-                lane.Meet(0); // the one group
+                lane.Meet(inputGroup_); // the input's one group
             wanted_ = std::max(wanted_, lane.columns.wanted);
             if (!lane.named) {
                 lane.named = true;
@@ -678,6 +687,13 @@ private:
         return group;
     }
 
+    // The group named unit, as a group cell of that text would give it.
+    std::size_t GroupOfUnit(const std::string& unit)
+    {
+        const auto existing = unitToGroup_.find(FoldWidth(unit));
+        return existing != unitToGroup_.end() ? existing->second : Group(unit);
+    }
+
     std::size_t Group(const std::string& unit)
     {
         unitToGroup_.emplace(FoldWidth(unit), groups_.size());
@@ -690,6 +706,7 @@ private:
     const TableOptions& options_;
     const ColumnRequest& request_;
     char mark_;
+    std::vector<std::string> inputUnits_;
     bool wholeGrade_; // asked for, and grouped
     int pass_ = 1;
     std::vector<TableSource> sources_; // per input, once settled
@@ -719,6 +736,7 @@ private:
     std::optional<HeaderColumns> header_;
     std::optional<Column> group_;
     std::size_t rowGroup_ = RawGroups::kNone; // the row's group, once looked up
+    std::size_t inputGroup_ = 0;              // without a group column, the input's
 
     // What the passes share.
     std::vector<RawGroups> rawToGroup_; // per input
@@ -744,7 +762,19 @@ std::vector<std::string> DefaultAbsentMarks()
 std::vector<ColumnFigures> ComputeColumns(std::deque<Input>& inputs, const TableOptions& options,
                                           const ColumnRequest& request, char decimalMark)
 {
-    return TableReader(options, request, decimalMark).Compute(inputs);
+    const SheetList sheets = SheetList::Parse(options.sheet);
+    if (!sheets.many())
+        return TableReader(options, request, decimalMark).Compute(inputs);
+    // Each sheet is read as an input of its own, and without a group column
+    // its name is its rows' group: a workbook of a sheet per class.
+    TableOptions each = options;
+    each.sheet.clear();
+    each.sheetName = nullptr;
+    std::vector<std::string> units = SplitSheets(
+        inputs, sheets, {options.delimiter, "", options.notes, [&](const std::vector<std::string>& names) {
+                             return HoldsColumns(names, request.given, options.group);
+                         }});
+    return TableReader(each, request, decimalMark, std::move(units)).Compute(inputs);
 }
 
 std::vector<GroupFigures> ComputeTable(std::deque<Input>& inputs, const TableOptions& options, char decimalMark)

@@ -8,6 +8,7 @@
 #include "workbook/workbook_loader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -87,20 +88,28 @@ workbook::SheetText ChooseSheet(const std::string& path, workbook::Format format
     }
 }
 
-// Puts a workbook's sheet in the input's place, as CSV text.
-void HoldSheet(Input& input, FileKind kind, const SourceOptions& options)
+bool IsWorkbook(FileKind kind)
 {
-    const std::string& name = input.name();
-    if (name == "-")
-        throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
-    const workbook::Format format = kind == FileKind::Ods             ? workbook::Format::Ods
-                                    : kind == FileKind::Xls           ? workbook::Format::Xls
-                                    : kind == FileKind::Html          ? workbook::Format::Html
-                                    : kind == FileKind::SpreadsheetMl ? workbook::Format::SpreadsheetMl
-                                                                      : workbook::Format::Xlsx;
-    auto sheet = std::make_shared<workbook::SheetText>();
+    return kind == FileKind::Xlsx || kind == FileKind::Ods || kind == FileKind::Xls || kind == FileKind::Html ||
+           kind == FileKind::SpreadsheetMl;
+}
+
+workbook::Format FormatOf(FileKind kind)
+{
+    return kind == FileKind::Ods             ? workbook::Format::Ods
+           : kind == FileKind::Xls           ? workbook::Format::Xls
+           : kind == FileKind::Html          ? workbook::Format::Html
+           : kind == FileKind::SpreadsheetMl ? workbook::Format::SpreadsheetMl
+                                             : workbook::Format::Xlsx;
+}
+
+// load(), its workbook's errors said as the table reader's: a sheet not
+// there as a column's error, a damaged workbook as a row's.
+template <class Load>
+auto Loaded(const std::string& name, Load&& load)
+{
     try {
-        *sheet = ChooseSheet(name, format, options);
+        return load();
     } catch (const workbook::WorkbookError& e) {
         switch (e.kind()) {
         case workbook::WorkbookError::Kind::NoSheet:
@@ -111,10 +120,74 @@ void HoldSheet(Input& input, FileKind kind, const SourceOptions& options)
             throw InputError(name, e.what());
         }
     }
+}
+
+// Puts a sheet read in the input's place, as CSV text.
+void Hold(Input& input, workbook::SheetText sheet, const SourceOptions& options)
+{
     if (options.notes)
-        options.notes->push_back(Tr("%1: sheet %2", {name, sheet->sheet}));
-    const std::string csv = std::move(sheet->csv);
-    input.Hold(csv, {',', std::move(sheet)});
+        options.notes->push_back(Tr("%1: sheet %2", {input.name(), sheet.sheet}));
+    auto held = std::make_shared<workbook::SheetText>(std::move(sheet));
+    const std::string csv = std::move(held->csv);
+    input.Hold(csv, {',', std::move(held)});
+}
+
+// Puts a workbook's sheet in the input's place, as CSV text.
+void HoldSheet(Input& input, FileKind kind, const SourceOptions& options)
+{
+    const std::string& name = input.name();
+    if (name == "-")
+        throw LineError(name + ": " + Tr("a workbook cannot be read from standard input: give its file name"));
+    Hold(input, Loaded(name, [&] { return ChooseSheet(name, FormatOf(kind), options); }), options);
+}
+
+// Whether a cell of the sheet holds a number: a sheet of instructions
+// holds none.
+bool HoldsANumber(const workbook::SheetText& sheet)
+{
+    CsvScanner scanner(',');
+    bool found = false;
+    const auto row = [&](const std::vector<std::string_view>& cells, std::uint64_t) {
+        for (const std::string_view cell : cells) {
+            const std::string_view text = TrimBlanks(cell);
+            double x = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), x);
+            found = found || (!text.empty() && error == std::errc() && end == text.data() + text.size());
+        }
+    };
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    const std::string_view csv = sheet.csv;
+    for (std::size_t at = 0; at < csv.size() && !found; at += kPiece)
+        if (!scanner.Feed(csv.substr(at, kPiece), row))
+            return found;
+    if (!found)
+        (void)scanner.Finish(row);
+    return found;
+}
+
+// Every sheet not hidden that holds the columns and a number (a sheet of
+// instructions is none), in the workbook's order.
+std::vector<workbook::SheetText> SheetsHoldingColumns(const std::string& name, workbook::Format format,
+                                                      const SourceOptions& options)
+{
+    std::vector<workbook::SheetText> sheets;
+    for (std::size_t from = 0;;) {
+        std::optional<workbook::SheetText> next;
+        try {
+            next = Loaded(name, [&] { return workbook::LoadSheet(name, format, "", from); });
+        } catch (const ColumnError&) {
+            break; // no sheet from here on
+        }
+        // A reader that went back would have the search go round for ever.
+        if (next->index < from)
+            break;
+        from = next->index + 1;
+        if (HoldsColumns(*next, options) && HoldsANumber(*next))
+            sheets.push_back(std::move(*next));
+    }
+    if (sheets.empty())
+        throw ColumnError(Tr("%1: no sheet holds the columns named", {name}));
+    return sheets;
 }
 
 // Puts in the input's place the UTF-8 table the reader reads of it, or
@@ -194,6 +267,60 @@ bool DecideGbk(Input& input)
 }
 
 } // namespace
+
+SheetList SheetList::Parse(const std::string& text)
+{
+    SheetList list;
+    if (text == "all") {
+        list.all = true;
+        return list;
+    }
+    std::string_view rest = text;
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        if (const std::string_view item = TrimBlanks(rest.substr(0, comma)); !item.empty())
+            list.sheets.emplace_back(item);
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return list;
+}
+
+std::vector<std::string> SplitSheets(std::deque<Input>& inputs, const SheetList& list, const SourceOptions& options)
+{
+    std::deque<Input> split;
+    std::vector<std::string> names;
+    for (Input& input : inputs) {
+        const std::string& name = input.name();
+        if (name == "-")
+            throw UsageError(Tr("--sheet with several sheets reads workbooks: give file names, not standard input"));
+        input.Settle();
+        std::unique_ptr<char[]> start(new char[Input::kPieceSize]);
+        const std::size_t got = input.ReadAt(start.get(), 0, Input::kPieceSize);
+        const FileKind kind = SniffFile(std::string_view(start.get(), got));
+        if (!IsWorkbook(kind)) {
+            split.emplace_back(name);
+            names.emplace_back();
+            continue;
+        }
+        const workbook::Format format = FormatOf(kind);
+        std::vector<workbook::SheetText> sheets;
+        if (list.all)
+            sheets = SheetsHoldingColumns(name, format, options);
+        else
+            for (const std::string& sheet : list.sheets)
+                sheets.push_back(Loaded(name, [&] { return workbook::LoadSheet(name, format, sheet); }));
+        for (workbook::SheetText& sheet : sheets) {
+            Input& one = split.emplace_back(name);
+            one.Settle();
+            names.push_back(sheet.sheet);
+            Hold(one, std::move(sheet), options);
+        }
+    }
+    inputs.swap(split);
+    return names;
+}
 
 TableSource SettleTable(Input& input, const SourceOptions& options)
 {

@@ -11,6 +11,7 @@
 #include "cli/input.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,28 @@ struct SourceOptions {
     // its first kHeaderSearchRows rows does.
     std::function<bool(const std::vector<std::string>&)> holdsColumns;
 };
+
+// The sheets --sheet asks for: one (a name, or a number from 1), several
+// between commas, or "all".
+struct SheetList {
+    bool all = false;
+    std::vector<std::string> sheets;
+
+    static SheetList Parse(const std::string& text);
+    // Whether each sheet read is a group of its own: "all", or more than
+    // one named.
+    bool many() const { return all || sheets.size() > 1; }
+};
+
+// Puts in the place of each workbook input an input for each sheet the
+// list asks for, each holding its sheet as SettleTable would (named sheets
+// in the order given; "all": each sheet not hidden that holds the columns
+// and a number, in the workbook's order, as a sheet of instructions holds
+// none). Inputs that are no workbook stay as they are.
+// Gives each input's sheet name, empty for those that stayed. Throws as
+// SettleTable does, and ColumnError when "all" finds no sheet that holds
+// the columns.
+std::vector<std::string> SplitSheets(std::deque<Input>& inputs, const SheetList& list, const SourceOptions& options);
 
 // Settles input for its table to be read; a second call gives what the
 // first did. Throws LineError for text that is no table (named with what

@@ -329,7 +329,7 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         std::vector<std::string> args;
         std::string err;
     } mistakes[] = {
-        {{"--column", "语文", "--total", "t.csv"}, "--total adds the whole grade to the groups: it needs --group"},
+        {{"--column", "语文", "--total", "t.csv"}, "--total adds the whole grade to the groups: it needs --group or --sheet with several sheets"},
         {{"--column", "语文", "--full-mark", "物理=150", "t.csv"}, "--full-mark names 物理, which is not a subject read"},
         {{"--subjects", "--column", "语文", "t.csv"},
          "--subjects and --column do not go together: --subjects takes every column of scores"},
@@ -707,6 +707,58 @@ TEST_F(ExamFilesTest, AHiddenSheetIsReadOnlyWhenNamed)
     // A table of text is titled by its file's name alone.
     ASSERT_EQ(Run({"--column", "语文", "--xlsx", "c.xlsx", "exam.csv"}).status, 0);
     EXPECT_EQ(RunProcess({"/usr/bin/python3", "title.py", "c.xlsx"}, tools).out, "exam.csv\n");
+}
+
+// A workbook of a sheet per class (classes.xlsx and LibreOffice's .ods and
+// .xls of it, made by make_fixtures.py --classes): --sheet all reads each
+// sheet not hidden that holds the columns and a number, each sheet's name
+// its rows' class, as a table with a class column gives them; several
+// sheets named are read in the order named, a hidden one too.
+TEST_F(ExamFilesTest, ASheetPerClassIsAGroupPerSheet)
+{
+    Write("grade.csv", "学号,姓名,语文,数学,班级\n1,张三,85,92,1班\n2,李四,缺考,66.5,1班\n3,王五,90,100,1班\n"
+                       "4,赵六,72,58,2班\n5,钱七,60,81,2班\n");
+    const Outcome grade = Run({"--subjects", "--group", "班级", "--total", "--csv", "grade.csv"});
+    ASSERT_EQ(grade.status, 0) << grade.err;
+    Write("template.csv", "学号,姓名,语文,数学,班级\n0,示例,100,100,模板\n4,赵六,72,58,2班\n5,钱七,60,81,2班\n");
+    const Outcome templateFirst = Run({"--column", "语文", "--group", "班级", "--json", "template.csv"});
+    ASSERT_EQ(templateFirst.status, 0) << templateFirst.err;
+    for (const char* workbook : {"classes.xlsx", "classes.ods", "classes.xls"}) {
+        SCOPED_TRACE(workbook);
+        const std::string file = kWorkbooks + workbook;
+        const Outcome all = Run({"--subjects", "--sheet", "all", "--total", "--csv", "--verbose", file});
+        EXPECT_EQ(all.status, 0) << all.err;
+        EXPECT_EQ(all.out, grade.out);
+        EXPECT_EQ(all.err, "tallimer-report: " + file + ": sheet 1班\ntallimer-report: " + file +
+                               ": sheet 2班\ntallimer-report: the subjects: 语文, 数学\n");
+        // Named, in the order named, and a hidden sheet when named.
+        const Outcome named = Run({"--column", "语文", "--sheet", "模板, 2班", "--json", file});
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(named.out, templateFirst.out);
+        // A group column groups every sheet's rows by its values.
+        const Outcome byColumn = Run({"--column", "语文", "--sheet", "all", "--group", "姓名", "--json", file});
+        EXPECT_EQ(byColumn.status, 0) << byColumn.err;
+        EXPECT_NE(byColumn.out.find("\"unit\":\"钱七\""), std::string::npos) << byColumn.out;
+        EXPECT_EQ(byColumn.out.find("\"unit\":\"1班\""), std::string::npos) << byColumn.out;
+    }
+    const std::string file = kWorkbooks + "classes.xlsx";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } slips[] = {
+        {{"--column", "语文", "--sheet", "1班,9班", file}, 64, "no sheet"},
+        {{"--column", "物理", "--sheet", "all", file}, 64, "no sheet holds the columns named"},
+        {{"--column", "语文", "--sheet", "1班,2班", "--unit", "初二", file}, 64, "--unit and several sheets"},
+        {{"--column", "语文", "--sheet", "all", "-"}, 64, "not standard input"},
+        {{"--column", "语文", "--sheet", "1班", "--total", file}, 64, "it needs --group or --sheet with several"},
+    };
+    for (const auto& slip : slips) {
+        const Outcome outcome = Run(slip.args);
+        EXPECT_EQ(outcome.status, slip.status) << slip.says << ": " << outcome.err;
+        EXPECT_NE(outcome.err.find(slip.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "") << slip.says;
+    }
 }
 
 // A sheet holds the columns when its header is within the rows a header is
