@@ -4,6 +4,7 @@
 #include "sheet/sheet.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace tallimer::cli {
 
@@ -61,6 +62,52 @@ bool HoldsColumns(const std::vector<std::string>& names, const std::vector<std::
                std::find(names.begin(), names.end(), std::string(TrimBlanks(column))) != names.end();
     };
     return std::all_of(given.begin(), given.end(), holds) && (!group || holds(*group));
+}
+
+namespace {
+
+bool IsScoreSubColumn(std::string_view name)
+{
+    return name == "分数" || name == "成绩" || name == "得分" || name == "原始分";
+}
+
+} // namespace
+
+bool IsSecondHeaderRow(const std::vector<std::string>& top, const std::vector<std::string>& names)
+{
+    const auto number = [](const std::string& name) {
+        double x = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), x);
+        return !name.empty() && error == std::errc() && end == name.data() + name.size();
+    };
+    if (std::count_if(top.begin(), top.end(), [](const std::string& name) { return !name.empty(); }) < 2 ||
+        std::any_of(names.begin(), names.end(), number))
+        return false;
+    for (std::size_t i = 0; i < names.size() && i < top.size(); ++i)
+        if (IsScoreSubColumn(names[i]) && !top[i].empty())
+            return true;
+    return false;
+}
+
+std::vector<std::string> JoinHeaderRows(const std::vector<std::string>& top, const std::vector<std::string>& second)
+{
+    std::vector<std::string> names;
+    std::string subject; // the last name of the first row, over the columns after it that it is merged over
+    for (std::size_t i = 0; i < std::max(top.size(), second.size()); ++i) {
+        std::string over = i < top.size() ? top[i] : std::string();
+        const std::string under = i < second.size() ? second[i] : std::string();
+        if (!over.empty())
+            subject = over;
+        else if (!under.empty())
+            over = subject;
+        if (under.empty() || over == under)
+            names.push_back(over);
+        else if (over.empty())
+            names.push_back(under);
+        else
+            names.push_back(IsScoreSubColumn(under) ? over : over + under);
+    }
+    return names;
 }
 
 ColumnError NoColumnIn(const std::string& inputName, const std::vector<std::string>& firstRow,

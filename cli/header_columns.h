@@ -49,6 +49,19 @@ private:
 bool HoldsColumns(const std::vector<std::string>& names, const std::vector<std::string>& given,
                   const std::optional<std::string>& group);
 
+// Whether a row under a header's first row is its second, as a subject
+// merged over its score and ranks has (语文 over 分数, 班排, 级排): it holds
+// no number, and names a score's column (分数, 成绩, 得分, 原始分) right
+// under a name of the first row, which names two columns at least (a
+// title over a header of one row names one).
+bool IsSecondHeaderRow(const std::vector<std::string>& top, const std::vector<std::string>& names);
+
+// The names of a header of two rows: under a subject, whose name stands in
+// the first of the columns it is merged over (or in each), the column of
+// the score is the subject's, and any other is named by the subject and
+// its own name (语文班排, a rank); a column with one name keeps it.
+std::vector<std::string> JoinHeaderRows(const std::vector<std::string>& top, const std::vector<std::string>& second);
+
 // The error for a table without a header that holds the columns given:
 // the first one the first row lacks, with the columns it has.
 ColumnError NoColumnIn(const std::string& inputName, const std::vector<std::string>& firstRow,

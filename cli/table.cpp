@@ -218,6 +218,7 @@ private:
         UseEncoding(source.gbk);
         headerPending_ = HeaderWanted();
         header_.reset();
+        topRow_.reset();
         firstRow_.reset();
         searched_ = 0;
         skipLeft_ = options_.skip;
@@ -237,6 +238,10 @@ private:
             input.ForEachPiece([this](std::string_view piece) { Feed(piece); });
         if (!scanner_->Finish(RowTaker{this}))
             ScanFault();
+        if (topRow_) { // a header and no row under it
+            UseHeader(std::move(*topRow_));
+            topRow_.reset();
+        }
         if (headerPending_ && firstRow_)
             throw NoColumnIn(input.name(), *firstRow_, request_.given, options_.group);
         if (headerPending_)
@@ -488,8 +493,8 @@ private:
                 scanner_->Want(wanted_);
             return;
         }
-        if (headerPending_) [[unlikely]]
-            return Header(cells, line);
+        if (headerPending_ && Header(cells, line)) [[unlikely]]
+            return;
         if (request_.all && pass_ == 1) [[unlikely]]
             TryColumns(cells, line);
         rowGroup_ = RawGroups::kNone;
@@ -547,8 +552,31 @@ private:
         });
     }
 
-    void Header(const std::vector<std::string_view>& cells, std::uint64_t line)
+    // A row while the header is looked for: whether it is taken, as a row
+    // above the header or as the header itself.
+    bool Header(const std::vector<std::string_view>& cells, std::uint64_t line)
     {
+        // The row after the header's first may be its second, that names
+        // each subject's columns; or the first row of scores.
+        if (topRow_) {
+            std::vector<std::string> top = std::move(*topRow_);
+            topRow_.reset();
+            std::vector<std::string> lenient;
+            for (const std::string_view cell : cells)
+                lenient.push_back(Trimmed(Text(cell)));
+            if (!IsSecondHeaderRow(top, lenient)) {
+                UseHeader(std::move(top));
+                return false;
+            }
+            if (pass_ == 1 && options_.notes)
+                options_.notes->push_back(Tr("%1:%2: the header's second row names each subject's columns",
+                                             {input_->name(), std::to_string(line)}));
+            std::vector<std::string> second = Names(cells, line);
+            for (std::string& name : Names(RestCells(scanner_->rest()), line))
+                second.push_back(std::move(name));
+            UseHeader(JoinHeaderRows(top, second));
+            return true;
+        }
         std::vector<std::string> names = Names(cells, line);
         // The header is the first row that holds every column named,
         // within the first few: a title, a date or a blank row may stand
@@ -558,19 +586,78 @@ private:
                 firstRow_ = names;
             if (++searched_ < kHeaderSearchRows) {
                 ++passedOver_;
-                return;
+                return true;
             }
             throw NoColumnIn(input_->name(), *firstRow_, request_.given, options_.group);
         }
+        if (passedOver_ > 0 && pass_ == 1 && options_.notes)
+            options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
+                                         {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
+        // The next row is split as far as a row of scores under this
+        // header would be: its cells past a long one are not split.
+        scanner_->Want(WidthUnder(names));
+        topRow_ = std::move(names);
+        return true;
+    }
+
+    // The cells a row under a header's first row needs split: up to the
+    // last that holds a column named, every named one with --subjects.
+    std::size_t WidthUnder(const std::vector<std::string>& names) const
+    {
+        std::size_t width = 1;
+        const auto widen = [&](const std::string& given) {
+            if (IsColumnNumber(given)) {
+                width = std::max<std::size_t>(width, std::stoul(given));
+                return;
+            }
+            for (std::size_t i = names.size(); i > 0; --i)
+                if (names[i - 1] == Trimmed(given)) {
+                    width = std::max(width, i);
+                    return;
+                }
+        };
+        for (const std::string& given : request_.given)
+            widen(given);
+        if (options_.group)
+            widen(*options_.group);
+        if (request_.all)
+            for (std::size_t i = names.size(); i > 0; --i)
+                if (!names[i - 1].empty()) {
+                    width = std::max(width, i);
+                    break;
+                }
+        return width;
+    }
+
+    // The cells of a row's rest (CsvScanner::rest), each as its text.
+    std::vector<std::string_view> RestCells(std::string_view rest)
+    {
+        restText_.assign(rest);
+        restText_ += '\n';
+        const std::size_t size = restText_.size();
+        restText_.append(CsvScanner::kReadable, '\0');
+        restCells_.clear();
+        bool first = true;
+        // A cell handed out lives as long as the call: it is copied.
+        const auto row = [&](const std::vector<std::string_view>& each, std::uint64_t) {
+            if (first)
+                restCells_.assign(each.begin(), each.end());
+            first = false;
+        };
+        CsvScanner scanner(delimiter_, SIZE_MAX, gbk_);
+        if (!scanner.Feed(std::string_view(restText_).substr(0, size), row) || !scanner.Finish(row))
+            return {};
+        return std::vector<std::string_view>(restCells_.begin(), restCells_.end());
+    }
+
+    void UseHeader(std::vector<std::string> names)
+    {
         std::size_t named = names.size();
         while (named > 0 && names[named - 1].empty())
             --named;
         headerPending_ = false;
         ResolveColumns(header_.emplace(input_->name(), std::move(names)), named);
         scanner_->Want(wanted_);
-        if (passedOver_ > 0 && pass_ == 1 && options_.notes)
-            options_.notes->push_back(Tr("%1:%2: the header; %3 rows above it were passed over",
-                                         {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
     }
 
     // The columns put on trial as subjects, from the first table's header
@@ -733,6 +820,9 @@ private:
     std::uint64_t searched_ = 0;   // rows looked at for the header
     std::uint64_t passedOver_ = 0; // rows above the header
     std::optional<std::vector<std::string>> firstRow_; // the first looked at
+    std::optional<std::vector<std::string>> topRow_;   // the header's first row, its second not yet seen
+    std::string restText_;                // a row's rest, for its cells
+    std::vector<std::string> restCells_;
     std::optional<HeaderColumns> header_;
     std::optional<Column> group_;
     std::size_t rowGroup_ = RawGroups::kNone; // the row's group, once looked up

@@ -761,6 +761,50 @@ TEST_F(ExamFilesTest, ASheetPerClassIsAGroupPerSheet)
     }
 }
 
+// A header of two rows, each subject merged over its 分数 and ranks, as an
+// export (the subject in the first of its columns) and as a workbook
+// (two_rows.xlsx, made by make_fixtures.py --two-rows, each cell of a
+// merged range read as the range's) gives them: read as the one row of
+// names a flat table has, the ranks no subjects.
+TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
+{
+    const std::string rows = "1,张三,一班,90,1,2,80,2,3\n2,李四,一班,85,2,3,95,1,1\n3,王五,二班,99,1,1,缺考,,\n";
+    Write("flat.csv", "学号,姓名,班级,语文,语文班排,语文级排,数学,数学班排,数学级排\n" + rows);
+    Write("two.csv", "学号,姓名,班级,语文,,,数学,,\n,,,分数,班排,级排,分数,班排,级排\n" + rows);
+    const std::vector<std::vector<std::string>> runs = {
+        {"--subjects", "--group", "班级", "--total", "--csv"},
+        {"--column", "数学", "--group", "班级", "--json"},
+        {"--column", "语文,数学", "--json"},
+    };
+    for (const std::vector<std::string>& run : runs) {
+        std::vector<std::string> args = run;
+        args.push_back("flat.csv");
+        const Outcome flat = Run(args);
+        ASSERT_EQ(flat.status, 0) << flat.err;
+        for (const std::string& file : {std::string("two.csv"), kWorkbooks + "two_rows.xlsx"}) {
+            args.back() = file;
+            const Outcome two = Run(args);
+            EXPECT_EQ(two.status, 0) << file << ": " << two.err;
+            EXPECT_EQ(two.out, flat.out) << file << " " << run.front();
+        }
+    }
+    const Outcome said = Run({"--subjects", "--verbose", "--json", "two.csv"});
+    EXPECT_NE(said.err.find("two.csv:2: the header's second row names each subject's columns\n"), std::string::npos)
+        << said.err;
+    EXPECT_NE(said.err.find("the subjects: 语文, 数学; passed over: 语文班排 (a rank)"), std::string::npos) << said.err;
+    // A title of two cells taken for the header (--header, the columns
+    // numbered) has no subject over the 成绩 of the row under it: that row
+    // is read as one of scores, and its 成绩 is a slip.
+    Write("titled.csv", "期末考试,初二年级,\n学号,班级,成绩\n1,一班,80\n");
+    EXPECT_EQ(Run({"--column", "3", "--group", "2", "--header", "--json", "titled.csv"}).status, 1);
+    // A first row of scores under a header is no second header row, though
+    // a cell of it says 成绩.
+    Write("remark.csv", "班级,语文,备注\n一班,90,成绩\n一班,80,\n");
+    const Outcome remark = Run({"--column", "语文", "--json", "remark.csv"});
+    EXPECT_EQ(remark.status, 0) << remark.err;
+    EXPECT_NE(remark.out.find("\"count\":2,"), std::string::npos) << remark.out;
+}
+
 // A sheet holds the columns when its header is within the rows a header is
 // looked for in, the first 20: a first sheet whose header stands lower is
 // passed over for one whose header is the 20th row.
