@@ -26,6 +26,16 @@ protected:
         return RunProcess(args, options);
     }
 
+    // A run of args, then more, over file.
+    Outcome RunOn(const std::vector<std::string>& args, const std::string& file,
+                  const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        all.push_back(file);
+        return Run(all);
+    }
+
     // The JSON of a plain run over the given scores, one a line, with the
     // group's unit and absent count put in as the table run writes them.
     std::string PlainGroup(const std::string& unit, const std::string& scores, int absent, int rank)
@@ -458,11 +468,7 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
                             "2023001,张三,一班,85,92,78\n2023002,李四,一班,70,66,\n2023003,王五,一班,90.5,88,95\n"
                             "2023004,赵六,二班,60,75,81\n2023005,钱七,二班,77,,\n2023006,孙八,二班,59,100,64\n");
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
-    const auto run = [&](const std::string& file) {
-        std::vector<std::string> all = args;
-        all.push_back(file);
-        return Run(all);
-    };
+    const auto run = [&](const std::string& file) { return RunOn(args, file); };
     const Outcome csv = run("blank_last.csv");
     ASSERT_EQ(csv.status, 0) << csv.err;
     // 英语 of the whole grade: 78, 95, 81 and 64, two students absent.
@@ -540,11 +546,7 @@ TEST_F(ExamFilesTest, ATabOrSemicolonTableNeedsNoDelimiterGiven)
 {
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
     const auto run = [&](const std::string& file, bool verbose = false) {
-        std::vector<std::string> all = args;
-        if (verbose)
-            all.push_back("--verbose");
-        all.push_back(file);
-        return Run(all);
+        return RunOn(args, file, verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{});
     };
     const Outcome workbook = run(kWorkbooks + "blank_last.xlsx");
     ASSERT_EQ(workbook.status, 0) << workbook.err;
@@ -608,11 +610,8 @@ with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
     const Outcome made = RunProcess({"/usr/bin/python3", "to_csv.py", kWorkbooks + "exam.xlsx"}, tools);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
-    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), more.begin(), more.end());
-        all.push_back(file);
-        return Run(all);
+    const auto run = [&](const std::string& file, const std::vector<std::string>& more = {}) {
+        return RunOn(args, file, more);
     };
     const Outcome csv = run("exam.csv");
     ASSERT_EQ(csv.status, 0) << csv.err;
@@ -651,11 +650,8 @@ TEST_F(ExamFilesTest, AHiddenSheetIsReadOnlyWhenNamed)
     Write("exam.csv", header + "2023001,张三,一班,85,92\n2023002,李四,一班,70,66\n2023003,王五,二班,90.5,88\n");
     Write("imported.csv", header + "2023001,张三,一班,10,20\n2023002,李四,二班,30,40\n");
     const std::vector<std::string> args = {"--column", "语文", "--group", "班级", "--json"};
-    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), more.begin(), more.end());
-        all.push_back(file);
-        return Run(all);
+    const auto run = [&](const std::string& file, const std::vector<std::string>& more = {}) {
+        return RunOn(args, file, more);
     };
     const Outcome exam = run("exam.csv");
     const Outcome imported = run("imported.csv");
@@ -1007,11 +1003,8 @@ namespace {
 TEST_F(ExamFilesTest, WebPagesAndExcel2003XmlSavedAsXlsAreWorkbooks)
 {
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--json"};
-    const auto run = [&](const std::string& file, std::vector<std::string> more = {}) {
-        std::vector<std::string> all = args;
-        all.insert(all.end(), more.begin(), more.end());
-        all.push_back(file);
-        return Run(all);
+    const auto run = [&](const std::string& file, const std::vector<std::string>& more = {}) {
+        return RunOn(args, file, more);
     };
     const Outcome workbook = run(kWorkbooks + "exam.xlsx");
     ASSERT_EQ(workbook.status, 0) << workbook.err;

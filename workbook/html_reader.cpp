@@ -46,12 +46,12 @@ const GumboNode* Child(const GumboVector& children, unsigned int i)
     return static_cast<const GumboNode*>(children.data[i]);
 }
 
-// The elements under root, in document order, that visit takes (returns
-// true for): not looked into. The tree is a few elements deep for each
-// level of nested tables (html_markup.h), walked without recursion all the
-// same.
+// The nodes under root, in document order, each handed to visit; an
+// element that visit takes (returns true for) is not looked into. The
+// tree is a few elements deep for each level of nested tables
+// (html_markup.h), walked without recursion all the same.
 template <class Visit>
-void ForEachElement(const GumboNode* root, Visit&& visit)
+void ForEachNode(const GumboNode* root, Visit&& visit)
 {
     std::vector<std::pair<const GumboNode*, unsigned int>> stack{{root, 0}};
     while (!stack.empty()) {
@@ -62,9 +62,16 @@ void ForEachElement(const GumboNode* root, Visit&& visit)
             continue;
         }
         const GumboNode* child = Child(*children, next++);
-        if (child->type == GUMBO_NODE_ELEMENT && !visit(child))
+        if (!visit(child) && child->type == GUMBO_NODE_ELEMENT)
             stack.emplace_back(child, 0);
     }
+}
+
+// The elements under root, as ForEachNode hands them out.
+template <class Visit>
+void ForEachElement(const GumboNode* root, Visit&& visit)
+{
+    ForEachNode(root, [&](const GumboNode* node) { return node->type != GUMBO_NODE_ELEMENT || visit(node); });
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -76,25 +83,19 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 std::string CellText(const GumboNode* cell)
 {
     std::string raw;
-    std::vector<std::pair<const GumboNode*, unsigned int>> stack{{cell, 0}};
-    while (!stack.empty()) {
-        auto& [node, next] = stack.back();
-        const GumboVector* children = ChildrenOf(node);
-        if (!children || next >= children->length) {
-            stack.pop_back();
-            continue;
-        }
-        const GumboNode* child = Child(*children, next++);
+    ForEachNode(cell, [&](const GumboNode* child) {
         if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
             child->type == GUMBO_NODE_CDATA) {
             if (!AppendWithin(raw, child->v.text.text, kTextLimit))
                 throw TooLarge("a cell of the sheet");
-        } else if (IsElement(child, GUMBO_TAG_BR)) {
-            raw += ' ';
-        } else if (child->type == GUMBO_NODE_ELEMENT && !IsElement(child, GUMBO_TAG_TABLE)) {
-            stack.emplace_back(child, 0);
+            return true;
         }
-    }
+        if (IsElement(child, GUMBO_TAG_BR)) {
+            raw += ' ';
+            return true;
+        }
+        return IsElement(child, GUMBO_TAG_TABLE); // not looked into
+    });
     std::string text;
     text.reserve(raw.size());
     bool blank = false;
