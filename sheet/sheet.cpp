@@ -149,25 +149,6 @@ std::vector<OutOfRangeScore> ScoresOutOfRange(const std::vector<PastedCell>& cel
     return found;
 }
 
-std::string OutOfRangeQuestion(const std::vector<OutOfRangeScore>& scores, int fullMark, bool pasted)
-{
-    if (scores.empty())
-        return {};
-    const std::string mark = std::to_string(fullMark);
-    const auto what = [&](const OutOfRangeScore& score) {
-        return score.text + (score.below ? " 低于 0" : " 超过满分 " + mark);
-    };
-    if (!pasted)
-        return what(scores.front()) + "，仍然加入吗？";
-    constexpr std::size_t kNamed = 5;
-    std::string question = std::to_string(scores.size()) + " 个成绩超过满分 " + mark + " 或低于 0：\n";
-    for (std::size_t i = 0; i < std::min(kNamed, scores.size()); ++i)
-        question += "第 " + std::to_string(scores[i].line) + " 行：" + scores[i].text + "\n";
-    if (scores.size() > kNamed)
-        question += "……\n";
-    return question + "仍然全部加入吗？";
-}
-
 void SetFullMark(Sheet& sheet, int fullMark)
 {
     if (!BandRule::IsValidFullMark(fullMark))

@@ -130,11 +130,6 @@ struct OutOfRangeScore {
 std::vector<OutOfRangeScore> ScoresOutOfRange(const std::vector<PastedCell>& cells, int fullMark,
                                               char decimalMark);
 
-// What the window asks before adding them: for one typed score
-// "888 超过满分 150，仍然加入吗？" (or "-5 低于 0，仍然加入吗？"); for a paste,
-// one question for all that names up to five by line. Empty: nothing to ask.
-std::string OutOfRangeQuestion(const std::vector<OutOfRangeScore>& scores, int fullMark, bool pasted);
-
 // Sets the full mark (a whole number that BandRule::IsValidFullMark takes;
 // any other throws EConvertError and changes nothing) and recalculates: the
 // figures of a list change with it, so a save of it is out of date.

@@ -399,29 +399,17 @@ TEST(OutOfRange, ListsScoresBelowZeroOrAboveTheFullMark)
     }
 }
 
-TEST(OutOfRange, TheQuestionNamesUpToFiveByLine)
+// A paste's scores out of range, in order, each by its line (the question
+// the window asks of them is its own, tested with the window).
+TEST(OutOfRange, APastesScoresAreFoundInOrderByLine)
 {
-    EXPECT_EQ(OutOfRangeQuestion({}, 150, true), "");
-    EXPECT_EQ(OutOfRangeQuestion({{"888", 1, false}}, 150, false), "888 超过满分 150，仍然加入吗？");
-    EXPECT_EQ(OutOfRangeQuestion({{"-5", 1, true}}, 150, false), "-5 低于 0，仍然加入吗？");
-
     std::vector<PastedCell> cells;
     const char* texts[] = {"90", "888", "95", "1055", "-3", "151", "200", "300", "140"};
     for (std::size_t i = 0; i < std::size(texts); ++i)
         cells.push_back({texts[i], i + 1, 1});
-    const std::vector<OutOfRangeScore> found = ScoresOutOfRange(cells, 150, '.');
-    ASSERT_EQ(found.size(), 6u);
-    EXPECT_EQ(OutOfRangeQuestion(found, 150, true), "6 个成绩超过满分 150 或低于 0：\n"
-                                                    "第 2 行：888\n"
-                                                    "第 4 行：1055\n"
-                                                    "第 5 行：-3\n"
-                                                    "第 6 行：151\n"
-                                                    "第 7 行：200\n"
-                                                    "……\n"
-                                                    "仍然全部加入吗？");
-    const std::vector<OutOfRangeScore> two(found.begin(), found.begin() + 2);
-    EXPECT_EQ(OutOfRangeQuestion(two, 150, true),
-              "2 个成绩超过满分 150 或低于 0：\n第 2 行：888\n第 4 行：1055\n仍然全部加入吗？");
+    const std::vector<OutOfRangeScore> expected = {{"888", 2, false}, {"1055", 4, false}, {"-3", 5, true},
+                                                   {"151", 6, false}, {"200", 7, false}, {"300", 8, false}};
+    EXPECT_EQ(ScoresOutOfRange(cells, 150, '.'), expected);
 }
 
 // The bands and the pass line follow the sheet's full mark; a new full

@@ -2360,6 +2360,26 @@ private slots:
         QCOMPARE(QuestionBoxes::OutOfRangeQuestion(scores, 100, true), question);
     }
 
+    // A typed score out of range is asked about by itself, above the full
+    // mark or below 0.
+    void aTypedScoreOutOfRangeIsNamedInItsQuestion_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("below");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("above") << "888" << false << "888 超过满分 150，仍然加入吗？";
+        QTest::newRow("below") << "-5" << true << "-5 低于 0，仍然加入吗？";
+    }
+
+    void aTypedScoreOutOfRangeIsNamedInItsQuestion()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, below);
+        QFETCH(QString, question);
+        const std::vector<OutOfRangeScore> scores = {{text.toStdString(), 1, below}};
+        QCOMPARE(QuestionBoxes::OutOfRangeQuestion(scores, 150, false), question);
+    }
+
     // The narrow list shows a long score cut short: its item tells it
     // whole.
     void aLongScoreIsToldWholeInTheList()
