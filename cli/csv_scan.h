@@ -400,4 +400,25 @@ private:
     std::deque<std::string> unquoted_; // cells with doubled quotes, undoubled
 };
 
+// The cells of a row's rest (CsvScanner::rest), each as its text.
+inline std::vector<std::string> CellsOfRest(std::string_view rest, char delimiter, bool gbk)
+{
+    std::string text(rest);
+    text += '\n';
+    const std::size_t size = text.size();
+    text.append(CsvScanner::kReadable, '\0');
+    std::vector<std::string> cells;
+    bool first = true;
+    // A cell handed out lives as long as the call: it is copied.
+    const auto row = [&](const std::vector<std::string_view>& each, std::uint64_t) {
+        if (first)
+            cells.assign(each.begin(), each.end());
+        first = false;
+    };
+    CsvScanner scanner(delimiter, SIZE_MAX, gbk);
+    if (!scanner.Feed(std::string_view(text).substr(0, size), row) || !scanner.Finish(row))
+        return {};
+    return cells;
+}
+
 } // namespace tallimer::cli

@@ -64,6 +64,36 @@ bool HoldsColumns(const std::vector<std::string>& names, const std::vector<std::
     return std::all_of(given.begin(), given.end(), holds) && (!group || holds(*group));
 }
 
+std::size_t WidthUnder(const std::vector<std::string>& names, const std::vector<std::string>& given,
+                       const std::optional<std::string>& group)
+{
+    std::size_t width = 1;
+    const auto widen = [&](const std::string& column) {
+        if (IsColumnNumber(column)) {
+            width = std::max<std::size_t>(width, std::stoul(column));
+            return;
+        }
+        for (std::size_t i = names.size(); i > 0; --i)
+            if (names[i - 1] == TrimBlanks(column)) {
+                width = std::max(width, i);
+                return;
+            }
+    };
+    for (const std::string& column : given)
+        widen(column);
+    if (group)
+        widen(*group);
+    return width;
+}
+
+std::size_t NamedWidth(const std::vector<std::string>& names)
+{
+    for (std::size_t i = names.size(); i > 0; --i)
+        if (!names[i - 1].empty())
+            return i;
+    return 1;
+}
+
 namespace {
 
 bool IsScoreSubColumn(std::string_view name)

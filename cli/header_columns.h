@@ -49,6 +49,13 @@ private:
 bool HoldsColumns(const std::vector<std::string>& names, const std::vector<std::string>& given,
                   const std::optional<std::string>& group);
 
+// The cells a row under a header of these names needs split to hold each
+// column given and the group's: up to the last that holds one of them.
+std::size_t WidthUnder(const std::vector<std::string>& names, const std::vector<std::string>& given,
+                       const std::optional<std::string>& group);
+// Up to the last cell that holds a name.
+std::size_t NamedWidth(const std::vector<std::string>& names);
+
 // Whether a row under a header's first row is its second, as a subject
 // merged over its score and ranks has (语文 over 分数, 班排, 级排): it holds
 // no number, and names a score's column (分数, 成绩, 得分, 原始分) right

@@ -572,7 +572,8 @@ private:
                 options_.notes->push_back(Tr("%1:%2: the header's second row names each subject's columns",
                                              {input_->name(), std::to_string(line)}));
             std::vector<std::string> second = Names(cells, line);
-            for (std::string& name : Names(RestCells(scanner_->rest()), line))
+            const std::vector<std::string> restCells = CellsOfRest(scanner_->rest(), delimiter_, gbk_);
+            for (std::string& name : Names({restCells.begin(), restCells.end()}, line))
                 second.push_back(std::move(name));
             UseHeader(JoinHeaderRows(top, second));
             return true;
@@ -595,60 +596,11 @@ private:
                                          {input_->name(), std::to_string(line), std::to_string(passedOver_)}));
         // The next row is split as far as a row of scores under this
         // header would be: its cells past a long one are not split.
-        scanner_->Want(WidthUnder(names));
+        scanner_->Want(request_.all ? NamedWidth(names) : WidthUnder(names, request_.given, options_.group));
         topRow_ = std::move(names);
         return true;
     }
 
-    // The cells a row under a header's first row needs split: up to the
-    // last that holds a column named, every named one with --subjects.
-    std::size_t WidthUnder(const std::vector<std::string>& names) const
-    {
-        std::size_t width = 1;
-        const auto widen = [&](const std::string& given) {
-            if (IsColumnNumber(given)) {
-                width = std::max<std::size_t>(width, std::stoul(given));
-                return;
-            }
-            for (std::size_t i = names.size(); i > 0; --i)
-                if (names[i - 1] == Trimmed(given)) {
-                    width = std::max(width, i);
-                    return;
-                }
-        };
-        for (const std::string& given : request_.given)
-            widen(given);
-        if (options_.group)
-            widen(*options_.group);
-        if (request_.all)
-            for (std::size_t i = names.size(); i > 0; --i)
-                if (!names[i - 1].empty()) {
-                    width = std::max(width, i);
-                    break;
-                }
-        return width;
-    }
-
-    // The cells of a row's rest (CsvScanner::rest), each as its text.
-    std::vector<std::string_view> RestCells(std::string_view rest)
-    {
-        restText_.assign(rest);
-        restText_ += '\n';
-        const std::size_t size = restText_.size();
-        restText_.append(CsvScanner::kReadable, '\0');
-        restCells_.clear();
-        bool first = true;
-        // A cell handed out lives as long as the call: it is copied.
-        const auto row = [&](const std::vector<std::string_view>& each, std::uint64_t) {
-            if (first)
-                restCells_.assign(each.begin(), each.end());
-            first = false;
-        };
-        CsvScanner scanner(delimiter_, SIZE_MAX, gbk_);
-        if (!scanner.Feed(std::string_view(restText_).substr(0, size), row) || !scanner.Finish(row))
-            return {};
-        return std::vector<std::string_view>(restCells_.begin(), restCells_.end());
-    }
 
     void UseHeader(std::vector<std::string> names)
     {
@@ -821,8 +773,6 @@ private:
     std::uint64_t passedOver_ = 0; // rows above the header
     std::optional<std::vector<std::string>> firstRow_; // the first looked at
     std::optional<std::vector<std::string>> topRow_;   // the header's first row, its second not yet seen
-    std::string restText_;                // a row's rest, for its cells
-    std::vector<std::string> restCells_;
     std::optional<HeaderColumns> header_;
     std::optional<Column> group_;
     std::size_t rowGroup_ = RawGroups::kNone; // the row's group, once looked up
