@@ -53,6 +53,18 @@ std::optional<workbook::CellNote> RowPlace::SheetNoteOf(std::uint64_t line, std:
     return std::nullopt;
 }
 
+bool RowPlace::SheetHoldsNote(std::uint64_t line, workbook::CellNote note) const
+{
+    const std::uint32_t row = SheetRow(line);
+    const auto& notes = sheet_->notes;
+    auto found = std::lower_bound(notes.begin(), notes.end(), row,
+                                  [](const workbook::NotedCell& cell, std::uint32_t key) { return cell.row < key; });
+    for (; found != notes.end() && found->row == row; ++found)
+        if (found->note == note)
+            return true;
+    return false;
+}
+
 std::string CellAddress(std::size_t column, std::uint32_t row)
 {
     std::string letters;

@@ -33,6 +33,14 @@ public:
         return SheetNoteOf(line, column);
     }
 
+    // Whether a cell of the row that starts on line holds note.
+    bool HoldsNote(std::uint64_t line, workbook::CellNote note) const
+    {
+        if (!sheet_ || sheet_->notes.empty()) [[likely]]
+            return false;
+        return SheetHoldsNote(line, note);
+    }
+
     // "line 12 平均分" or, in a workbook, "row 12 平均分": the row that
     // starts on line, with a label.
     std::string Labelled(std::uint64_t line, const std::string& label) const;
@@ -42,6 +50,7 @@ public:
 private:
     std::uint32_t SheetRow(std::uint64_t line) const;
     std::optional<workbook::CellNote> SheetNoteOf(std::uint64_t line, std::size_t column) const;
+    bool SheetHoldsNote(std::uint64_t line, workbook::CellNote note) const;
 
     std::string inputName_;
     const workbook::SheetText* sheet_;

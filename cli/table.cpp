@@ -495,6 +495,20 @@ private:
         }
         if (headerPending_ && Header(cells, line)) [[unlikely]]
             return;
+        // A row whose cells a formula sums a range up in (=AVERAGE(D2:D40))
+        // is a class's or the grade's, whatever its label: passed over by
+        // every column, and named in the note of summary rows.
+        if (place_->HoldsNote(line, workbook::CellNote::RangeSummary)) [[unlikely]] {
+            if (pass_ == 1) {
+                // Named by its label when it has one.
+                const std::optional<std::size_t> label = SummaryLabel(cells, laneColumns_.widest, rules_);
+                const std::string named = place_->Labelled(
+                    line, label ? Trimmed(Text(cells[*label])) : std::string(Tr("(formulas over the column)")));
+                for (ScoreLane& lane : lanes_)
+                    lane.summaryRows.push_back({inputIndex_, named});
+            }
+            return;
+        }
         if (request_.all && pass_ == 1) [[unlikely]]
             TryColumns(cells, line);
         rowGroup_ = RawGroups::kNone;

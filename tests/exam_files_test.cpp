@@ -801,6 +801,29 @@ TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
     EXPECT_NE(remark.out.find("\"count\":2,"), std::string::npos) << remark.out;
 }
 
+// A row whose cells are formulas over a column's range (=AVERAGE(D2:D3)
+// with its class filled in and no label, =SUM(D2:D4) without a class) is a
+// summary row, whatever its label: passed over and named, in .xlsx and
+// .ods (summary_formulas.*, LibreOffice's recalculated conversions of
+// xlsxwriter's, made by make_fixtures.py --summaries).
+TEST_F(ExamFilesTest, RowsOfFormulasOverTheColumnAreSummaryRows)
+{
+    Write("clean.csv", "学号,姓名,班级,语文,数学\n1,张三,一班,85,92\n2,李四,一班,70,66\n3,王五,二班,90.5,88\n");
+    const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--csv"};
+    const Outcome clean = RunOn(args, "clean.csv");
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    for (const char* workbook : {"summary_formulas.xlsx", "summary_formulas.ods"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome read = RunOn(args, file);
+        EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
+        EXPECT_EQ(read.out, clean.out) << workbook;
+        EXPECT_EQ(read.err, "tallimer-report: " + file +
+                                ": passed over 2 summary rows: row 5 (formulas over the column), row 6 (formulas "
+                                "over the column)\n")
+            << workbook;
+    }
+}
+
 // A sheet holds the columns when its header is within the rows a header is
 // looked for in, the first 20: a first sheet whose header stands lower is
 // passed over for one whose header is the 20th row.

@@ -14,6 +14,7 @@
 #include "workbook/compound_file.h"
 #include "workbook/csv_cells.h"
 #include "workbook/number_format.h"
+#include "workbook/range_summary.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/spreadsheet_ml.h"
@@ -119,6 +120,7 @@ const char* NoteName(CellNote note)
     case CellNote::MergedCopy: return "MergedCopy";
     case CellNote::Uncalculated: return "Uncalculated";
     case CellNote::Percent: return "Percent";
+    case CellNote::RangeSummary: return "RangeSummary";
     }
     return "?";
 }
@@ -157,7 +159,7 @@ const std::vector<Row> kSchool = {
 };
 const std::string kSchoolNotes = "B1 MergedCopy, C1 MergedCopy, D1 MergedCopy, E1 MergedCopy, F1 MergedCopy, "
                                  "C4 MergedCopy, C5 MergedCopy, E5 Boolean, F5 Date, C6 MergedCopy, E6 Error, "
-                                 "C9 MergedCopy";
+                                 "C9 MergedCopy, D10 RangeSummary, E10 RangeSummary";
 // Sheet 补考 of all three: it starts at column B; a date with a time, a
 // time alone, a tab in a cell, a formula whose result is a date.
 const std::vector<Row> kMakeup = {
@@ -1417,6 +1419,109 @@ TEST_F(WorkbookTest, DamagedXmlAndPagesWithoutTablesSayWhy)
     for (int i = 0; i < 200000; ++i)
         divs += "</p>";
     EXPECT_EQ(ReadSheet(Write("divs.html", divs).string(), Format::Html, "").csv, "1\n");
+}
+
+
+// A summary row's cells in a workbook are noted as such: each cell's own
+// formula (LibreOffice writes each), or a shared one's, whose later cells
+// hold only its number (as Excel writes a formula filled right).
+TEST_F(WorkbookTest, CellsOfFormulasOverARangeAreNoted)
+{
+    const std::string own = Fixture("summary_formulas.xlsx");
+    const std::string notes = "D5 RangeSummary, E5 RangeSummary, D6 RangeSummary, E6 RangeSummary";
+    EXPECT_EQ(Notes(ReadSheet(own, Format::Xlsx, "")), notes);
+    EXPECT_EQ(Notes(ReadSheet(Fixture("summary_formulas.ods"), Format::Ods, "")), notes);
+    const std::string shared =
+        Rewritten(own, "xl/worksheets/sheet1.xml",
+                  {{"<f aca=\"false\">AVERAGE(D2:D3)</f>", "<f t=\"shared\" ref=\"D5:E5\" si=\"0\">AVERAGE(D2:D3)</f>"},
+                   {"<f aca=\"false\">AVERAGE(E2:E3)</f>", "<f t=\"shared\" si=\"0\"/>"},
+                   {"<f aca=\"false\">SUM(D2:D4)</f>", "<f t=\"shared\" ref=\"D6:E6\" si=\"1\">D2+D3</f>"},
+                   {"<f aca=\"false\">SUM(E2:E4)</f>", "<f t=\"shared\" si=\"1\"/>"}});
+    EXPECT_EQ(Notes(ReadSheet(shared, Format::Xlsx, "")), "D5 RangeSummary, E5 RangeSummary");
+}
+
+// The formulas of a class's or the grade's row of figures, as .xlsx and
+// .ods store them, and formulas of a student's row that are none.
+TEST(RangeSummaryTest, AFormulaOverARangeSumsTheColumnUp)
+{
+    const struct {
+        const char* formula;
+        bool summary;
+    } cases[] = {
+        {"AVERAGE(D2:D40)", true},
+        {"=SUM(D2:D4)", true},
+        {"of:=AVERAGE([.D2:.D40])", true},
+        {"max(d2:d9)", true},
+        {"_xlfn.STDEV.P(A1:A9)", true},
+        {"ROUND(AVERAGE(D2:D40),1)", true},
+        {"of:=ROUND(AVERAGE([.D2:.D40]);2)", true},
+        {"INT(SUM(D2:D4))", true},
+        {"SUM(D2,D3)", false},            // cells, no range: a student's total
+        {"SUM(D2:F2)", false},            // along the student's own row
+        {"SUM($D$2:$F$2)", false},
+        {"of:=SUM([.D2:.F2])", false},
+        {"SUM(D:D)", true},               // a whole column
+        {"AVERAGE(Sheet1.D2:D9)", true},
+        {"D2+E2+F2", false},              // a student's total
+        {"AVERAGE(D2:D4)+1", false},      // more than the call
+        {"ROUND(D2*0.3+E2*0.7,1)", false}, // a student's weighted score
+        {"IF(D2:D4,1,0)", false},
+        {"ROUND(ROUND(ROUND(ROUND(ROUND(SUM(D2:D4))))))", false}, // deeper than any sheet rounds
+        {"", false},
+        {"(", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsRangeSummary(c.formula), c.summary) << c.formula;
+    // Excel 2003 XML's references, relative to the cell, R1C1.
+    const struct {
+        const char* formula;
+        bool summary;
+    } r1c1[] = {
+        {"=AVERAGE(R[-7]C:R[-1]C)", true},
+        {"=SUM(R2C4:R40C4)", true},
+        {"=SUM(C[-3]:C[-1])", true}, // whole columns
+        {"=SUM(RC[-3]:RC[-1])", false}, // along the student's own row
+        {"=SUM(R5C2:R5C4)", false},
+    };
+    for (const auto& c : r1c1)
+        EXPECT_EQ(IsRangeSummary(c.formula, true), c.summary) << c.formula;
+}
+
+// The same of an .xls formula's tokens, as LibreOffice and Excel write
+// them: ranges (tArea, BIFF8: rows then columns), then the function.
+TEST(RangeSummaryTest, AnXlsFormulaOverARangeSumsTheColumnUp)
+{
+    const auto area = [](int firstRow, int lastRow, int column) {
+        return std::string{'\x25', static_cast<char>(firstRow), 0, static_cast<char>(lastRow), 0,
+                           static_cast<char>(column), '\xC0', static_cast<char>(column), '\xC0'};
+    };
+    const auto call = [](int arguments, int function) {
+        return std::string{'\x42', static_cast<char>(arguments), static_cast<char>(function), 0};
+    };
+    const std::string average = area(2, 8, 3) + call(1, 5);
+    const struct {
+        const char* what;
+        std::string tokens;
+        bool summary;
+    } cases[] = {
+        {"AVERAGE(D3:D9)", average, true},
+        {"AVERAGE(E3:E4,E8:E9)", area(2, 3, 4) + area(7, 8, 4) + call(2, 5), true},
+        {"SUM(D3:D9) as Excel writes it", area(2, 8, 3) + std::string{'\x19', '\x10', 0, 0}, true},
+        {"ROUND(AVERAGE(D3:D9),1)", average + std::string{'\x1E', 1, 0} + std::string{'\x41', 27, 0}, true},
+        {"SUM(D2:F2), along a row", std::string{'\x25', 1, 0, 1, 0, 3, '\xC0', 5, '\xC0'} + call(1, 4), false},
+        {"AVERAGE with the wrong count", area(2, 8, 3) + call(2, 5), false},
+        {"IF over a range", area(2, 8, 3) + call(1, 1), false},
+        {"more after the call", average + std::string{'\x1E', 1, 0} + std::string{'\x03'}, false},
+        {"cut short", average.substr(0, 6), false},
+        {"none", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsBiffRangeSummary(c.tokens, true), c.summary) << c.what;
+    // BIFF5 keeps the relative flags in its rows' top bits; its columns are
+    // a byte each.
+    const std::string biff5 = std::string{'\x25', 2, '\xC0', 8, '\xC0', 3, 3} + call(1, 5);
+    EXPECT_TRUE(IsBiffRangeSummary(biff5, false));
+    EXPECT_FALSE(IsBiffRangeSummary(std::string{'\x25', 2, '\xC0', 2, '\xC0', 3, 5} + call(1, 4), false));
 }
 
 } // namespace

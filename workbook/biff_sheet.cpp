@@ -5,6 +5,7 @@
 #include "workbook/excel_date.h"
 #include "workbook/little_endian.h"
 #include "workbook/number_format.h"
+#include "workbook/range_summary.h"
 #include "workbook/sheet_request.h"
 #include "workbook/workbook_errors.h"
 #include "workbook/xlsx_text.h"
@@ -680,7 +681,9 @@ private:
             throw Broken(kShort);
         pending_.reset();
         if (U16(data, 12) != 0xffff) {
-            Number({row, column}, U16(data, 4), Double(data, 6));
+            const std::string_view tokens = data.substr(22, U16(data, 20));
+            Number({row, column}, U16(data, 4), Double(data, 6),
+                   IsBiffRangeSummary(tokens, globals_.biff8) ? std::optional(CellNote::RangeSummary) : std::nullopt);
             return;
         }
         switch (Byte(data, 6)) {
@@ -714,7 +717,8 @@ private:
         }
     }
 
-    void Number(std::pair<std::uint32_t, std::uint32_t> cell, std::uint16_t xf, double value)
+    void Number(std::pair<std::uint32_t, std::uint32_t> cell, std::uint16_t xf, double value,
+                std::optional<CellNote> formula = std::nullopt)
     {
         if (globals_.IsDate(xf))
             if (auto date = ExcelDateText(value, globals_.date1904)) {
@@ -726,7 +730,7 @@ private:
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
         Add(cell.first, cell.second, ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))),
-            globals_.IsPercent(xf) ? std::optional(CellNote::Percent) : std::nullopt);
+            globals_.IsPercent(xf) ? std::optional(CellNote::Percent) : formula);
     }
 
     void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note)

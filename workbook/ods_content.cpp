@@ -1,7 +1,9 @@
 #include "workbook/ods_content.h"
 
+
 #include "workbook/limits.h"
 #include "workbook/number_format.h"
+#include "workbook/range_summary.h"
 #include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 
@@ -415,6 +417,8 @@ void OdsContentHandler::EndCell()
                 text = value_;
                 if (percent_)
                     note = CellNote::Percent;
+                else if (!formula_.empty() && IsRangeSummary(formula_))
+                    note = CellNote::RangeSummary;
             }
             break;
         case ValueType::Date:

@@ -5,6 +5,7 @@
 #include "workbook/mapped_file.h"
 #include "workbook/number_format.h"
 #include "workbook/page_encoding.h"
+#include "workbook/range_summary.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
@@ -255,6 +256,10 @@ private:
             text = *shown;
             if (percent_)
                 note = CellNote::Percent;
+            // Excel writes R1C1 references; LibreOffice its own A1 ones,
+            // "of:=".
+            else if (!formula_.empty() && IsRangeSummary(formula_, !formula_.starts_with("of:")))
+                note = CellNote::RangeSummary;
         } else if (type_ == "DateTime") {
             shown = SpreadsheetMlDateText(data_);
             if (shown) {

@@ -25,6 +25,9 @@ enum class CellNote : std::uint8_t {
     // value, or the formula when none was stored.
     Uncalculated,
     Percent, // a number shown as a percentage: the text is the number (0.85)
+    // A number a formula sums a range of cells up to (AVERAGE, SUM, MAX
+    // ...), as a summary row's cells are: the text is the number.
+    RangeSummary,
 };
 
 struct NotedCell {

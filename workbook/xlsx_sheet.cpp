@@ -1,11 +1,13 @@
 #include "workbook/xlsx_sheet.h"
 
+
 #include "base/messages.h"
 #include "workbook/cell_reference.h"
 #include "workbook/date_styles.h"
 #include "workbook/excel_date.h"
 #include "workbook/limits.h"
 #include "workbook/number_format.h"
+#include "workbook/range_summary.h"
 #include "workbook/shared_strings.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/text_room.h"
@@ -76,6 +78,8 @@ void XlsxSheetHandler::StartElement(std::string_view name, const char** attribut
     case 5:
         inValue_ = inSheetData_ && local == "v";
         inFormula_ = inSheetData_ && local == "f";
+        if (inFormula_)
+            StartFormula(attributes);
         inInline_ = inSheetData_ && local == "is";
         hasInline_ |= inInline_;
         hasValue_ |= inValue_;
@@ -167,8 +171,43 @@ void XlsxSheetHandler::StartCell(const char** attributes)
         ParseWhole(std::string_view(style), style_);
     value_.clear();
     formula_.clear();
+    shared_.reset();
     inline_.Clear();
     hasInline_ = hasFormula_ = hasValue_ = false;
+}
+
+void XlsxSheetHandler::StartFormula(const char** attributes)
+{
+    bool shared = false;
+    const char* index = nullptr;
+    for (; attributes && *attributes; attributes += 2) {
+        const std::string_view attribute(attributes[0]);
+        if (attribute == "t")
+            shared = std::string_view(attributes[1]) == "shared";
+        else if (attribute == "si")
+            index = attributes[1];
+    }
+    std::uint32_t number = 0;
+    if (shared && index && ParseWhole(std::string_view(index), number))
+        shared_ = number;
+}
+
+// Whether the cell's formula sums a range up, its own or its shared one's.
+bool XlsxSheetHandler::RangeSummary()
+{
+    if (!hasFormula_)
+        return false;
+    const bool summary = !formula_.empty() && IsRangeSummary(formula_);
+    if (!shared_)
+        return summary;
+    if (!formula_.empty()) {
+        // Shared formulas are few; a hostile sheet cannot make many.
+        if (sharedSummaries_.size() < kMaxSharedFormulas)
+            sharedSummaries_[*shared_] = summary;
+        return summary;
+    }
+    const auto found = sharedSummaries_.find(*shared_);
+    return found != sharedSummaries_.end() && found->second;
 }
 
 void XlsxSheetHandler::AddMerge(const char** attributes)
@@ -238,7 +277,9 @@ void XlsxSheetHandler::AddNumber()
     }
     const bool percent = styles_.IsPercent(style_) && !value_.empty();
     builder_.AddCell(cellRow_, column_, ShownNumber(value_),
-                     percent ? std::optional(CellNote::Percent) : std::nullopt);
+                     percent          ? std::optional(CellNote::Percent)
+                     : RangeSummary() ? std::optional(CellNote::RangeSummary)
+                                      : std::nullopt);
 }
 
 void XlsxSheetHandler::AddShared()

@@ -7,6 +7,8 @@
 #include "workbook/xml_stream.h"
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,9 @@ private:
     void AddNumber();
     void AddShared();
     void AddUncalculated();
+    void StartFormula(const char** attributes);
+    bool RangeSummary();
+    static constexpr std::size_t kMaxSharedFormulas = 1 << 16;
 
     SheetTextBuilder& builder_;
     const SharedStrings& strings_;
@@ -63,6 +68,10 @@ private:
     std::uint32_t style_ = 0;
     std::string value_;            // the text of <v>, reused cell after cell
     std::string formula_;          // the text of <f>
+    // A shared formula's cells after its first hold only its number: what
+    // the first's formula is, by that number.
+    std::optional<std::uint32_t> shared_;
+    std::unordered_map<std::uint32_t, bool> sharedSummaries_;
     XlsxTextCollector inline_;     // the text of <is>
 };
 
