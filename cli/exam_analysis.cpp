@@ -98,7 +98,8 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
     }
     if (!problems.empty())
         throw LineError(problems);
-    for (const auto& [subject, mark] : options.fullMarks.bySubject) {
+    for (const auto& named : options.fullMarks.bySubject) {
+        const std::string& subject = named.first;
         const bool used = std::any_of(columns.begin(), columns.end(), [&](const ColumnFigures& column) {
             return subject == column.given || subject == column.name;
         });
