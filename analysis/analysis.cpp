@@ -55,7 +55,68 @@ std::vector<SummaryColumn> SummaryColumns(const std::array<std::string, kResultC
         columns.push_back({Kind::Absent, 0, "缺考人数"});
     if (shape.rank)
         columns.push_back({Kind::Rank, 0, "名次"});
+    if (!shape.examFigures)
+        return columns;
+    for (const RateDescription& rate : kRateDescriptions) {
+        const auto which = static_cast<std::size_t>(rate.id);
+        columns.push_back({Kind::RateCount, which, std::string(rate.countCaption)});
+        // The pass rate is among the fourteen already.
+        if (rate.id != Rate::Pass)
+            columns.push_back({Kind::RateShare, which, std::string(rate.rateCaption)});
+    }
+    if (shape.rank) {
+        columns.push_back({Kind::MeanGap, 0, "均分差"});
+        columns.push_back({Kind::MeanGapRate, 0, "超均率"});
+        for (const RateDescription& rate : kRateDescriptions)
+            columns.push_back({Kind::RateRank, static_cast<std::size_t>(rate.id), std::string(rate.rankCaption)});
+    }
+    columns.push_back({Kind::Difficulty, 0, "难度"});
+    columns.push_back({Kind::Discrimination, 0, "区分度"});
+    for (std::size_t i = 0; i < shape.segments.size(); ++i)
+        columns.push_back({Kind::Segment, i, shape.segments[i]});
     return columns;
+}
+
+SummaryCell CellOf(const Subject& subject, const ClassRow& row, const SummaryColumn& column)
+{
+    using Type = SummaryCell::Type;
+    const auto figure = [](const std::string& text) { return SummaryCell{Type::Figure, text, 0}; };
+    const auto count = [](std::uint64_t n) { return SummaryCell{Type::Count, {}, n}; };
+    const auto rank = [&](const std::optional<int>& r) {
+        return r ? count(static_cast<std::uint64_t>(*r)) : SummaryCell{};
+    };
+    switch (column.kind) {
+    case SummaryColumn::Kind::Unit:
+        return {Type::Text, row.unit, 0};
+    case SummaryColumn::Kind::Subject:
+        return {Type::Text, subject.name, 0};
+    case SummaryColumn::Kind::Figure:
+        return figure(row.texts[column.figure]);
+    case SummaryColumn::Kind::Absent:
+        return count(row.absent);
+    case SummaryColumn::Kind::Rank:
+        return rank(row.rank);
+    case SummaryColumn::Kind::RateCount:
+        return count(row.rates[column.figure].count);
+    case SummaryColumn::Kind::RateShare:
+        return figure(row.rates[column.figure].text);
+    case SummaryColumn::Kind::RateRank:
+        return rank(row.rates[column.figure].rank);
+    case SummaryColumn::Kind::MeanGap:
+        return figure(row.meanGap);
+    case SummaryColumn::Kind::MeanGapRate:
+        return figure(row.meanGapRate);
+    case SummaryColumn::Kind::Difficulty:
+        return figure(row.difficulty);
+    case SummaryColumn::Kind::Discrimination:
+        return figure(row.discrimination);
+    case SummaryColumn::Kind::Segment:
+        for (std::size_t i = 0; i < subject.segments.size() && i < row.segments.size(); ++i)
+            if (subject.segments[i].caption == column.caption)
+                return count(row.segments[i].count);
+        return {};
+    }
+    return {};
 }
 
 std::vector<SummaryColumn> SummaryColumns(const Subject& subject)

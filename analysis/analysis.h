@@ -5,6 +5,7 @@
 // workbook and the printed report are made from it, and the window prints
 // one class of it.
 
+#include "analysis/exam_rules.h"
 #include "sheet/results.h"
 #include "sheet/statistics.h"
 
@@ -28,12 +29,29 @@ struct ClassRow {
     std::uint64_t absent = 0;
     std::optional<int> rank; // by mean within the subject; none for the whole grade or no scores
     bool wholeGrade = false;
+
+    // What an exam office reads beyond the fourteen (analysis/exam_figures.h);
+    // empty texts where there is no such figure.
+    struct RateFigure {
+        std::uint64_t count = 0;
+        std::string text;        // percent of the students with a score
+        std::optional<int> rank; // among the classes, as rank is
+    };
+    std::array<RateFigure, kRateCount> rates; // 优秀, 良好, 及格, 低分
+    std::string meanGap;        // 均分差: the class's mean less the whole grade's
+    std::string meanGapRate;    // 超均率: that gap in percent of the grade's mean
+    std::string difficulty;     // 难度: the mean over the full mark
+    std::string discrimination; // 区分度: the top 27 % less the bottom 27 %, over the full mark
+    std::vector<SegmentCount> segments; // as the subject's segments
 };
 
 struct Subject {
     std::string name;                        // the column's name (or number)
     BandRule rule{BandRule::kDefaultFullMark}; // its full mark
     std::vector<ClassRow> rows;               // classes in order of first appearance, the whole grade last
+    RateLines lines;                          // of its rates
+    std::vector<SegmentLimits> segments;      // of its spread, from the top down
+    std::vector<OnePointRow> onePoint;        // the whole grade's every score
 };
 
 struct Analysis {
@@ -64,7 +82,23 @@ std::array<std::string, kResultCount> SummaryCaptions(const Subject& subject);
 // workbook's subject sheets and the printed report's tables walk the same
 // list, so that a column is added, named and placed in one place.
 struct SummaryColumn {
-    enum class Kind : std::uint8_t { Unit, Subject, Figure, Absent, Rank };
+    enum class Kind : std::uint8_t {
+        Unit,
+        Subject,
+        Figure,
+        Absent,
+        Rank,
+        // Beyond the fourteen (analysis/exam_figures.h): figure says which
+        // rate, or which segment.
+        RateCount,
+        RateShare,
+        RateRank,
+        MeanGap,
+        MeanGapRate,
+        Difficulty,
+        Discrimination,
+        Segment,
+    };
     Kind kind = Kind::Figure;
     std::size_t figure = 0; // which of the fourteen, for a figure's column
     std::string caption;
@@ -75,7 +109,25 @@ struct SummaryShape {
     bool subject = false; // several subjects in one table: 科目, after the unit
     bool absent = true;   // 缺考人数
     bool rank = true;     // 名次
+    // The figures beyond the fourteen, after every other column: the rates
+    // with their counts, against the grade (and the ranks by rate, with
+    // rank), the paper, and the segments under these captions.
+    bool examFigures = false;
+    std::vector<std::string> segments;
 };
+
+// What a summary table's cell holds: a text (a name), a figure's exact
+// text, a count, or nothing.
+struct SummaryCell {
+    enum class Type : std::uint8_t { Empty, Text, Figure, Count };
+    Type type = Type::Empty;
+    std::string text;
+    std::uint64_t count = 0;
+};
+
+// The cell of row in column, row being one of subject's rows. A segment's
+// column finds the subject's segment by its caption: none, nothing.
+SummaryCell CellOf(const Subject& subject, const ClassRow& row, const SummaryColumn& column);
 
 // The columns in order: 单位名称, 科目, the figures under their captions,
 // 缺考人数 and 名次, as the shape has them.

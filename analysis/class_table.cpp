@@ -50,19 +50,10 @@ void ClassTable::StretchTo(double width)
 
 QString ClassTable::CellText(const ClassRow& row, const Column& column) const
 {
-    switch (column.kind) {
-    case Kind::Unit:
-        return QString::fromStdString(row.unit);
-    case Kind::Subject:
-        return QString::fromStdString(subject_.name);
-    case Kind::Figure:
-        return QString::fromStdString(row.texts[column.figure]);
-    case Kind::Absent:
-        return QString::number(row.absent);
-    case Kind::Rank:
-        return row.rank ? QString::number(*row.rank) : QString();
-    }
-    return {};
+    const SummaryCell cell = CellOf(subject_, row, {column.kind, column.figure, column.caption.toStdString()});
+    if (cell.type == SummaryCell::Type::Count)
+        return QString::number(cell.count);
+    return QString::fromStdString(cell.text);
 }
 
 void ClassTable::MeasureColumns()

@@ -17,22 +17,18 @@ void WriteSubjectSheet(lxw_workbook* book, XlsxFormats& formats, const Subject& 
     for (const ClassRow& classRow : subject.rows) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const auto at = static_cast<lxw_col_t>(c);
-            switch (columns[c].kind) {
-            case SummaryColumn::Kind::Unit:
-                sheet.Text(row, at, classRow.unit);
+            const SummaryCell cell = CellOf(subject, classRow, columns[c]);
+            switch (cell.type) {
+            case SummaryCell::Type::Text:
+                sheet.Text(row, at, cell.text);
                 break;
-            case SummaryColumn::Kind::Subject:
-                sheet.Text(row, at, subject.name);
+            case SummaryCell::Type::Figure:
+                sheet.Figure(row, at, cell.text);
                 break;
-            case SummaryColumn::Kind::Figure:
-                sheet.Figure(row, at, classRow.texts[columns[c].figure]);
+            case SummaryCell::Type::Count:
+                sheet.Count(row, at, cell.count);
                 break;
-            case SummaryColumn::Kind::Absent:
-                sheet.Count(row, at, classRow.absent);
-                break;
-            case SummaryColumn::Kind::Rank:
-                if (classRow.rank)
-                    sheet.Count(row, at, static_cast<std::uint64_t>(*classRow.rank));
+            case SummaryCell::Type::Empty:
                 break;
             }
         }

@@ -1,9 +1,12 @@
 #include "cli/exam_analysis.h"
 
+#include "analysis/exam_figures.h"
 #include "cli/errors.h"
 #include "cli/table_source.h"
+#include "sheet/sheet.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tallimer::cli {
 namespace {
@@ -21,7 +24,87 @@ bool IsFullMarkText(std::string_view text)
                         {std::to_string(BandRule::kMinFullMark), std::to_string(BandRule::kMaxFullMark)}));
 }
 
+// A share in percent, "85" or "87.5" (two decimals at most), in
+// hundredths; none for any other text or one above 100.
+std::optional<int> ShareInHundredths(std::string_view text)
+{
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 3 || !digits(whole) || fraction.size() > 2 || !digits(fraction) ||
+        (point != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    int hundredths = std::stoi(std::string(whole)) * 100;
+    if (!fraction.empty())
+        hundredths += std::stoi(std::string(fraction)) * (fraction.size() == 1 ? 10 : 1);
+    if (hundredths > 10000)
+        return std::nullopt;
+    return hundredths;
+}
+
 } // namespace
+
+analysis::RateLines ParseRateLines(std::string_view text)
+{
+    analysis::RateLines lines;
+    std::vector<analysis::Rate> named;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = TrimBlanks(text.substr(0, comma));
+        const std::size_t equals = item.find('=');
+        const std::string_view name = TrimBlanks(item.substr(0, equals));
+        const auto rate = std::find_if(analysis::kRateDescriptions.begin(), analysis::kRateDescriptions.end(),
+                                       [&](const analysis::RateDescription& each) { return each.name == name; });
+        if (equals == std::string_view::npos || rate == analysis::kRateDescriptions.end())
+            throw UsageError(Tr("--rates needs a list such as 优秀=90,良好=80,低分=30 (the names 优秀, 良好 and 低分)"));
+        if (std::find(named.begin(), named.end(), rate->id) != named.end())
+            throw UsageError(Tr("--rates names %1 twice", {std::string(name)}));
+        named.push_back(rate->id);
+        const std::optional<int> share = ShareInHundredths(TrimBlanks(item.substr(equals + 1)));
+        if (!share)
+            throw UsageError(Tr("--rates needs a share of the full mark from 0 to 100 for %1", {std::string(name)}));
+        if (rate->id == analysis::Rate::Pass && *share != analysis::RateLines::kPassLine)
+            throw UsageError(Tr("及格 is the pass line of the pass rate and the bands, 60 percent of the full mark: "
+                                "it is not set by --rates"));
+        lines.hundredths[static_cast<std::size_t>(rate->id)] = *share;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
+    const auto share = [&](analysis::Rate rate) { return lines.hundredths[static_cast<std::size_t>(rate)]; };
+    if (share(analysis::Rate::Excellent) < share(analysis::Rate::Good))
+        throw UsageError(Tr("--rates: the line of 优秀 (%1 percent) is below that of 良好 (%2 percent)",
+                            {lines.ShareText(analysis::Rate::Excellent), lines.ShareText(analysis::Rate::Good)}));
+    return lines;
+}
+
+int ParseStep(std::string_view text, const FullMarks& fullMarks)
+{
+    const bool digits = !text.empty() && text.size() <= 4 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int step = digits ? std::stoi(std::string(text)) : 0;
+    if (step < 1)
+        throw UsageError(Tr("--step needs a whole number of points, such as 10"));
+    int lowest = fullMarks.fallback;
+    for (const auto& named : fullMarks.bySubject)
+        lowest = std::min(lowest, named.second);
+    if (step >= lowest)
+        throw UsageError(Tr("--step %1 is not below the full mark %2: the segments need a step below it",
+                            {std::to_string(step), std::to_string(lowest)}));
+    return step;
+}
+
+bool IsCsvName(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string end(name.substr(name.size() - 4));
+    std::transform(end.begin(), end.end(), end.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return end == ".csv";
+}
 
 FullMarks FullMarks::Parse(std::string_view text)
 {
@@ -63,6 +146,7 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
     request.given = options.subjects;
     request.all = options.allSubjects;
     request.wholeGrade = options.wholeGrade;
+    request.spreads = options.examFigures;
     request.fullMark = [&](const std::string& given, const std::string& name) {
         return options.fullMarks.For(given, name);
     };
@@ -78,8 +162,17 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
         analysis::Subject subject;
         subject.name = column.name;
         subject.rule = BandRule(column.fullMark);
+        const bool grouped = options.table.group || SheetList::Parse(options.table.sheet).many();
+        std::vector<analysis::Distribution> spreads;
+        for (GroupFigures& group : column.groups)
+            spreads.push_back(std::move(group.spread));
+        std::vector<const analysis::Distribution*> parts;
+        for (const analysis::Distribution& spread : spreads)
+            parts.push_back(&spread);
+        const analysis::Distribution grade = analysis::Distribution::Merge(parts);
         const bool wholeGrade = column.whole.has_value();
         if (wholeGrade) {
+            spreads.push_back(grade);
             column.whole->unit = std::string(analysis::kWholeGrade);
             column.groups.push_back(std::move(*column.whole));
         }
@@ -92,8 +185,13 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
             row.absent = group.absent;
             subject.rows.push_back(std::move(row));
         }
-        if (options.table.group || SheetList::Parse(options.table.sheet).many())
+        if (options.examFigures)
+            analysis::AddExamFigures(subject, spreads, grade, options.rules, decimalMark);
+        if (grouped) {
             analysis::RankByMean(subject);
+            if (options.examFigures)
+                analysis::RankByRates(subject);
+        }
         out.subjects.push_back(std::move(subject));
     }
     if (!problems.empty())

@@ -3,6 +3,7 @@
 // class's figures and the whole grade's, the classes ranked.
 
 #include "analysis/analysis.h"
+#include "analysis/exam_rules.h"
 #include "cli/input.h"
 #include "cli/table.h"
 
@@ -24,12 +25,29 @@ struct FullMarks {
     int For(const std::string& given, const std::string& name) const;
 };
 
+// The lines of the rates from "优秀=90,良好=80,低分=30": shares of the full
+// mark in percent, from 0 to 100 with up to two decimals; those not named
+// keep their defaults. Throws UsageError for another name, a share out of
+// range, 优秀 below 良好, or a pass line other than the bands' 60.
+analysis::RateLines ParseRateLines(std::string_view text);
+
+// The step of the segments, a whole number of points below every full
+// mark the command line gives. Throws UsageError for any other.
+int ParseStep(std::string_view text, const FullMarks& fullMarks);
+
+// Whether a file name ends in .csv, in any case.
+bool IsCsvName(std::string_view name);
+
 struct ExamOptions {
     TableOptions table;                // its column is set for each subject
     std::vector<std::string> subjects; // names or numbers from 1
     bool allSubjects = false;          // every column of scores (ColumnRequest::all)
     bool wholeGrade = false;           // a last row of all rows of each subject
     FullMarks fullMarks;
+    // The figures beyond the fourteen (analysis/exam_figures.h), at these
+    // lines and this step; a run that prints none of them reads no spreads.
+    bool examFigures = false;
+    analysis::ExamRules rules;
 };
 
 // The analysis of the tables: a subject for each column asked for, its

@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "base/utf8.h"
 #include "analysis/analysis.h"
+#include "analysis/one_point_table.h"
 #include "analysis/pdf_loader.h"
 #include "analysis/xlsx_loader.h"
 #include "cli/errors.h"
@@ -56,7 +57,7 @@ using cli::Tr;
 const char* HelpText()
 {
     return Tr(R"(Usage: tallimer-report [--json | --csv] [--unit NAME] [--full-mark M] [--decimal-mark M] [--record FILE] [FILE ...]
-  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--json | --csv] [--xlsx FILE] [--pdf FILE [--title TEXT]] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
+  or:  tallimer-report --column COL [--group COL] [--header] [--skip N] [--tab | --delimiter C] [--absent LIST] [--sheet S] [--subjects] [--total] [--rates LIST] [--step N] [--json | --csv] [--one-point FILE] [--xlsx FILE] [--pdf FILE [--title TEXT]] [--full-mark M] [--decimal-mark M] [--verbose] [--record FILE] [FILE ...]
 
 Computes the exam statistics of the scores in each FILE, one score per line,
 in order; with no FILE, or where FILE is -, reads standard input from where
@@ -87,6 +88,14 @@ Tables (spreadsheet exports):
                  ranked by mean within each subject (ties share a rank)
   --total        after the groups, a report of the whole grade (全年级): all
                  rows of the subject, of every sheet read
+  --rates LIST   the lines of 优秀, 良好 and 低分 as shares of the full
+                 mark in percent (default 优秀=85,良好=75,低分=40; 及格 is
+                 the pass line, 60): 优秀率 and 良好率 are the shares of the
+                 students with a score at or above their lines, 低分率 below
+                 its line; a share from 0 to 100, 优秀 not below 良好
+  --step N       the segments of the spread, N points wide from the full
+                 mark down (150-140, 140-130 ... the lowest open below);
+                 default 10, below every full mark
   --header       the first row is the header (implied by a column name)
   --skip N       pass over N rows first (a title above a header of numbered
                  columns)
@@ -135,13 +144,29 @@ Output (UTF-8):
                  --group, an array of such objects with "unit" first; for
                  a table, "absent" gives the absent students; with
                  --group, "rank" the group's rank (null for the whole
-                 grade); of several subjects, an array with "subject"
+                 grade); of several subjects, an array with "subject";
+                 for a table, after these: "excellent_count",
+                 "excellent_rate", "good_count", "good_rate", "pass_count",
+                 "low_count", "low_rate" (rates in percent of the students
+                 with a score); with --group, "mean_gap" (the group's mean
+                 less the whole grade's), "mean_gap_rate" (that gap in
+                 percent of the whole grade's mean) and "rate_ranks" (by
+                 each rate, the fewest first for "low"); "difficulty" (the
+                 mean over the full mark), "discrimination" (the mean of
+                 the top 27 % of the scores less that of the bottom 27 %,
+                 rounded half up to whole students, over the full mark;
+                 null below 2 students), and "segments", from the top down,
+                 each with "from", "to" (null where open), "count" and
+                 "cumulative", the count from the top
   --csv          a summary table, one row per report under a header row of
                  the captions, in UTF-8 with a byte-order mark and CR LF, as
                  spreadsheet programs on Chinese systems read it; for a
                  table, a column 缺考人数 gives the absent students, with
-                 --group a last column 名次 the ranks, of several subjects a
-                 second column 科目; where their full marks differ, the
+                 --group a column 名次 the ranks, of several subjects a
+                 second column 科目; for a table, then the counts and rates
+                 of 三率一分, 均分差, 超均率 and the ranks by rate (with
+                 --group), 难度, 区分度 and the segments' counts; where their
+                 full marks differ, the
                  bands are named by shares of the full mark; a name that
                  would be taken for a formula (=, +, -, @ first) gets a
                  leading apostrophe
@@ -168,6 +193,11 @@ Output (UTF-8):
                  link is written through to its file, and a file written
                  over keeps its owner and permissions; a folder, a device
                  or a FIFO is refused
+  --one-point FILE  also write FILE.csv, the whole grade's 一分一段 per
+                 subject: every score that occurs from the highest down,
+                 with its count (人数), the count at it or above (累计人数)
+                 and that count's share of the students with a score
+                 (累计比例, percent)
   --title TEXT   the printed report's title (default the table's file name,
                  and for a workbook the sheet's name)
   --record FILE  once the output is written, also appends the blocks to the
@@ -307,6 +337,10 @@ struct Report {
     std::string subject;                 // of a run of several subjects
     std::optional<int> rank;             // of a class, by mean in its subject
     BandRule rule{BandRule::kDefaultFullMark};
+    // Of a table's run: the row and its subject, with the figures beyond
+    // the fourteen.
+    const analysis::Subject* analysed = nullptr;
+    const analysis::ClassRow* row = nullptr;
 };
 
 // What the reports of a run say beyond their figures.
@@ -315,6 +349,7 @@ struct ReportShape {
     bool subjects = false; // several subjects: "subject", 科目
     bool ranks = false;    // grouped: "rank", 名次
     bool fullMark = false; // --full-mark given: "full_mark", "above_full_mark"
+    bool examFigures = false; // a table's: the figures beyond the fourteen
 };
 
 // The fourteen figures as JSON fields: the number of scores and the bands'
@@ -339,6 +374,61 @@ void AppendFigureFields(std::string& out, const Report& report)
         out += band > 0 ? BandLimitText(report.rule, band - 1) : std::string("null");
         out += ",\"count\":";
         out += count(report.texts[static_cast<std::size_t>(kFirstBand) + band]);
+        out += '}';
+    }
+    out += ']';
+}
+
+// The figures beyond the fourteen as JSON fields, after those: each
+// rate's count and share ("pass_rate" is among the fourteen), and when
+// grouped the gap to the whole grade and the ranks by rate; the paper's
+// difficulty and discrimination; the segments from the top down, each
+// with its limits (null where open), its count and the count from the top.
+void AppendExamFields(std::string& out, const analysis::Subject& subject, const analysis::ClassRow& row,
+                      const ReportShape& shape)
+{
+    const auto text = [](const std::string& figure) { return figure.empty() ? std::string("null") : JsonText(figure); };
+    for (const analysis::RateDescription& rate : analysis::kRateDescriptions) {
+        const analysis::ClassRow::RateFigure& figure = row.rates[static_cast<std::size_t>(rate.id)];
+        out += ",\"";
+        out += rate.jsonName;
+        out += "_count\":";
+        out += std::to_string(figure.count);
+        if (rate.id != analysis::Rate::Pass) {
+            out += ",\"";
+            out += rate.jsonName;
+            out += "_rate\":";
+            out += text(figure.text);
+        }
+    }
+    if (shape.ranks) {
+        out += ",\"mean_gap\":" + text(row.meanGap);
+        out += ",\"mean_gap_rate\":" + text(row.meanGapRate);
+        out += ",\"rate_ranks\":{";
+        for (const analysis::RateDescription& rate : analysis::kRateDescriptions) {
+            const std::optional<int>& rank = row.rates[static_cast<std::size_t>(rate.id)].rank;
+            if (rate.id != analysis::Rate::Excellent)
+                out += ',';
+            out += '"';
+            out += rate.jsonName;
+            out += "\":";
+            out += rank ? std::to_string(*rank) : std::string("null");
+        }
+        out += '}';
+    }
+    out += ",\"difficulty\":" + text(row.difficulty);
+    out += ",\"discrimination\":" + text(row.discrimination);
+    out += ",\"segments\":[";
+    for (std::size_t i = 0; i < subject.segments.size() && i < row.segments.size(); ++i) {
+        const analysis::SegmentLimits& limits = subject.segments[i];
+        out += i ? ",{\"from\":" : "{\"from\":";
+        out += limits.from ? std::to_string(*limits.from) : std::string("null");
+        out += ",\"to\":";
+        out += limits.to ? std::to_string(*limits.to) : std::string("null");
+        out += ",\"count\":";
+        out += std::to_string(row.segments[i].count);
+        out += ",\"cumulative\":";
+        out += std::to_string(row.segments[i].cumulative);
         out += '}';
     }
     out += ']';
@@ -373,6 +463,8 @@ std::string JsonFields(const Report& report, const ReportShape& shape)
     }
     if (shape.ranks)
         out += ",\"rank\":" + (report.rank ? std::to_string(*report.rank) : std::string("null"));
+    if (shape.examFigures && report.row)
+        AppendExamFields(out, *report.analysed, *report.row, shape);
     return out;
 }
 
@@ -392,6 +484,10 @@ struct Options {
     std::optional<std::string> title;
     std::optional<std::string> xlsx;
     std::optional<std::string> pdf;
+    std::optional<std::string> onePoint;
+    std::optional<std::string> ratesText;
+    std::optional<std::string> stepText;
+    analysis::ExamRules rules;
     std::optional<std::string> absent;
     std::optional<std::string> sheet;
     std::optional<std::string> skipText;
@@ -427,6 +523,9 @@ enum OptionId : int {
     kTitleOption,
     kXlsxOption,
     kPdfOption,
+    kRatesOption,
+    kStepOption,
+    kOnePointOption,
 };
 constexpr option kLongOptions[] = {
     {"help", no_argument, nullptr, kHelpOption},
@@ -451,6 +550,9 @@ constexpr option kLongOptions[] = {
     {"xlsx", required_argument, nullptr, kXlsxOption},
     {"pdf", required_argument, nullptr, kPdfOption},
     {"title", required_argument, nullptr, kTitleOption},
+    {"rates", required_argument, nullptr, kRatesOption},
+    {"step", required_argument, nullptr, kStepOption},
+    {"one-point", required_argument, nullptr, kOnePointOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -543,10 +645,13 @@ std::optional<Options> ParseArguments(int argc, char** argv)
                                            : id == kTitleOption     ? &options.title
                                            : id == kXlsxOption      ? &options.xlsx
                                            : id == kPdfOption       ? &options.pdf
+                                           : id == kRatesOption     ? &options.ratesText
+                                           : id == kStepOption      ? &options.stepText
+                                           : id == kOnePointOption  ? &options.onePoint
                                                                       : &options.fullMarkText;
         if (*slot)
             throw cli::UsageError(Tr("%1 is given twice", {option}));
-        if ((id == kRecordOption || id == kXlsxOption || id == kPdfOption) && value.empty())
+        if ((id == kRecordOption || id == kXlsxOption || id == kPdfOption || id == kOnePointOption) && value.empty())
             throw cli::UsageError(Tr("%1 needs a file name", {option}));
         if ((id == kColumnOption || id == kGroupOption) && value.empty())
             throw cli::UsageError(Tr("%1 needs a column name or number", {option}));
@@ -577,6 +682,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
     const bool table = options.column || options.allSubjects;
     if (!table && (options.wholeGrade || options.xlsx || options.pdf || options.title))
         throw cli::UsageError(Tr("--total, --xlsx, --pdf and --title analyse tables: they need --column or --subjects"));
+    if (!table && (options.onePoint || options.ratesText || options.stepText))
+        throw cli::UsageError(Tr("--rates, --step and --one-point analyse tables: they need --column or --subjects"));
     if (options.title && !options.pdf)
         throw cli::UsageError(Tr("--title names the printed report: it needs --pdf"));
     // A workbook's sheets read at once are groups of their own, a sheet per
@@ -603,6 +710,12 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         if (!table && !options.fullMarks.bySubject.empty())
             throw cli::UsageError(Tr("--full-mark names subjects only for tables: give one number"));
     }
+    if (options.ratesText)
+        options.rules.lines = cli::ParseRateLines(*options.ratesText);
+    if (options.stepText)
+        options.rules.step = cli::ParseStep(*options.stepText, options.fullMarks);
+    if (options.onePoint && !cli::IsCsvName(*options.onePoint))
+        throw cli::UsageError(Tr("--one-point writes a .csv file: name it FILE.csv"));
     if (options.skipText) {
         const std::string& text = *options.skipText;
         if (text.empty() || text.size() > 9 ||
@@ -667,8 +780,20 @@ std::string CsvTable(const std::vector<Report>& reports, const ReportShape& shap
         AppendCsvCell(quoted, text);
         return quoted;
     };
-    const std::vector<analysis::SummaryColumn> columns = analysis::SummaryColumns(
-        SharedCaptions(reports), {shape.subjects, !reports.empty() && reports.front().absent.has_value(), shape.ranks});
+    analysis::SummaryShape summary;
+    summary.subject = shape.subjects;
+    summary.absent = !reports.empty() && reports.front().absent.has_value();
+    summary.rank = shape.ranks;
+    summary.examFigures = shape.examFigures;
+    // The segments of every subject, under their captions: subjects of
+    // one full mark share them, others add their own.
+    for (const Report& report : reports)
+        if (report.analysed)
+            for (const analysis::SegmentLimits& segment : report.analysed->segments)
+                if (std::find(summary.segments.begin(), summary.segments.end(), segment.caption) ==
+                    summary.segments.end())
+                    summary.segments.push_back(segment.caption);
+    const std::vector<analysis::SummaryColumn> columns = analysis::SummaryColumns(SharedCaptions(reports), summary);
     std::string out = "\xEF\xBB\xBF";
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c)
@@ -696,6 +821,13 @@ std::string CsvTable(const std::vector<Report>& reports, const ReportShape& shap
             case analysis::SummaryColumn::Kind::Rank:
                 if (report.rank)
                     out += std::to_string(*report.rank);
+                break;
+            default:
+                if (report.row) {
+                    const analysis::SummaryCell shown = analysis::CellOf(*report.analysed, *report.row, columns[c]);
+                    out += shown.type == analysis::SummaryCell::Type::Count ? std::to_string(shown.count)
+                                                                            : cell(shown.text);
+                }
                 break;
             }
         }
@@ -745,6 +877,8 @@ void Run(const Options& options)
         destinations.Add("--xlsx", *options.xlsx, true);
     if (options.pdf)
         destinations.Add("--pdf", *options.pdf, true);
+    if (options.onePoint)
+        destinations.Add("--one-point", *options.onePoint, true);
     destinations.CheckNames(options.names, options.json ? "--json" : options.csv ? "--csv" : nullptr);
     for (const std::string& name : options.names)
         inputs.emplace_back(name);
@@ -776,6 +910,8 @@ void Run(const Options& options)
         exam_options.allSubjects = options.allSubjects;
         exam_options.wholeGrade = options.wholeGrade;
         exam_options.fullMarks = options.fullMarks;
+        exam_options.rules = options.rules;
+        exam_options.examFigures = options.json || options.csv || options.onePoint.has_value();
         // The notes come first, whether the table is read through or not:
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {
@@ -794,10 +930,12 @@ void Run(const Options& options)
         shape.units = grouped;
         shape.ranks = grouped;
         shape.subjects = options.allSubjects || options.subjects.size() > 1;
+        shape.examFigures = exam_options.examFigures;
         for (const analysis::Subject& subject : exam.subjects)
             for (const analysis::ClassRow& row : subject.rows) {
                 reports.push_back({grouped ? row.unit : options.unit.value_or(""), row.texts,
-                                   row.figures.aboveFullMark, row.absent, subject.name, row.rank, subject.rule});
+                                   row.figures.aboveFullMark, row.absent, subject.name, row.rank, subject.rule,
+                                   &subject, &row});
             }
     } else {
         const BandRule rule(options.fullMarks.fallback);
@@ -847,6 +985,8 @@ void Run(const Options& options)
         analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
     if (options.pdf)
         analysis::WritePdfThroughModule(exam, *options.pdf);
+    if (options.onePoint)
+        analysis::WriteOnePointCsv(exam, *options.onePoint);
 
     if (options.record) {
         Record record;

@@ -6,6 +6,8 @@ void ScoreLane::SetRule(const BandRule& rule)
 {
     bands_ = rule;
     std::vector<Accumulator>(accumulators_.size(), Accumulator(bands_)).swap(accumulators_);
+    if (keepsSpreads_)
+        std::vector<ScoreTally>(tallies_.size(), ScoreTally(bands_.fullMark())).swap(tallies_);
     whole_ = Accumulator(bands_);
 }
 
@@ -13,6 +15,8 @@ void ScoreLane::AddGroup()
 {
     accumulators_.emplace_back(bands_);
     absent_.push_back(0);
+    if (keepsSpreads_)
+        tallies_.emplace_back(bands_.fullMark());
 }
 
 void ScoreLane::MeetFirst(std::size_t group)
@@ -94,12 +98,13 @@ ColumnFigures ScoreLane::Figures(const std::vector<std::string>& units) const
         return column;
     }
     for (const std::size_t group : order_)
-        column.groups.push_back({units[group], accumulators_[group].Finish(), absent_[group]});
+        column.groups.push_back({units[group], accumulators_[group].Finish(), absent_[group],
+                                 keepsSpreads_ ? tallies_[group].Finish() : analysis::Distribution()});
     if (keepsWhole_) {
         std::uint64_t absent = 0;
         for (const std::uint64_t each : absent_)
             absent += each;
-        column.whole = GroupFigures{{}, whole_.Finish(), absent};
+        column.whole = GroupFigures{{}, whole_.Finish(), absent, {}};
     }
     return column;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/header_columns.h"
 #include "cli/score_log.h"
+#include "cli/score_tally.h"
 #include "cli/table.h"
 #include "cli/table_notes.h"
 #include "cli/table_row.h"
@@ -41,9 +42,10 @@ struct KeptScores {
 
 class ScoreLane {
 public:
-    // whole: the whole grade's figures are kept too.
-    ScoreLane(std::string given, const BandRule& rule, bool whole)
-        : given(std::move(given)), bands_(rule), keepsWhole_(whole), whole_(bands_)
+    // whole: the whole grade's figures are kept too; spreads: how many
+    // students have each score, by group.
+    ScoreLane(std::string given, const BandRule& rule, bool whole, bool spreads)
+        : given(std::move(given)), bands_(rule), keepsWhole_(whole), keepsSpreads_(spreads), whole_(bands_)
     {
     }
     ScoreLane(const ScoreLane&) = delete; // its accumulators point at its rule
@@ -127,6 +129,8 @@ private:
         accumulators_[group].First(x);
         if (keepsWhole_)
             whole_.First(x);
+        if (keepsSpreads_)
+            tallies_[group].Add(x);
     }
     ScoreLog& OwnLog(std::uint64_t budget)
     {
@@ -138,7 +142,9 @@ private:
 
     BandRule bands_;
     bool keepsWhole_;
+    bool keepsSpreads_;
     std::vector<Accumulator> accumulators_; // by group
+    std::vector<ScoreTally> tallies_;       // by group, when spreads are kept
     std::vector<std::uint64_t> absent_;     // by group, from the first pass
     std::vector<std::size_t> order_;        // the groups as this column met them
     std::vector<std::uint8_t> met_;         // by group

@@ -58,7 +58,7 @@ public:
     {
         if (!request.all)
             for (const std::string& given : request.given)
-                lanes_.emplace_back(given, options.bands, wholeGrade_);
+                lanes_.emplace_back(given, options.bands, wholeGrade_, request.spreads);
         SetLogBudget();
     }
 
@@ -638,7 +638,7 @@ private:
             if (lanes_.size() == kMostColumnsOnTrial)
                 throw ColumnError(Tr("%1 has more than %2 columns: name the subjects with --column",
                                      {input_->name(), std::to_string(kMostColumnsOnTrial)}));
-            ScoreLane& lane = lanes_.emplace_back(names[i], options_.bands, wholeGrade_);
+            ScoreLane& lane = lanes_.emplace_back(names[i], options_.bands, wholeGrade_, request_.spreads);
             for (std::size_t g = 0; g < groups_.size(); ++g)
                 lane.AddGroup();
             lane.score = Column{i, names[i]};

@@ -6,6 +6,7 @@
 // spreadsheet programs on Chinese systems write it. Header names and group
 // values are compared and handed out as UTF-8 text.
 
+#include "analysis/score_distribution.h"
 #include "cli/errors.h"
 #include "cli/input.h"
 #include "cli/table_notes.h"
@@ -65,6 +66,9 @@ struct GroupFigures {
     std::string unit; // the group value; empty without a group column
     Figures figures;
     std::uint64_t absent = 0; // rows with an empty score cell or an absent mark
+    // How many have each score, when asked for (ColumnRequest::spreads);
+    // none for the whole grade, whose are its groups' together.
+    analysis::Distribution spread;
 };
 
 // The message for a table with no rows under its header: the table's
@@ -92,6 +96,8 @@ struct ColumnRequest {
     bool all = false;
     // With a group column, the figures of all groups as well.
     bool wholeGrade = false;
+    // Each group's spread of scores (GroupFigures::spread).
+    bool spreads = false;
     // The full mark of a column, from what the command line gave and the
     // header's name; none, options.bands holds for every column.
     std::function<int(const std::string& given, const std::string& name)> fullMark;

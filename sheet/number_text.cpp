@@ -191,47 +191,12 @@ std::string FormatInteger(std::int64_t value)
     return std::to_string(value);
 }
 
-std::string FormatReal(Extended value, char decimalMark)
+namespace {
+
+// magnitude = 0.d1d2...d15 * 10^decimalExponent, its digits15 the
+// digits d1..d15 as one integer, in the general notation.
+std::string LayOut(bool negative, std::uint64_t digits15, int decimalExponent, char decimalMark)
 {
-    if (value == 0)
-        return "0";
-    const bool negative = std::signbit(value);
-    const Extended magnitude = std::fabs(value);
-
-    // Bring the magnitude to 18 digits: 10^17 <= scaled < 10^18, starting
-    // from an estimate of its decimal exponent and correcting it when the
-    // rounded result falls outside.
-    constexpr std::uint64_t kLow = 100'000'000'000'000'000ULL;   // 10^17
-    constexpr std::uint64_t kHigh = 1'000'000'000'000'000'000ULL; // 10^18
-    int exponent10 = static_cast<int>(std::floor(std::log10(magnitude)));
-    std::uint64_t digits18 = 0;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const Extended scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, 17 - exponent10));
-        if (scaled >= static_cast<Extended>(kHigh) && attempt < 3) {
-            ++exponent10;
-            continue;
-        }
-        if (scaled < static_cast<Extended>(kLow) && attempt < 3) {
-            --exponent10;
-            continue;
-        }
-        digits18 = static_cast<std::uint64_t>(scaled);
-        break;
-    }
-    if (digits18 >= kHigh) { // a rounding at the very top: 10^18 itself
-        digits18 /= 10;
-        ++exponent10;
-    }
-
-    // Half up from 18 digits to 15, looking at the 16th digit alone.
-    std::uint64_t digits15 = digits18 / 1000;
-    if ((digits18 / 100) % 10 >= 5)
-        ++digits15;
-    int decimalExponent = exponent10 + 1; // magnitude = 0.d1d2... * 10^decimalExponent
-    if (digits15 == 1'000'000'000'000'000ULL) {
-        digits15 = 100'000'000'000'000ULL;
-        ++decimalExponent;
-    }
     char digitText[16];
     for (int k = 14; k >= 0; --k) {
         digitText[k] = static_cast<char>('0' + digits15 % 10);
@@ -274,6 +239,121 @@ std::string FormatReal(Extended value, char decimalMark)
         }
     }
     return text;
+}
+
+} // namespace
+
+std::string FormatReal(Extended value, char decimalMark)
+{
+    if (value == 0)
+        return "0";
+    const bool negative = std::signbit(value);
+    const Extended magnitude = std::fabs(value);
+
+    // Bring the magnitude to 18 digits: 10^17 <= scaled < 10^18, starting
+    // from an estimate of its decimal exponent and correcting it when the
+    // rounded result falls outside.
+    constexpr std::uint64_t kLow = 100'000'000'000'000'000ULL;   // 10^17
+    constexpr std::uint64_t kHigh = 1'000'000'000'000'000'000ULL; // 10^18
+    int exponent10 = static_cast<int>(std::floor(std::log10(magnitude)));
+    std::uint64_t digits18 = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const Extended scaled = std::nearbyint(ScaleByPowerOfTen(magnitude, 17 - exponent10));
+        if (scaled >= static_cast<Extended>(kHigh) && attempt < 3) {
+            ++exponent10;
+            continue;
+        }
+        if (scaled < static_cast<Extended>(kLow) && attempt < 3) {
+            --exponent10;
+            continue;
+        }
+        digits18 = static_cast<std::uint64_t>(scaled);
+        break;
+    }
+    if (digits18 >= kHigh) { // a rounding at the very top: 10^18 itself
+        digits18 /= 10;
+        ++exponent10;
+    }
+
+    // Half up from 18 digits to 15, looking at the 16th digit alone.
+    std::uint64_t digits15 = digits18 / 1000;
+    if ((digits18 / 100) % 10 >= 5)
+        ++digits15;
+    int decimalExponent = exponent10 + 1; // magnitude = 0.d1d2... * 10^decimalExponent
+    if (digits15 == 1'000'000'000'000'000ULL) {
+        digits15 = 100'000'000'000'000ULL;
+        ++decimalExponent;
+    }
+    return LayOut(negative, digits15, decimalExponent, decimalMark);
+}
+
+std::optional<Decimal> DecimalOf(double x)
+{
+    if (!std::isfinite(x))
+        return std::nullopt;
+    const double magnitude = std::fabs(x);
+    for (int places = 0; places <= kMaxDecimalPlaces; ++places) {
+        const Extended units = std::nearbyint(ScaleByPowerOfTen(magnitude, places));
+        if (units >= 1e15L)
+            break;
+        // As ParseScore forms the value of these digits: their integer,
+        // divided by the power of ten, stored as a double.
+        if (static_cast<double>(ScaleByPowerOfTen(units, -places)) == magnitude) {
+            const auto whole = static_cast<std::int64_t>(units);
+            return Decimal{std::signbit(x) ? -whole : whole, places};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string FormatRatio(__int128 numerator, __int128 denominator, char decimalMark)
+{
+    if (numerator == 0)
+        return "0";
+    const bool negative = numerator < 0;
+    const auto divisor = static_cast<unsigned __int128>(denominator);
+    auto magnitude = static_cast<unsigned __int128>(negative ? -numerator : numerator);
+
+    // Sixteen significant digits of the quotient by long division: the
+    // integer part's, then the fraction's, one remainder at a time.
+    constexpr int kWanted = 16;
+    char digits[48];
+    int count = 0;
+    int decimalExponent = 0; // magnitude = 0.d1d2... * 10^decimalExponent
+    unsigned __int128 whole = magnitude / divisor;
+    unsigned __int128 remainder = magnitude % divisor;
+    if (whole > 0) {
+        char reversed[48];
+        int length = 0;
+        for (; whole > 0; whole /= 10)
+            reversed[length++] = static_cast<char>('0' + static_cast<int>(whole % 10));
+        decimalExponent = length;
+        for (int k = length - 1; k >= 0 && count < kWanted; --k)
+            digits[count++] = reversed[k];
+    }
+    while (count < kWanted) {
+        remainder *= 10;
+        const int digit = static_cast<int>(remainder / divisor);
+        remainder %= divisor;
+        if (count == 0 && digit == 0) {
+            --decimalExponent;
+            continue;
+        }
+        digits[count++] = static_cast<char>('0' + digit);
+    }
+
+    // Half up at the 16th digit: it is 5 or more exactly when the rest is
+    // at least half of the 15th's unit.
+    std::uint64_t digits15 = 0;
+    for (int k = 0; k < 15; ++k)
+        digits15 = digits15 * 10 + static_cast<std::uint64_t>(digits[k] - '0');
+    if (digits[15] >= '5')
+        ++digits15;
+    if (digits15 == 1'000'000'000'000'000ULL) {
+        digits15 = 100'000'000'000'000ULL;
+        ++decimalExponent;
+    }
+    return LayOut(negative, digits15, decimalExponent, decimalMark);
 }
 
 } // namespace tallimer

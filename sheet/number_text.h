@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,26 @@ std::string FormatInteger(std::int64_t value);
 // half up to 15, trailing zeros dropped; plain notation while the decimal
 // exponent is within -3..15, otherwise d.dddE[-]x.
 std::string FormatReal(Extended value, char decimalMark);
+
+// A score as the decimal it was typed as: units * 10^-places.
+struct Decimal {
+    std::int64_t units = 0;
+    int places = 0;
+};
+
+// The places a score's exact decimal is looked for in: beyond them a score
+// is taken as the binary number it is (a workbook's computed value).
+inline constexpr int kMaxDecimalPlaces = 6;
+
+// The decimal of the fewest places (up to kMaxDecimalPlaces) and fewer
+// than 16 digits that ParseScore reads as x, stored as a double; none when
+// no such decimal exists. Two such decimals never give one double, so this
+// is the text the score was read from, give or take trailing zeros.
+std::optional<Decimal> DecimalOf(double x);
+
+// numerator / denominator (denominator > 0) in FormatReal's notation,
+// rounded half up to 15 digits from the exact quotient: for figures
+// formed from exact sums, whose last digits no binary rounding may touch.
+std::string FormatRatio(__int128 numerator, __int128 denominator, char decimalMark);
 
 } // namespace tallimer

@@ -45,7 +45,7 @@ Figures Accumulator::Finish() const
     figures.mean = mean_;
     const std::int64_t passing =
         bands_[0] + bands_[1] + bands_[2] + bands_[3] + bands_[4] + bands_[BandRule::kAbove];
-    figures.passRate = static_cast<Extended>(passing) / n * 100;
+    figures.passRate = PercentOf(static_cast<std::uint64_t>(passing), static_cast<std::uint64_t>(n_));
     figures.highest = highest_;
     figures.lowest = lowest_;
     figures.variance = static_cast<Extended>(squaredDeviations_) / n;

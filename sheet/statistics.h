@@ -71,6 +71,13 @@ struct Figures {
     std::int64_t aboveFullMark = 0;      // scores above the paper's full mark
 };
 
+// part of whole in percent, as the pass rate and every rate like it is
+// formed: the quotient at extended precision, then times 100.
+inline Extended PercentOf(std::uint64_t part, std::uint64_t whole)
+{
+    return static_cast<Extended>(part) / static_cast<Extended>(whole) * 100;
+}
+
 // The fourteen texts of the figures; no figures (n = 0) give empty texts.
 ResultTexts FormatFigures(const Figures& figures, char decimalMark);
 

@@ -6,6 +6,7 @@
 #include "record/timestamp.h"
 #include "sheet/sheet.h"
 #include "sheet/statistics.h"
+#include "tests/fourteen_figures.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 
@@ -450,7 +451,7 @@ TEST_F(ReportToolTest, EachGroupIsAPlainRunOfItsOwnScores)
                         plain.out.substr(1, plain.out.size() - 3) + ",\"absent\":" + unit.substr(tab + 1) + "}";
         }
         expected += "]\n";
-        EXPECT_EQ(grouped.out, expected) << c.name;
+        EXPECT_EQ(WithoutExamFigures(grouped.out), expected) << c.name;
         EXPECT_NE(expected.find("三,班"), std::string::npos);
     }
 }
@@ -570,7 +571,7 @@ TEST_F(ReportToolTest, TheSummaryTableOpensInChineseSpreadsheets)
     Write("t.csv", "班级,数学\n一班,85\n\"二,班\",\"70,5\"\n");
     const Outcome outcome = Run({"--column", "数学", "--group", "班级", "--csv", "t.csv"}, "", "de_DE.UTF-8");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out,
+    EXPECT_EQ(WithoutExamFigures(outcome.out),
               "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
               "100分及以上,90-100分,80-90分,70-80分,60-70分,60分以下,缺考人数,名次\r\n"
               "一班,1,85,85,100,85,85,0,0,0,0,1,0,0,0,0,1\r\n"
@@ -612,7 +613,7 @@ TEST_F(ReportToolTest, ClassesOfEqualMeanShareARank)
     const Outcome outcome = Run({"--column", "数学,语文", "--group", "班级", "--csv", "t.csv"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::vector<std::string>> ranks;
-    for (const std::vector<std::string>& row : SummaryRows(outcome.out))
+    for (const std::vector<std::string>& row : SummaryRows(WithoutExamFigures(outcome.out)))
         ranks.push_back({row.at(0), row.at(1), row.back()});
     const std::vector<std::vector<std::string>> expected = {
         {"一班", "数学", "1"}, {"二班", "数学", "2"}, {"三班", "数学", "2"}, {"四班", "数学", "2"},
@@ -657,7 +658,7 @@ TEST_F(ReportToolTest, WideBlanksBesideAScoreAreBlanks)
         Write("t.csv", file);
         const Outcome outcome = Run({"--column", "数学", "--json", "t.csv"});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, figures + ",\"absent\":" + std::to_string(absent) + "}\n");
+        EXPECT_EQ(WithoutExamFigures(outcome.out), figures + ",\"absent\":" + std::to_string(absent) + "}\n");
     }
     Write("t.csv", "数学\n8" + ideographic + "5\n");
     const Outcome inside = Run({"--column", "数学", "--json", "t.csv"});
@@ -678,7 +679,7 @@ TEST_F(ReportToolTest, EmptyQuotedCellsPastTheHeaderAreBlank)
     Write("t.csv", "学号,班级,数学\n1,一班,85,\"\"\n2,一班,95,\"\",\"\"\n3,一班,\"\",\"\"\n");
     const Outcome outcome = Run({"--column", "数学", "--json", "t.csv"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, std::string("{") + kTwoScoresOneAbsent + "}\n");
+    EXPECT_EQ(WithoutExamFigures(outcome.out), std::string("{") + kTwoScoresOneAbsent + "}\n");
 }
 
 // A GB18030 table whose first character past ASCII is one of GBK's that
@@ -692,7 +693,7 @@ TEST_F(ReportToolTest, AnAsciiByteInsideAUtf8SequenceMakesTheTableGb18030)
     Write("t.csv", "school,math\n" + school + ",85\n" + school + ",95\n" + school + ",\n");
     const Outcome outcome = Run({"--column", "math", "--group", "school", "--json", "t.csv"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, std::string("[{\"unit\":\"酈北学校\",") + kTwoScoresOneAbsent + ",\"rank\":1}]\n");
+    EXPECT_EQ(WithoutExamFigures(outcome.out), std::string("[{\"unit\":\"酈北学校\",") + kTwoScoresOneAbsent + ",\"rank\":1}]\n");
 }
 
 // A pipe that never ends, of valid scores, is copied to $TMPDIR for the

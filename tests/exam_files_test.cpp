@@ -2,6 +2,7 @@
 // rows, absent marks, full-width digits, other encodings and delimiters,
 // and the slips that must never give a wrong figure in silence.
 
+#include "tests/fourteen_figures.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 
@@ -69,7 +70,7 @@ TEST_F(ExamFilesTest, EachGroupIsItsScoresWithTheAbsentCounted)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string expected =
         "[" + PlainGroup("一班", "90\n", 2, 1) + "," + PlainGroup("二班", "85.5\n77\n", 1, 2) + "]\n";
-    EXPECT_EQ(outcome.out, expected);
+    EXPECT_EQ(WithoutExamFigures(outcome.out), expected);
     EXPECT_EQ(outcome.err, "tallimer-report: t.csv:3: the header; 2 rows above it were passed over\n");
     // Without --verbose the title passes in silence.
     EXPECT_EQ(Run({"--column", "数学", "--group", "班级", "--json", "t.csv"}).err, "");
@@ -77,9 +78,9 @@ TEST_F(ExamFilesTest, EachGroupIsItsScoresWithTheAbsentCounted)
     // The summary table says the absent count last.
     const Outcome csv = Run({"--column", "英语", "--group", "班级", "--csv", "t.csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_NE(csv.out.find(",60分以下,缺考人数,名次\r\n"), std::string::npos) << csv.out;
-    EXPECT_NE(csv.out.find("\r\n一班,3,218,"), std::string::npos) << csv.out;
-    EXPECT_TRUE(csv.out.ends_with(",2,2\r\n")) << csv.out; // 二班: an empty cell and 免考, second
+    EXPECT_NE(WithoutExamFigures(csv.out).find(",60分以下,缺考人数,名次\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(WithoutExamFigures(csv.out).find("\r\n一班,3,218,"), std::string::npos) << csv.out;
+    EXPECT_TRUE(WithoutExamFigures(csv.out).ends_with(",2,2\r\n")) << csv.out; // 二班: an empty cell and 免考, second
 
     // Marks of the school's own, or none: 缺考 is then a bad cell.
     const Outcome own = Run({"--column", "数学", "--group", "班级", "--json", "--absent", "缺考, 缺席", "t.csv"});
@@ -177,7 +178,7 @@ TEST_F(ExamFilesTest, EveryEncodingAndDelimiterGivesTheSameFigures)
     utf8.push_back("t.csv");
     const Outcome expected = Run(utf8);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    EXPECT_EQ(expected.out, "[" + PlainGroup("一班", "80\n91\n", 0, 1) + "," + PlainGroup("䶮班", "66.5\n", 1, 2) + "]\n");
+    EXPECT_EQ(WithoutExamFigures(expected.out), "[" + PlainGroup("一班", "80\n91\n", 0, 1) + "," + PlainGroup("䶮班", "66.5\n", 1, 2) + "]\n");
 
     const struct {
         const char* name;
@@ -255,7 +256,7 @@ TEST_F(ExamFilesTest, SkipPassesOverRowsBeforeTheHeader)
     Write("t.csv", "期末考试\n\n学号,班级,成绩\n1,一班,80\n2,一班,90\n");
     const Outcome skipped = Run({"--column", "3", "--group", "2", "--header", "--skip", "1", "--json", "t.csv"});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
-    EXPECT_EQ(skipped.out, "[" + PlainGroup("一班", "80\n90\n", 0, 1) + "]\n");
+    EXPECT_EQ(WithoutExamFigures(skipped.out), "[" + PlainGroup("一班", "80\n90\n", 0, 1) + "]\n");
     const Outcome unskipped = Run({"--column", "3", "--group", "2", "--header", "--json", "t.csv"});
     EXPECT_EQ(unskipped.status, 1); // the header is taken for a row of scores
     const Outcome bad = Run({"--column", "3", "--skip", "x", "t.csv"});
@@ -302,7 +303,7 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
             expected += "\"unit\":\"" + unit + "\",\"subject\":\"" + subject.subject + "\"," + fields +
                         ",\"absent\":" + std::to_string(absent) + ",\"rank\":" + rank + "}";
         }
-    EXPECT_EQ(outcome.out, expected + "]\n");
+    EXPECT_EQ(WithoutExamFigures(outcome.out), expected + "]\n");
 
     // From a pipe, read once for each subject, the same.
     ProcessOptions piped;
@@ -319,8 +320,8 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
     // mark as the marks differ, and the formula-like class as text.
     const Outcome csv = Run({"--column", "语文,英语", "--group", "班级", "--full-mark", "语文=150", "--csv", "t.csv"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_NE(csv.out.find("单位名称,科目,参考人数,"), std::string::npos) << csv.out;
-    EXPECT_NE(csv.out.find(",100%及以上,90-100%,80-90%,70-80%,60-70%,60%以下,缺考人数,名次\r\n"), std::string::npos)
+    EXPECT_NE(WithoutExamFigures(csv.out).find("单位名称,科目,参考人数,"), std::string::npos) << csv.out;
+    EXPECT_NE(WithoutExamFigures(csv.out).find(",100%及以上,90-100%,80-90%,70-80%,60-70%,60%以下,缺考人数,名次\r\n"), std::string::npos)
         << csv.out;
     EXPECT_NE(csv.out.find("\r\n'=1+1,语文,1,140,"), std::string::npos) << csv.out;
 
@@ -344,6 +345,24 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         {{"--subjects", "--column", "语文", "t.csv"},
          "--subjects and --column do not go together: --subjects takes every column of scores"},
         {{"--total", "t.csv"}, "--total, --xlsx, --pdf and --title analyse tables: they need --column or --subjects"},
+        {{"--rates", "优秀=90", "t.csv"}, "--rates, --step and --one-point analyse tables: they need --column or --subjects"},
+        {{"--subjects", "--rates", "优秀=101", "t.csv"}, "--rates needs a share of the full mark from 0 to 100 for 优秀"},
+        {{"--subjects", "--rates", "优秀=85.555", "t.csv"}, "--rates needs a share of the full mark from 0 to 100 for 优秀"},
+        {{"--subjects", "--rates", "优秀=70,良好=80", "t.csv"},
+         "--rates: the line of 优秀 (70 percent) is below that of 良好 (80 percent)"},
+        {{"--subjects", "--rates", "良好=87.5", "t.csv"},
+         "--rates: the line of 优秀 (85 percent) is below that of 良好 (87.5 percent)"},
+        {{"--subjects", "--rates", "及格=50", "t.csv"},
+         "及格 is the pass line of the pass rate and the bands, 60 percent of the full mark: it is not set by --rates"},
+        {{"--subjects", "--rates", "优秀=90,优秀=95", "t.csv"}, "--rates names 优秀 twice"},
+        {{"--subjects", "--rates", "满分=90", "t.csv"},
+         "--rates needs a list such as 优秀=90,良好=80,低分=30 (the names 优秀, 良好 and 低分)"},
+        {{"--subjects", "--step", "0", "t.csv"}, "--step needs a whole number of points, such as 10"},
+        {{"--subjects", "--step", "2.5", "t.csv"}, "--step needs a whole number of points, such as 10"},
+        {{"--subjects", "--full-mark", "150,语文=120", "--step", "120", "t.csv"},
+         "--step 120 is not below the full mark 120: the segments need a step below it"},
+        {{"--subjects", "--one-point", "t.xlsx", "t.csv"}, "--one-point writes a .csv file: name it FILE.csv"},
+        {{"--subjects", "--one-point", "t.csv", "t.csv"}, "--one-point t.csv is also an input"},
     };
     for (const auto& c : mistakes) {
         const Outcome wrong = Run(c.args);
@@ -411,7 +430,7 @@ TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("期末考试分析"), std::string::npos);
     // Every cell of the summary table but its header stands in the report.
-    std::istringstream rows(outcome.out);
+    std::istringstream rows(WithoutExamFigures(outcome.out));
     std::string row;
     std::getline(rows, row); // the header
     int cells = 0;
@@ -475,7 +494,7 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
     EXPECT_NE(csv.out.find(R"({"unit":"全年级","subject":"英语","count":4,"total":"318","mean":"79.5",)"),
               std::string::npos)
         << csv.out;
-    EXPECT_NE(csv.out.find(R"("absent":2,"rank":null}])"), std::string::npos) << csv.out;
+    EXPECT_NE(WithoutExamFigures(csv.out).find(R"("absent":2,"rank":null}])"), std::string::npos) << csv.out;
     for (const char* workbook : {"blank_last.xlsx", "blank_last.ods", "blank_last.xls"}) {
         const Outcome read = run(kWorkbooks + workbook);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
@@ -926,7 +945,7 @@ book.close()
     EXPECT_EQ(classes.status, 0) << classes.err;
     // 82.1, which the writer stores as 82.09999999999999, is read as the
     // spreadsheet shows it.
-    EXPECT_EQ(classes.out, "[" + PlainGroup("一班", "80\n82.1\n", 0, 1) + "]\n");
+    EXPECT_EQ(WithoutExamFigures(classes.out), "[" + PlainGroup("一班", "80\n82.1\n", 0, 1) + "]\n");
 }
 
 

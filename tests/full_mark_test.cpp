@@ -4,6 +4,7 @@
 #include "record/record.h"
 #include "sheet/results.h"
 #include "sheet/statistics.h"
+#include "tests/fourteen_figures.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 
@@ -160,7 +161,7 @@ TEST_F(FullMarkToolTest, PlainAndGroupedInputOutOf150)
     Write("exam.csv", "班级,数学\n一班,140\n二班,151\n一班,80\n");
     Outcome grouped = Run({"--full-mark=150", "--column", "数学", "--group", "班级", "--csv", "exam.csv"});
     EXPECT_EQ(grouped.status, 0) << grouped.err;
-    EXPECT_EQ(grouped.out, "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
+    EXPECT_EQ(WithoutExamFigures(grouped.out), "\xEF\xBB\xBF单位名称,参考人数,总分,平均分,及格率,最高分,最低分,方差,标准差,"
                            "150分及以上,135-150分,120-135分,105-120分,90-105分,90分以下,缺考人数,名次\r\n"
                            "一班,2,220,110,50,140,80,900,30,0,1,0,0,0,1,0,2\r\n"
                            "二班,1,151,151,100,151,151,0,0,1,0,0,0,0,0,0,1\r\n");
@@ -204,7 +205,7 @@ TEST_F(FullMarkToolTest, AMarkNamedForASubjectGivenByNumber)
         args.push_back("exam.csv");
         const Outcome outcome = Run(args);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, c.out) << c.args[1];
+        EXPECT_EQ(WithoutExamFigures(outcome.out), c.out) << c.args[1];
     }
 }
 

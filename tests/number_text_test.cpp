@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include <cmath>
 #include <string>
@@ -165,6 +166,72 @@ TEST(FormatReal, ExtremesOfTheExtendedRange)
 {
     EXPECT_EQ(FormatReal(std::numeric_limits<Extended>::max(), '.'), "1.18973149535723E4932");
     EXPECT_EQ(FormatReal(std::numeric_limits<Extended>::min(), '.'), "3.36210314311209E-4932");
+}
+
+struct RatioCase {
+    __int128 numerator;
+    __int128 denominator;
+    char mark;
+    std::string expected;
+};
+
+// The exact quotient rounded half up at the 15th digit, in FormatReal's
+// notation. Cases where a binary quotient would round the other way are
+// the point: 1/3 - 1/12 is 0.25, not 0.249999999999999.
+TEST(FormatRatio, RoundsTheExactQuotient)
+{
+    const __int128 big = static_cast<__int128>(1) << 100;
+    const RatioCase cases[] = {
+        {0, 7, '.', "0"},
+        {85, 1, '.', "85"},
+        {171, 2, ',', "85,5"},
+        {-171, 2, '.', "-85.5"},
+        {13, 4, '.', "3.25"},
+        {1, 3, '.', "0.333333333333333"},
+        {2, 3, '.', "0.666666666666667"},
+        {-2, 3, '.', "-0.666666666666667"},
+        {1, 10000, '.', "0.0001"},            // E = -3: still plain
+        {1, 100000, '.', "1E-5"},              // E = -4: scientific
+        {1000000000000000, 1, '.', "1E15"},
+        {999999999999999, 1, '.', "999999999999999"},
+        {1000000000000005, 1000000000000000, '.', "1.00000000000001"}, // half up, not to even
+        {10000000000000049, 10000000000000000, '.', "1"},
+        {9999999999999995, 1000000000000000, '.', "10"}, // carries through every 9
+        {big, 3, '.', "4.22550200076076E29"},
+        {1, big, '.', "7.88860905221012E-31"},
+        {2441, 300, '.', "8.13666666666667"},
+    };
+    for (const RatioCase& c : cases)
+        EXPECT_EQ(FormatRatio(c.numerator, c.denominator, c.mark), c.expected)
+            << static_cast<double>(c.numerator) << " / " << static_cast<double>(c.denominator);
+}
+
+// A score's decimal is the text it was read from, for every form the
+// parse reads; a computed value with no short decimal has none.
+TEST(DecimalOf, GivesBackTheTypedDecimal)
+{
+    struct Case {
+        std::string text;
+        std::int64_t units;
+        int places;
+    };
+    const Case typed[] = {
+        {"0", 0, 0},          {"85", 85, 0},          {"85.5", 855, 1},        {"85.50", 855, 1},
+        {"90.25", 9025, 2},   {"0.1", 1, 1},          {"-3.7", -37, 1},        {"1e2", 100, 0},
+        {"127.5", 1275, 1},   {"99999.9", 999999, 1}, {"0.000001", 1, 6},      {"12345678.123456", 12345678123456, 6},
+        {"1.005", 1005, 3},   {"149.99", 14999, 2},   {"999999999999999", 999999999999999, 0},
+    };
+    for (const Case& c : typed) {
+        const ParseResult parsed = ParseScore(c.text, '.');
+        ASSERT_TRUE(parsed.ok()) << c.text;
+        const std::optional<Decimal> decimal = DecimalOf(static_cast<double>(parsed.value));
+        ASSERT_TRUE(decimal.has_value()) << c.text;
+        EXPECT_EQ(decimal->units, c.units) << c.text;
+        EXPECT_EQ(decimal->places, c.places) << c.text;
+    }
+    for (const double computed : {1.0 / 3, 85.0 + 1.0 / 3, 0.1 + 0.2, 1e-7, 1e16, std::nan(""),
+                                  std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(DecimalOf(computed).has_value()) << computed;
 }
 
 TEST(FormatInteger, PlainDigits)

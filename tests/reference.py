@@ -188,6 +188,11 @@ def format_real(x, mark):
     if d15 == 10 ** 15:
         d15 = 10 ** 14
         E += 1
+    return layout(negative, d15, E, mark)
+
+
+def layout(negative, d15, E, mark):
+    """0.d1..d15 * 10^E in the general notation."""
     digits = str(d15).rstrip("0") or "0"
     out = "-" if negative else ""
     if E > 15 or E < -3:
@@ -202,6 +207,24 @@ def format_real(x, mark):
     else:
         out += digits[:E] + mark + digits[E:]
     return out
+
+
+def format_exact(x, mark="."):
+    """A fraction rounded half up to 15 significant digits, exactly."""
+    if x == 0:
+        return "0"
+    negative = x < 0
+    a = abs(Fraction(x))
+    E = len(str(a.numerator)) - len(str(a.denominator))
+    while Fraction(10) ** (E - 1) > a:
+        E -= 1
+    while Fraction(10) ** E <= a:
+        E += 1
+    d15 = int(a * Fraction(10) ** (15 - E) + Fraction(1, 2))
+    if d15 == 10 ** 15:
+        d15 = 10 ** 14
+        E += 1
+    return layout(negative, d15, E, mark)
 
 
 NAMES = ["ckrs", "zf", "pjf", "jgl", "zgf", "zdf", "fangcha", "pingjuncha",

@@ -110,7 +110,9 @@ Analysis ExamAnalysis()
         int fullMark;
     } subjects[] = {{"语文", 150}, {"数学", 150}, {"英语", 100}};
     for (std::size_t s = 0; s < std::size(subjects); ++s) {
-        Subject subject{.name = subjects[s].name, .rule = BandRule(subjects[s].fullMark), .rows = {}};
+        Subject subject;
+        subject.name = subjects[s].name;
+        subject.rule = BandRule(subjects[s].fullMark);
         std::vector<double> grade;
         std::uint64_t gradeAbsent = 0;
         for (std::size_t c = 1; c <= kClasses; ++c) {
@@ -624,7 +626,9 @@ Analysis ClassAnalysis(std::string title, std::string subject, std::uint64_t abs
     Analysis analysis;
     analysis.title = std::move(title);
     analysis.stamp = "2026-11-20 9:30:05";
-    Subject one{.name = std::move(subject), .rule = BandRule(150), .rows = {}};
+    Subject one;
+    one.name = std::move(subject);
+    one.rule = BandRule(150);
     one.rows.push_back(RowOf("初二(3)班", ClassScores(150, 3, 41), one.rule, absent));
     one.rows.back().rank = rank;
     analysis.subjects.push_back(std::move(one));

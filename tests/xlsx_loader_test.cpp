@@ -24,8 +24,12 @@ bool Mapped(const std::string& library)
 
 Analysis OneClass()
 {
-    Subject subject{.name = "语文", .rule = BandRule(150), .rows = {}};
-    ClassRow row{.unit = "1班", .figures = {}, .texts = {}, .absent = 0, .rank = 1, .wholeGrade = false};
+    Subject subject;
+    subject.name = "语文";
+    subject.rule = BandRule(150);
+    ClassRow row;
+    row.unit = "1班";
+    row.rank = 1;
     row.figures = ComputeFigures([](auto&& take) {
         take(120.5);
         take(99.0);

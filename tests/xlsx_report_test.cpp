@@ -51,7 +51,9 @@ ClassRow RowOf(const std::string& unit, const std::vector<double>& scores, const
 Subject SubjectOf(const std::string& name, int fullMark, const std::vector<ClassScores>& classes,
                   char decimalMark = '.')
 {
-    Subject subject{.name = name, .rule = BandRule(fullMark), .rows = {}};
+    Subject subject;
+    subject.name = name;
+    subject.rule = BandRule(fullMark);
     std::vector<double> all;
     std::uint64_t absent = 0;
     for (const ClassScores& c : classes) {

@@ -1,0 +1,115 @@
+#include "analysis/score_distribution.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tallimer::analysis {
+namespace {
+
+__int128 PowerOfTen(int exponent)
+{
+    __int128 power = 1;
+    for (int i = 0; i < exponent; ++i)
+        power *= 10;
+    return power;
+}
+
+} // namespace
+
+__int128 AtPlaces(const ExactSum& sum, int places)
+{
+    return sum.units * PowerOfTen(places - sum.places);
+}
+
+Distribution::Distribution(std::vector<ScoreCount> counts) : scores_(std::move(counts))
+{
+    std::erase_if(scores_, [](const ScoreCount& each) { return each.count == 0; });
+    std::sort(scores_.begin(), scores_.end(),
+              [](const ScoreCount& a, const ScoreCount& b) { return a.score > b.score; });
+    for (const ScoreCount& each : scores_)
+        count_ += each.count;
+}
+
+Distribution Distribution::Merge(const std::vector<const Distribution*>& parts)
+{
+    std::map<double, std::uint64_t> merged;
+    for (const Distribution* part : parts)
+        for (const ScoreCount& each : part->scores_)
+            merged[each.score] += each.count;
+    std::vector<ScoreCount> counts;
+    counts.reserve(merged.size());
+    for (const auto& [score, count] : merged)
+        counts.push_back({score, count});
+    return Distribution(std::move(counts));
+}
+
+std::uint64_t Distribution::AtLeast(double line) const
+{
+    std::uint64_t reached = 0;
+    for (const ScoreCount& each : scores_) {
+        if (!(each.score >= line))
+            break;
+        reached += each.count;
+    }
+    return reached;
+}
+
+// The sum of the first n students' scores from first on: a score's count
+// taken in part where n ends inside it (students of one score are alike).
+template <class It>
+std::optional<ExactSum> Distribution::SumOf(It first, It last, std::uint64_t n)
+{
+    ExactSum sum;
+    for (; first != last && n > 0; ++first) {
+        const std::optional<Decimal> decimal = DecimalOf(first->score);
+        if (!decimal)
+            return std::nullopt;
+        if (decimal->places > sum.places) {
+            sum.units = AtPlaces(sum, decimal->places);
+            sum.places = decimal->places;
+        }
+        const std::uint64_t taken = std::min(n, first->count);
+        sum.units += AtPlaces({decimal->units, decimal->places}, sum.places) * static_cast<__int128>(taken);
+        n -= taken;
+    }
+    return sum;
+}
+
+template <class It>
+Extended Distribution::ApproximateSumOf(It first, It last, std::uint64_t n)
+{
+    Extended sum = 0;
+    for (; first != last && n > 0; ++first) {
+        const std::uint64_t taken = std::min(n, first->count);
+        sum += static_cast<Extended>(first->score) * static_cast<Extended>(taken);
+        n -= taken;
+    }
+    return sum;
+}
+
+std::optional<ExactSum> Distribution::Sum() const
+{
+    return SumOf(scores_.begin(), scores_.end(), count_);
+}
+
+std::optional<ExactSum> Distribution::SumOfHighest(std::uint64_t n) const
+{
+    return SumOf(scores_.begin(), scores_.end(), n);
+}
+
+std::optional<ExactSum> Distribution::SumOfLowest(std::uint64_t n) const
+{
+    return SumOf(scores_.rbegin(), scores_.rend(), n);
+}
+
+Extended Distribution::ApproximateSumOfHighest(std::uint64_t n) const
+{
+    return ApproximateSumOf(scores_.begin(), scores_.end(), n);
+}
+
+Extended Distribution::ApproximateSumOfLowest(std::uint64_t n) const
+{
+    return ApproximateSumOf(scores_.rbegin(), scores_.rend(), n);
+}
+
+} // namespace tallimer::analysis
