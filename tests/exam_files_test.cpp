@@ -1011,6 +1011,29 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.out, "") << workbook;
     }
 }
+
+// A percentage is said as the sheet shows it, to its format's decimals:
+// 0.855 under 0% is 86% and under 0.0% 85.5%, 0.1 + 0.2 is 30%, 1.005
+// rounds from its 15 digits to 101% (LibreOffice shows 100% from its
+// double), 0.9 under 0.00% is 90.00%; the same in the three formats
+// (percent_shown.*, xlsxwriter's workbook and LibreOffice's conversions,
+// made by make_fixtures.py --percent-shown).
+TEST_F(ExamFilesTest, APercentageIsSaidAsTheSheetShowsIt)
+{
+    for (const char* workbook : {"percent_shown.xlsx", "percent_shown.ods", "percent_shown.xls"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome outcome = Run({"--column", "数学", "--json", file});
+        EXPECT_EQ(outcome.status, 1) << workbook;
+        std::string expected;
+        int row = 2;
+        for (const char* shown : {"86%", "85.5%", "30%", "101%", "90.00%"}) {
+            const std::string at = std::to_string(row++);
+            expected += file + ":" + at + ": sheet 成绩, cell D" + at + ": column 数学: a percentage cell (" + shown +
+                        "), not a score\n";
+        }
+        EXPECT_EQ(outcome.err, expected) << workbook;
+    }
+}
 } // namespace
 } // namespace tallimer
 

@@ -542,6 +542,56 @@ TEST(NumberFormatTest, PercentagesAreTheFormatsThatShowASign)
     EXPECT_FALSE(IsBuiltInPercentFormat(11));
 }
 
+// A percentage is said to the decimals its format shows: those after the
+// point of the first section, outside quotes, brackets and escapes.
+TEST(NumberFormatTest, APercentageFormatShowsItsDecimals)
+{
+    const std::pair<const char*, int> codes[] = {
+        {"0%", 0},
+        {"0.0%", 1},
+        {"0.00%", 2},
+        {"#,##0.00%;[Red]-0.000%", 2}, // the negative section's are not the first's
+        {"0.0#%", 2},
+        {"0.??%", 2},
+        {"0.0\"0.000\"%", 1}, // quoted digits are text
+        {"[$-804]0.0%", 1},
+        {"0\\.00%", 0}, // an escaped point is text, and no decimals follow it
+        {"0.%", 0},
+        {"0.0000000000000000000000000000000000000000%", 30}, // as many as Excel shows
+    };
+    for (const auto& [code, decimals] : codes)
+        EXPECT_EQ(PercentDecimals(code), decimals) << code;
+    EXPECT_EQ(BuiltInPercentDecimals(9), 0);
+    EXPECT_EQ(BuiltInPercentDecimals(10), 2);
+    // As an .ods cell's paragraph shows it.
+    const std::pair<const char*, int> shown[] = {
+        {"86%", 0}, {"85.5%", 1}, {"90.00%", 2}, {"90,5 %", 1}, {"-0.5%", 1}, {"", 0}, {"%", 0}, {".5", 0}, {"12.%", 0},
+    };
+    for (const auto& [text, decimals] : shown)
+        EXPECT_EQ(ShownPercentDecimals(text), decimals) << text;
+}
+
+// Each reader notes a percentage with its format's decimals: xlsxwriter's
+// 0% (built-in 9), 0.0% (its own) and 0.00% (built-in 10), and
+// LibreOffice's conversions (the .ods's paragraph shows each so).
+TEST_F(WorkbookTest, PercentagesAreNotedWithTheirDecimals)
+{
+    for (const auto& [file, format] : {std::pair{"percent_shown.xlsx", Format::Xlsx},
+                                       std::pair{"percent_shown.ods", Format::Ods},
+                                       std::pair{"percent_shown.xls", Format::Xls}}) {
+        std::string decimals;
+        for (const NotedCell& cell : ReadSheet(Fixture(file), format, "").notes)
+            if (cell.note == CellNote::Percent)
+                decimals += CellName({cell.row, cell.column}) + " " + std::to_string(cell.decimals) + ", ";
+        EXPECT_EQ(decimals, "D2 0, D3 1, D4 0, D5 0, D6 2, ") << file;
+    }
+    std::string decimals;
+    for (const NotedCell& cell : ReadSheet(Fixture("excel2003.xml"), Format::SpreadsheetMl, "").notes)
+        if (cell.note == CellNote::Percent)
+            decimals += CellName({cell.row, cell.column}) + " " + std::to_string(cell.decimals) + ", ";
+    EXPECT_EQ(decimals, "F3 2, F4 1, ") << "Excel 2003 XML: Percent is 0.00%";
+}
+
 // The error reading the workbook gives: its kind, and a message of one
 // line that holds each of parts.
 void ExpectError(const std::string& path, Format format, WorkbookError::Kind kind,

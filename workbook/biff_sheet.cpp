@@ -297,7 +297,7 @@ struct Globals {
     bool date1904 = false;
     std::vector<std::uint16_t> formats; // each cell format's number format
     std::map<std::uint16_t, bool> customDates;
-    std::map<std::uint16_t, bool> customPercents;
+    std::map<std::uint16_t, int> customPercents; // decimals, -1 for none
     std::vector<SheetPlace> sheets;
     SharedStrings strings;
 
@@ -308,12 +308,17 @@ struct Globals {
         const auto custom = customDates.find(formats[xf]);
         return custom != customDates.end() ? custom->second : IsBuiltInDateFormat(formats[xf]);
     }
-    bool IsPercent(std::uint16_t xf) const
+    bool IsPercent(std::uint16_t xf) const { return PercentDecimals(xf) >= 0; }
+    // The decimals a cell format shows a percentage with; -1 for a format
+    // that is no percentage.
+    int PercentDecimals(std::uint16_t xf) const
     {
         if (xf >= formats.size())
-            return false;
+            return -1;
         const auto custom = customPercents.find(formats[xf]);
-        return custom != customPercents.end() ? custom->second : IsBuiltInPercentFormat(formats[xf]);
+        if (custom != customPercents.end())
+            return custom->second;
+        return IsBuiltInPercentFormat(formats[xf]) ? BuiltInPercentDecimals(formats[xf]) : -1;
     }
 };
 
@@ -408,7 +413,7 @@ Globals ReadGlobals(std::string_view stream)
             const std::string code =
                 globals.biff8 ? Pieces({record.data.substr(2)}).RichString() : texts.Short(record.data, 2);
             globals.customDates[number] = IsDateFormatCode(code);
-            globals.customPercents[number] = IsPercentFormatCode(code);
+            globals.customPercents[number] = IsPercentFormatCode(code) ? PercentDecimals(code) : -1;
             break;
         }
         case kXf:
@@ -729,14 +734,16 @@ private:
         // digits a spreadsheet holds.
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        const int decimals = globals_.PercentDecimals(xf);
         Add(cell.first, cell.second, ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))),
-            globals_.IsPercent(xf) ? std::optional(CellNote::Percent) : formula);
+            decimals >= 0 ? std::optional(CellNote::Percent) : formula, std::max(decimals, 0));
     }
 
-    void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note)
+    void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note,
+             int decimals = 0)
     {
         if (!text.empty())
-            sheet_.cells.push_back({row, column, std::move(text), note});
+            sheet_.cells.push_back({row, column, std::move(text), note, decimals});
     }
 
     // The sheet's records against each other: a record lost to damage (or
