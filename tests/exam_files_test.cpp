@@ -931,7 +931,8 @@ book.close()
 
 
 // A formula whose value was never computed (openpyxl stores none,
-// xlsxwriter stores 0 and asks for a recalculation) in a score or class
+// xlsxwriter stores 0 and asks for a recalculation; in .xls, xlwt stores
+// an empty text and Spreadsheet::WriteExcel 0 flagged so) in a score or class
 // column is a slip named by its cell, as is a score shown as a
 // percentage; the same workbook recalculated by LibreOffice gives the
 // figures of its values. The workbooks are made by make_fixtures.py.
@@ -966,6 +967,14 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
          {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
           "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
          never},
+        {"formulas_xlwt.xls", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
+        {"formulas_write_excel.xls", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
         {"formulas.xlsx", 0, {}, ""},
         {"formulas.ods", 0, {}, ""},
         {"formulas.xls", 0, {}, ""},
@@ -982,7 +991,8 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
     }
     // --subjects takes a column of such formulas for a subject, so that its
     // cells are said rather than the subject lost in silence.
-    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+    for (const char* workbook :
+         {"formulas_unsaved.xlsx", "formulas_stale.xlsx", "formulas_xlwt.xls", "formulas_write_excel.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--subjects", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;
@@ -993,7 +1003,8 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
     const std::vector<std::string> exams = {"--column", "期末", "--json"};
     const Outcome plain = run("values.csv", exams);
     ASSERT_EQ(plain.status, 0) << plain.err;
-    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+    for (const char* workbook :
+         {"formulas_unsaved.xlsx", "formulas_stale.xlsx", "formulas_xlwt.xls", "formulas_write_excel.xls"}) {
         const Outcome outcome = run(kWorkbooks + workbook, exams);
         EXPECT_EQ(outcome.status, 0) << workbook << ": " << outcome.err;
         EXPECT_EQ(outcome.out, plain.out) << workbook;

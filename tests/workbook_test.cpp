@@ -451,6 +451,8 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
     const std::vector<Row> calculated = rows("一班", computed);
     const std::string allFive = "F2 Uncalculated, C3 Uncalculated, F3 Uncalculated, F4 Uncalculated, F5 Uncalculated";
     const std::string odsTotal = R"x(<table:table-cell table:formula="of:=ROUND([.D2]*0.3+[.E2]*0.7;1)")x";
+    std::vector<Row> blankResult = calculated;
+    blankResult.push_back({6, 6, {"2023005", "孙七", "二班", "75"}});
     std::vector<Row> textEmpty = calculated;
     textEmpty[2].cells = {"2023002", "李四", "", "70", "65", "66.5"};
     std::vector<Row> odsUnsaved = calculated;
@@ -479,6 +481,15 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
         {"LibreOffice .xlsx", Fixture("formulas.xlsx"), Format::Xlsx, calculated, ""},
         {"LibreOffice .ods", Fixture("formulas.ods"), Format::Ods, calculated, ""},
         {"LibreOffice .xls", Fixture("formulas.xls"), Format::Xls, calculated, ""},
+        // xlwt stores an empty text as each result, Spreadsheet::WriteExcel
+        // 0 flagged to be calculated on opening; neither stamps the
+        // workbook as calculated.
+        {"xlwt", Fixture("formulas_xlwt.xls"), Format::Xls, rows("=", {"=", "=", "=", "="}), allFive},
+        {"Spreadsheet::WriteExcel", Fixture("formulas_write_excel.xls"), Format::Xls, rows("0", {"0", "0", "0", "0"}),
+         allFive},
+        // LibreOffice's empty text result of =IF(E6="","",…), in a workbook
+        // it calculated, is the student's blank.
+        {"LibreOffice .xls formula of empty text", Fixture("formulas_blank.xls"), Format::Xls, blankResult, ""},
         // A text formula's empty value is its result, not a value missing.
         {".xlsx text formula of empty text",
          Rewritten(Fixture("formulas.xlsx"), "xl/worksheets/sheet1.xml", {{"<v>一班</v></c><c r=\"D3\"", "<v></v></c><c r=\"D3\""}}),

@@ -36,6 +36,7 @@ constexpr std::uint16_t kXf = 0x00e0;
 constexpr std::uint16_t kMergeCells = 0x00e5;
 constexpr std::uint16_t kSst = 0x00fc;
 constexpr std::uint16_t kLabelSst = 0x00fd;
+constexpr std::uint16_t kRecalcId = 0x01c1;
 constexpr std::uint16_t kDimensions = 0x0200;
 constexpr std::uint16_t kBlank = 0x0201;
 constexpr std::uint16_t kNumber = 0x0203;
@@ -295,6 +296,12 @@ struct Globals {
     bool biff8 = false;
     std::uint16_t codePage = 1252;
     bool date1904 = false;
+    // Excel (2000 and later) and LibreOffice stamp a BIFF8 workbook with
+    // the engine that calculated its formulas (RECALCID). Writers that
+    // never calculate leave the stamp out and store no results (xlwt: an
+    // empty text for each) or results to be replaced on opening (Perl's
+    // Spreadsheet::WriteExcel: 0, flagged so). BIFF5 has no such stamp.
+    bool calculated = false;
     std::vector<std::uint16_t> formats; // each cell format's number format
     std::map<std::uint16_t, bool> customDates;
     std::map<std::uint16_t, int> customPercents; // decimals, -1 for none
@@ -407,6 +414,9 @@ Globals ReadGlobals(std::string_view stream)
             break;
         case kDateMode:
             globals.date1904 = U16(record.data, 0) != 0;
+            break;
+        case kRecalcId:
+            globals.calculated = true;
             break;
         case kFormat: {
             const std::uint16_t number = U16(record.data, 0); // so the record holds 2 bytes
@@ -685,7 +695,18 @@ private:
         if (data.size() < 22 || data.size() < 22 + std::size_t{U16(data, 20)})
             throw Broken(kShort);
         pending_.reset();
-        if (U16(data, 12) != 0xffff) {
+        const bool number = U16(data, 12) != 0xffff;
+        // In a workbook no engine calculated, a result flagged to be
+        // calculated on opening, or an empty text (no formula of a score
+        // gives one), was never calculated.
+        constexpr std::uint16_t kCalculateOnOpening = 0x0002;
+        constexpr unsigned kEmptyText = 3;
+        if (globals_.biff8 && !globals_.calculated &&
+            ((U16(data, 14) & kCalculateOnOpening) != 0 || (!number && Byte(data, 6) == kEmptyText))) {
+            Uncalculated({row, column}, number ? Double(data, 6) : std::optional<double>());
+            return;
+        }
+        if (number) {
             const std::string_view tokens = data.substr(22, U16(data, 20));
             Number({row, column}, U16(data, 4), Double(data, 6),
                    IsBiffRangeSummary(tokens, globals_.biff8) ? std::optional(CellNote::RangeSummary) : std::nullopt);
@@ -704,6 +725,19 @@ private:
         default: // an empty text
             break;
         }
+    }
+
+    // The stored number's text, or "=" for a formula without one (the
+    // formula's own text is not kept).
+    void Uncalculated(std::pair<std::uint32_t, std::uint32_t> cell, std::optional<double> value)
+    {
+        std::string text = "=";
+        if (value) {
+            char buffer[32];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, *value).ptr;
+            text = ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        }
+        Add(cell.first, cell.second, std::move(text), CellNote::Uncalculated);
     }
 
     void String(Records& records, const Record& record)
