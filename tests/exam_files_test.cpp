@@ -805,14 +805,18 @@ TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
 // with its class filled in and no label, =SUM(D2:D4) without a class) is a
 // summary row, whatever its label: passed over and named, in .xlsx and
 // .ods (summary_formulas.*, LibreOffice's recalculated conversions of
-// xlsxwriter's, made by make_fixtures.py --summaries).
+// xlsxwriter's, made by make_fixtures.py --summaries and, the .xls,
+// --summaries-xls), and in .xls whose rows are shared formulas as Excel
+// writes them (shared_summary.xls, made by make_biff.py --shared-summary,
+// whose students' totals, shared down, are no subject).
 TEST_F(ExamFilesTest, RowsOfFormulasOverTheColumnAreSummaryRows)
 {
     Write("clean.csv", "学号,姓名,班级,语文,数学\n1,张三,一班,85,92\n2,李四,一班,70,66\n3,王五,二班,90.5,88\n");
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--csv"};
     const Outcome clean = RunOn(args, "clean.csv");
     ASSERT_EQ(clean.status, 0) << clean.err;
-    for (const char* workbook : {"summary_formulas.xlsx", "summary_formulas.ods"}) {
+    for (const char* workbook :
+         {"summary_formulas.xlsx", "summary_formulas.ods", "summary_formulas.xls", "shared_summary.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome read = RunOn(args, file);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;

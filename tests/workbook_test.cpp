@@ -1499,6 +1499,16 @@ TEST_F(WorkbookTest, CellsOfFormulasOverARangeAreNoted)
                    {"<f aca=\"false\">SUM(D2:D4)</f>", "<f t=\"shared\" ref=\"D6:E6\" si=\"1\">D2+D3</f>"},
                    {"<f aca=\"false\">SUM(E2:E4)</f>", "<f t=\"shared\" si=\"1\"/>"}});
     EXPECT_EQ(Notes(ReadSheet(shared, Format::Xlsx, "")), "D5 RangeSummary, E5 RangeSummary");
+    // .xls: LibreOffice's FORMULA records, one a cell; and Excel's shared
+    // formulas (make_biff.py), whose cells name the formula's first cell,
+    // its relative rows offsets from each cell's own. The students' totals
+    // in it, SUM(D2:E2) shared down, are none, nor are those LibreOffice
+    // shares down in exam.xls.
+    EXPECT_EQ(Notes(ReadSheet(Fixture("summary_formulas.xls"), Format::Xls, "")), notes);
+    EXPECT_EQ(Notes(ReadSheet(Fixture("shared_summary.xls"), Format::Xls, "")), notes);
+    const std::string exam = Notes(ReadSheet(Fixture("exam.xls"), Format::Xls, ""));
+    EXPECT_EQ(exam.find("RangeSummary"), std::string::npos) << exam;
+    EXPECT_NE(exam.find("MergedCopy"), std::string::npos) << exam;
 }
 
 // The formulas of a class's or the grade's row of figures, as .xlsx and
@@ -1583,6 +1593,59 @@ TEST(RangeSummaryTest, AnXlsFormulaOverARangeSumsTheColumnUp)
     const std::string biff5 = std::string{'\x25', 2, '\xC0', 8, '\xC0', 3, 3} + call(1, 5);
     EXPECT_TRUE(IsBiffRangeSummary(biff5, false));
     EXPECT_FALSE(IsBiffRangeSummary(std::string{'\x25', 2, '\xC0', 2, '\xC0', 3, 5} + call(1, 4), false));
+}
+
+// A shared formula's tokens (tAreaN), read for the cell in a row that uses
+// them: a relative row (bit 14 of its column, BIFF8; bit 15 of the row,
+// BIFF5) is an offset from that row, with its sign.
+TEST(RangeSummaryTest, ASharedFormulasRowsAreTheCellsOwn)
+{
+    // One column wide; each row's relative flag given.
+    const auto areaN = [](int firstRow, bool firstRelative, int lastRow, bool lastRelative) {
+        const auto column = [](bool relative) { return static_cast<char>(relative ? '\xC0' : '\x80'); };
+        return std::string{'\x2D',
+                           static_cast<char>(firstRow & 0xFF),
+                           static_cast<char>((firstRow >> 8) & 0xFF),
+                           static_cast<char>(lastRow & 0xFF),
+                           static_cast<char>((lastRow >> 8) & 0xFF),
+                           0,
+                           column(firstRelative),
+                           0,
+                           column(lastRelative)};
+    };
+    const std::string average = std::string{'\x42', 1, 5, 0};
+    const struct {
+        const char* what;
+        std::string tokens;
+        std::uint32_t row;
+        bool summary;
+    } cases[] = {
+        {"AVERAGE(D2:D3) from D5", areaN(-3, true, -2, true) + average, 4, true},
+        {"SUM(D2:F2) filled down, from any row", areaN(0, true, 0, true) + average, 40, false},
+        {"SUM(D$2:D4) from D6", areaN(1, false, -2, true) + average, 5, true},
+        // The same numbers stored, yet one row: D$2:D2 from row 2.
+        {"D$2:D2 from D2", areaN(1, false, 0, true) + average, 1, false},
+        {"D$2:D3 from D2, one number for both rows", areaN(1, false, 1, true) + average, 1, true},
+        {"absolute D$2:D$2", areaN(1, false, 1, false) + average, 7, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBiffRangeSummary(c.tokens, true, c.row), c.summary) << c.what;
+        // Outside a shared formula tAreaN is no range of this function.
+        EXPECT_FALSE(IsBiffRangeSummary(c.tokens, true)) << c.what;
+    }
+    // BIFF5: 14 bits of row and its flags, then a byte a column.
+    const auto biff5 = [](int firstRow, int lastRow) {
+        return std::string{'\x2D',
+                           static_cast<char>(firstRow & 0xFF),
+                           static_cast<char>(((firstRow >> 8) & 0x3F) | 0xC0),
+                           static_cast<char>(lastRow & 0xFF),
+                           static_cast<char>(((lastRow >> 8) & 0x3F) | 0xC0),
+                           0,
+                           0} +
+               std::string{'\x42', 1, 5, 0};
+    };
+    EXPECT_TRUE(IsBiffRangeSummary(biff5(-3, -2), false, 4u));
+    EXPECT_FALSE(IsBiffRangeSummary(biff5(0, 0), false, 4u));
 }
 
 } // namespace

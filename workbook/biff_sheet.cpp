@@ -47,6 +47,7 @@ constexpr std::uint16_t kRow = 0x0208;
 constexpr std::uint16_t kIndex = 0x020b;
 constexpr std::uint16_t kRk = 0x027e;
 constexpr std::uint16_t kFormat = 0x041e;
+constexpr std::uint16_t kShrFmla = 0x04bc;
 constexpr std::uint16_t kBof = 0x0809;
 constexpr std::uint16_t kBiff5 = 0x0500;
 constexpr std::uint16_t kBiff8 = 0x0600;
@@ -582,6 +583,9 @@ private:
         case kString:
             String(records, record);
             break;
+        case kShrFmla:
+            SharedFormula(data);
+            break;
         case kBoolErr: {
             ExpectSize(data, 8);
             const auto [row, column] = Cell(data);
@@ -709,7 +713,7 @@ private:
         if (number) {
             const std::string_view tokens = data.substr(22, U16(data, 20));
             Number({row, column}, U16(data, 4), Double(data, 6),
-                   IsBiffRangeSummary(tokens, globals_.biff8) ? std::optional(CellNote::RangeSummary) : std::nullopt);
+                   IsSummary(tokens, row, column) ? std::optional(CellNote::RangeSummary) : std::nullopt);
             return;
         }
         switch (Byte(data, 6)) {
@@ -725,6 +729,43 @@ private:
         default: // an empty text
             break;
         }
+    }
+
+    // Whether a formula's tokens sum a range up: its own, or those of the
+    // shared formula it names (tExp and the shared formula's first cell),
+    // as Excel writes a row of formulas filled right and LibreOffice a
+    // column of them filled down. The first cell comes before its shared
+    // formula: SharedFormula notes it.
+    bool IsSummary(std::string_view tokens, std::uint32_t row, std::uint32_t column)
+    {
+        constexpr char kExp = 0x01;
+        if (tokens.size() < (globals_.biff8 ? 5u : 4u) || tokens[0] != kExp)
+            return IsBiffRangeSummary(tokens, globals_.biff8);
+        const std::pair<std::uint32_t, std::uint32_t> first = {U16(tokens, 1),
+                                                               globals_.biff8 ? U16(tokens, 3) : Byte(tokens, 3)};
+        const auto shared = sharedFormulas_.find(first);
+        if (shared != sharedFormulas_.end())
+            return IsBiffRangeSummary(shared->second, globals_.biff8, row);
+        if (first == std::pair(row, column))
+            sharedFirst_ = first;
+        return false;
+    }
+
+    // SHRFMLA: the range of cells that share a formula, and its tokens.
+    void SharedFormula(std::string_view data)
+    {
+        if (data.size() < 10 || data.size() < 10 + std::size_t{U16(data, 8)})
+            throw Broken(kShort);
+        const std::pair<std::uint32_t, std::uint32_t> first = {U16(data, 0), Byte(data, 4)};
+        std::string tokens(data.substr(10, U16(data, 8)));
+        if (sharedFirst_ == first && !sheet_.cells.empty()) {
+            BiffSheet::Cell& cell = sheet_.cells.back();
+            if (std::pair(cell.row, cell.column) == first && !cell.note &&
+                IsBiffRangeSummary(tokens, globals_.biff8, first.first))
+                cell.note = CellNote::RangeSummary;
+        }
+        sharedFirst_.reset();
+        sharedFormulas_[first] = std::move(tokens);
     }
 
     // The stored number's text, or "=" for a formula without one (the
@@ -840,6 +881,10 @@ private:
     BiffSheet& sheet_;
     // The formula whose text the next STRING record holds.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> pending_;
+    // Each shared formula's tokens, by its first cell; and a first cell
+    // read before its shared formula.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> sharedFormulas_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sharedFirst_;
     std::optional<Area> dimensions_;
     std::optional<Area> read_;
     std::map<std::uint32_t, std::uint32_t> lastColumns_; // past each row's last cell
