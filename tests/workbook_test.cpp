@@ -1633,19 +1633,23 @@ TEST(RangeSummaryTest, ASharedFormulasRowsAreTheCellsOwn)
         // Outside a shared formula tAreaN is no range of this function.
         EXPECT_FALSE(IsBiffRangeSummary(c.tokens, true)) << c.what;
     }
-    // BIFF5: 14 bits of row and its flags, then a byte a column.
-    const auto biff5 = [](int firstRow, int lastRow) {
+    // BIFF5: 14 bits of row, the column's relative flag (bit 14) and the
+    // row's (bit 15), then a byte a column.
+    const auto biff5 = [](int firstRow, bool firstRelative, int lastRow, bool lastRelative) {
+        const auto flags = [](bool relative) { return relative ? 0xC0 : 0x40; };
         return std::string{'\x2D',
                            static_cast<char>(firstRow & 0xFF),
-                           static_cast<char>(((firstRow >> 8) & 0x3F) | 0xC0),
+                           static_cast<char>(((firstRow >> 8) & 0x3F) | flags(firstRelative)),
                            static_cast<char>(lastRow & 0xFF),
-                           static_cast<char>(((lastRow >> 8) & 0x3F) | 0xC0),
+                           static_cast<char>(((lastRow >> 8) & 0x3F) | flags(lastRelative)),
                            0,
                            0} +
                std::string{'\x42', 1, 5, 0};
     };
-    EXPECT_TRUE(IsBiffRangeSummary(biff5(-3, -2), false, 4u));
-    EXPECT_FALSE(IsBiffRangeSummary(biff5(0, 0), false, 4u));
+    EXPECT_TRUE(IsBiffRangeSummary(biff5(-3, true, -2, true), false, 4u));
+    EXPECT_FALSE(IsBiffRangeSummary(biff5(0, true, 0, true), false, 4u));
+    EXPECT_FALSE(IsBiffRangeSummary(biff5(1, false, 0, true), false, 1u)); // D$2:D2 from D2
+    EXPECT_TRUE(IsBiffRangeSummary(biff5(1, false, 1, true), false, 1u));  // D$2:D3 from D2
 }
 
 } // namespace
