@@ -42,6 +42,13 @@ std::uint32_t RowPlace::SheetRow(std::uint64_t line) const
 
 std::optional<workbook::CellNote> RowPlace::SheetNoteOf(std::uint64_t line, std::size_t column) const
 {
+    if (const workbook::NotedCell* cell = NotedCellOf(line, column))
+        return cell->note;
+    return std::nullopt;
+}
+
+const workbook::NotedCell* RowPlace::NotedCellOf(std::uint64_t line, std::size_t column) const
+{
     const std::uint32_t row = SheetRow(line);
     const auto& notes = sheet_->notes;
     const auto found = std::lower_bound(notes.begin(), notes.end(), std::pair(row, column),
@@ -49,8 +56,8 @@ std::optional<workbook::CellNote> RowPlace::SheetNoteOf(std::uint64_t line, std:
                                             return std::pair<std::uint32_t, std::size_t>(cell.row, cell.column) < key;
                                         });
     if (found != notes.end() && found->row == row && found->column == column)
-        return found->note;
-    return std::nullopt;
+        return &*found;
+    return nullptr;
 }
 
 bool RowPlace::SheetHoldsNote(std::uint64_t line, workbook::CellNote note) const

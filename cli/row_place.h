@@ -33,6 +33,13 @@ public:
         return SheetNoteOf(line, column);
     }
 
+    // The decimals the row's cell in column shows its percentage with.
+    int PercentDecimalsOf(std::uint64_t line, std::size_t column) const
+    {
+        const workbook::NotedCell* cell = sheet_ ? NotedCellOf(line, column) : nullptr;
+        return cell && cell->note == workbook::CellNote::Percent ? cell->decimals : 0;
+    }
+
     // Whether a cell of the row that starts on line holds note.
     bool HoldsNote(std::uint64_t line, workbook::CellNote note) const
     {
@@ -50,6 +57,7 @@ public:
 private:
     std::uint32_t SheetRow(std::uint64_t line) const;
     std::optional<workbook::CellNote> SheetNoteOf(std::uint64_t line, std::size_t column) const;
+    const workbook::NotedCell* NotedCellOf(std::uint64_t line, std::size_t column) const;
     bool SheetHoldsNote(std::uint64_t line, workbook::CellNote note) const;
 
     std::string inputName_;

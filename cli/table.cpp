@@ -435,7 +435,8 @@ private:
                 return;
             std::string said = ErrorBoxTextInLanguage(message) + DecimalCommaHint(score, reader.mark_);
             if (const std::optional<workbook::CellNote> note = place().NoteOf(line, lane.score.index))
-                said = NotedScoreCell(*note, score, std::move(said));
+                said = NotedScoreCell(*note, score, std::move(said),
+                                      place().PercentDecimalsOf(line, lane.score.index));
             Problem(lane.score.index, Tr("column %1: %2", {lane.score.name, said}));
         }
         void Take(std::size_t group, double x)
@@ -465,7 +466,8 @@ private:
                 Problem(lane.score.index, Tr("column %1: %2", {name, NeverCalculated()}));
                 return false;
             case workbook::CellNote::Percent:
-                Problem(lane.score.index, Tr("column %1: %2", {name, PercentCell(x)}));
+                Problem(lane.score.index,
+                        Tr("column %1: %2", {name, PercentCell(x, place().PercentDecimalsOf(line, lane.score.index))}));
                 return false;
             default:
                 return true;

@@ -824,14 +824,18 @@ TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
 // with its class filled in and no label, =SUM(D2:D4) without a class) is a
 // summary row, whatever its label: passed over and named, in .xlsx and
 // .ods (summary_formulas.*, LibreOffice's recalculated conversions of
-// xlsxwriter's, made by make_fixtures.py --summaries).
+// xlsxwriter's, made by make_fixtures.py --summaries and, the .xls,
+// --summaries-xls), and in .xls whose rows are shared formulas as Excel
+// writes them (shared_summary.xls, made by make_biff.py --shared-summary,
+// whose students' totals, shared down, are no subject).
 TEST_F(ExamFilesTest, RowsOfFormulasOverTheColumnAreSummaryRows)
 {
     Write("clean.csv", "学号,姓名,班级,语文,数学\n1,张三,一班,85,92\n2,李四,一班,70,66\n3,王五,二班,90.5,88\n");
     const std::vector<std::string> args = {"--subjects", "--group", "班级", "--total", "--csv"};
     const Outcome clean = RunOn(args, "clean.csv");
     ASSERT_EQ(clean.status, 0) << clean.err;
-    for (const char* workbook : {"summary_formulas.xlsx", "summary_formulas.ods"}) {
+    for (const char* workbook :
+         {"summary_formulas.xlsx", "summary_formulas.ods", "summary_formulas.xls", "shared_summary.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome read = RunOn(args, file);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
@@ -950,7 +954,8 @@ book.close()
 
 
 // A formula whose value was never computed (openpyxl stores none,
-// xlsxwriter stores 0 and asks for a recalculation) in a score or class
+// xlsxwriter stores 0 and asks for a recalculation; in .xls, xlwt stores
+// an empty text and Spreadsheet::WriteExcel 0 flagged so) in a score or class
 // column is a slip named by its cell, as is a score shown as a
 // percentage; the same workbook recalculated by LibreOffice gives the
 // figures of its values. The workbooks are made by make_fixtures.py.
@@ -985,6 +990,14 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
          {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
           "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
          never},
+        {"formulas_xlwt.xls", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
+        {"formulas_write_excel.xls", 1,
+         {"2: sheet 成绩, cell F2: column 总评", "3: sheet 成绩, cell C3: column 班级",
+          "4: sheet 成绩, cell F4: column 总评", "5: sheet 成绩, cell F5: column 总评"},
+         never},
         {"formulas.xlsx", 0, {}, ""},
         {"formulas.ods", 0, {}, ""},
         {"formulas.xls", 0, {}, ""},
@@ -1001,7 +1014,8 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
     }
     // --subjects takes a column of such formulas for a subject, so that its
     // cells are said rather than the subject lost in silence.
-    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+    for (const char* workbook :
+         {"formulas_unsaved.xlsx", "formulas_stale.xlsx", "formulas_xlwt.xls", "formulas_write_excel.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--subjects", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;
@@ -1012,7 +1026,8 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
     const std::vector<std::string> exams = {"--column", "期末", "--json"};
     const Outcome plain = run("values.csv", exams);
     ASSERT_EQ(plain.status, 0) << plain.err;
-    for (const char* workbook : {"formulas_unsaved.xlsx", "formulas_stale.xlsx"}) {
+    for (const char* workbook :
+         {"formulas_unsaved.xlsx", "formulas_stale.xlsx", "formulas_xlwt.xls", "formulas_write_excel.xls"}) {
         const Outcome outcome = run(kWorkbooks + workbook, exams);
         EXPECT_EQ(outcome.status, 0) << workbook << ": " << outcome.err;
         EXPECT_EQ(outcome.out, plain.out) << workbook;
@@ -1028,6 +1043,29 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
                                    ":5: sheet 成绩, cell D5: column 数学: a percentage cell (100%)" + percent)
             << workbook;
         EXPECT_EQ(outcome.out, "") << workbook;
+    }
+}
+
+// A percentage is said as the sheet shows it, to its format's decimals:
+// 0.855 under 0% is 86% and under 0.0% 85.5%, 0.1 + 0.2 is 30%, 1.005
+// rounds from its 15 digits to 101% (LibreOffice shows 100% from its
+// double), 0.9 under 0.00% is 90.00%; the same in the three formats
+// (percent_shown.*, xlsxwriter's workbook and LibreOffice's conversions,
+// made by make_fixtures.py --percent-shown).
+TEST_F(ExamFilesTest, APercentageIsSaidAsTheSheetShowsIt)
+{
+    for (const char* workbook : {"percent_shown.xlsx", "percent_shown.ods", "percent_shown.xls"}) {
+        const std::string file = kWorkbooks + workbook;
+        const Outcome outcome = Run({"--column", "数学", "--json", file});
+        EXPECT_EQ(outcome.status, 1) << workbook;
+        std::string expected;
+        int row = 2;
+        for (const char* shown : {"86%", "85.5%", "30%", "101%", "90.00%"}) {
+            const std::string at = std::to_string(row++);
+            expected += file + ":" + at + ": sheet 成绩, cell D" + at + ": column 数学: a percentage cell (" + shown +
+                        "), not a score\n";
+        }
+        EXPECT_EQ(outcome.err, expected) << workbook;
     }
 }
 } // namespace

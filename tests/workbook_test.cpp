@@ -451,6 +451,8 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
     const std::vector<Row> calculated = rows("一班", computed);
     const std::string allFive = "F2 Uncalculated, C3 Uncalculated, F3 Uncalculated, F4 Uncalculated, F5 Uncalculated";
     const std::string odsTotal = R"x(<table:table-cell table:formula="of:=ROUND([.D2]*0.3+[.E2]*0.7;1)")x";
+    std::vector<Row> blankResult = calculated;
+    blankResult.push_back({6, 6, {"2023005", "孙七", "二班", "75"}});
     std::vector<Row> textEmpty = calculated;
     textEmpty[2].cells = {"2023002", "李四", "", "70", "65", "66.5"};
     std::vector<Row> odsUnsaved = calculated;
@@ -479,6 +481,15 @@ TEST_F(WorkbookTest, UncalculatedFormulasAndPercentagesAreNoted)
         {"LibreOffice .xlsx", Fixture("formulas.xlsx"), Format::Xlsx, calculated, ""},
         {"LibreOffice .ods", Fixture("formulas.ods"), Format::Ods, calculated, ""},
         {"LibreOffice .xls", Fixture("formulas.xls"), Format::Xls, calculated, ""},
+        // xlwt stores an empty text as each result, Spreadsheet::WriteExcel
+        // 0 flagged to be calculated on opening; neither stamps the
+        // workbook as calculated.
+        {"xlwt", Fixture("formulas_xlwt.xls"), Format::Xls, rows("=", {"=", "=", "=", "="}), allFive},
+        {"Spreadsheet::WriteExcel", Fixture("formulas_write_excel.xls"), Format::Xls, rows("0", {"0", "0", "0", "0"}),
+         allFive},
+        // LibreOffice's empty text result of =IF(E6="","",…), in a workbook
+        // it calculated, is the student's blank.
+        {"LibreOffice .xls formula of empty text", Fixture("formulas_blank.xls"), Format::Xls, blankResult, ""},
         // A text formula's empty value is its result, not a value missing.
         {".xlsx text formula of empty text",
          Rewritten(Fixture("formulas.xlsx"), "xl/worksheets/sheet1.xml", {{"<v>一班</v></c><c r=\"D3\"", "<v></v></c><c r=\"D3\""}}),
@@ -540,6 +551,56 @@ TEST(NumberFormatTest, PercentagesAreTheFormatsThatShowASign)
     EXPECT_TRUE(IsBuiltInPercentFormat(10));
     EXPECT_FALSE(IsBuiltInPercentFormat(8));
     EXPECT_FALSE(IsBuiltInPercentFormat(11));
+}
+
+// A percentage is said to the decimals its format shows: those after the
+// point of the first section, outside quotes, brackets and escapes.
+TEST(NumberFormatTest, APercentageFormatShowsItsDecimals)
+{
+    const std::pair<const char*, int> codes[] = {
+        {"0%", 0},
+        {"0.0%", 1},
+        {"0.00%", 2},
+        {"#,##0.00%;[Red]-0.000%", 2}, // the negative section's are not the first's
+        {"0.0#%", 2},
+        {"0.??%", 2},
+        {"0.0\"0.000\"%", 1}, // quoted digits are text
+        {"[$-804]0.0%", 1},
+        {"0\\.00%", 0}, // an escaped point is text, and no decimals follow it
+        {"0.%", 0},
+        {"0.0000000000000000000000000000000000000000%", 30}, // as many as Excel shows
+    };
+    for (const auto& [code, decimals] : codes)
+        EXPECT_EQ(PercentDecimals(code), decimals) << code;
+    EXPECT_EQ(BuiltInPercentDecimals(9), 0);
+    EXPECT_EQ(BuiltInPercentDecimals(10), 2);
+    // As an .ods cell's paragraph shows it.
+    const std::pair<const char*, int> shown[] = {
+        {"86%", 0}, {"85.5%", 1}, {"90.00%", 2}, {"90,5 %", 1}, {"-0.5%", 1}, {"", 0}, {"%", 0}, {".5", 0}, {"12.%", 0},
+    };
+    for (const auto& [text, decimals] : shown)
+        EXPECT_EQ(ShownPercentDecimals(text), decimals) << text;
+}
+
+// Each reader notes a percentage with its format's decimals: xlsxwriter's
+// 0% (built-in 9), 0.0% (its own) and 0.00% (built-in 10), and
+// LibreOffice's conversions (the .ods's paragraph shows each so).
+TEST_F(WorkbookTest, PercentagesAreNotedWithTheirDecimals)
+{
+    for (const auto& [file, format] : {std::pair{"percent_shown.xlsx", Format::Xlsx},
+                                       std::pair{"percent_shown.ods", Format::Ods},
+                                       std::pair{"percent_shown.xls", Format::Xls}}) {
+        std::string decimals;
+        for (const NotedCell& cell : ReadSheet(Fixture(file), format, "").notes)
+            if (cell.note == CellNote::Percent)
+                decimals += CellName({cell.row, cell.column}) + " " + std::to_string(cell.decimals) + ", ";
+        EXPECT_EQ(decimals, "D2 0, D3 1, D4 0, D5 0, D6 2, ") << file;
+    }
+    std::string decimals;
+    for (const NotedCell& cell : ReadSheet(Fixture("excel2003.xml"), Format::SpreadsheetMl, "").notes)
+        if (cell.note == CellNote::Percent)
+            decimals += CellName({cell.row, cell.column}) + " " + std::to_string(cell.decimals) + ", ";
+    EXPECT_EQ(decimals, "F3 2, F4 1, ") << "Excel 2003 XML: Percent is 0.00%";
 }
 
 // The error reading the workbook gives: its kind, and a message of one
@@ -1438,6 +1499,16 @@ TEST_F(WorkbookTest, CellsOfFormulasOverARangeAreNoted)
                    {"<f aca=\"false\">SUM(D2:D4)</f>", "<f t=\"shared\" ref=\"D6:E6\" si=\"1\">D2+D3</f>"},
                    {"<f aca=\"false\">SUM(E2:E4)</f>", "<f t=\"shared\" si=\"1\"/>"}});
     EXPECT_EQ(Notes(ReadSheet(shared, Format::Xlsx, "")), "D5 RangeSummary, E5 RangeSummary");
+    // .xls: LibreOffice's FORMULA records, one a cell; and Excel's shared
+    // formulas (make_biff.py), whose cells name the formula's first cell,
+    // its relative rows offsets from each cell's own. The students' totals
+    // in it, SUM(D2:E2) shared down, are none, nor are those LibreOffice
+    // shares down in exam.xls.
+    EXPECT_EQ(Notes(ReadSheet(Fixture("summary_formulas.xls"), Format::Xls, "")), notes);
+    EXPECT_EQ(Notes(ReadSheet(Fixture("shared_summary.xls"), Format::Xls, "")), notes);
+    const std::string exam = Notes(ReadSheet(Fixture("exam.xls"), Format::Xls, ""));
+    EXPECT_EQ(exam.find("RangeSummary"), std::string::npos) << exam;
+    EXPECT_NE(exam.find("MergedCopy"), std::string::npos) << exam;
 }
 
 // The formulas of a class's or the grade's row of figures, as .xlsx and
@@ -1522,6 +1593,63 @@ TEST(RangeSummaryTest, AnXlsFormulaOverARangeSumsTheColumnUp)
     const std::string biff5 = std::string{'\x25', 2, '\xC0', 8, '\xC0', 3, 3} + call(1, 5);
     EXPECT_TRUE(IsBiffRangeSummary(biff5, false));
     EXPECT_FALSE(IsBiffRangeSummary(std::string{'\x25', 2, '\xC0', 2, '\xC0', 3, 5} + call(1, 4), false));
+}
+
+// A shared formula's tokens (tAreaN), read for the cell in a row that uses
+// them: a relative row (bit 14 of its column, BIFF8; bit 15 of the row,
+// BIFF5) is an offset from that row, with its sign.
+TEST(RangeSummaryTest, ASharedFormulasRowsAreTheCellsOwn)
+{
+    // One column wide; each row's relative flag given.
+    const auto areaN = [](int firstRow, bool firstRelative, int lastRow, bool lastRelative) {
+        const auto column = [](bool relative) { return static_cast<char>(relative ? '\xC0' : '\x80'); };
+        return std::string{'\x2D',
+                           static_cast<char>(firstRow & 0xFF),
+                           static_cast<char>((firstRow >> 8) & 0xFF),
+                           static_cast<char>(lastRow & 0xFF),
+                           static_cast<char>((lastRow >> 8) & 0xFF),
+                           0,
+                           column(firstRelative),
+                           0,
+                           column(lastRelative)};
+    };
+    const std::string average = std::string{'\x42', 1, 5, 0};
+    const struct {
+        const char* what;
+        std::string tokens;
+        std::uint32_t row;
+        bool summary;
+    } cases[] = {
+        {"AVERAGE(D2:D3) from D5", areaN(-3, true, -2, true) + average, 4, true},
+        {"SUM(D2:F2) filled down, from any row", areaN(0, true, 0, true) + average, 40, false},
+        {"SUM(D$2:D4) from D6", areaN(1, false, -2, true) + average, 5, true},
+        // The same numbers stored, yet one row: D$2:D2 from row 2.
+        {"D$2:D2 from D2", areaN(1, false, 0, true) + average, 1, false},
+        {"D$2:D3 from D2, one number for both rows", areaN(1, false, 1, true) + average, 1, true},
+        {"absolute D$2:D$2", areaN(1, false, 1, false) + average, 7, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBiffRangeSummary(c.tokens, true, c.row), c.summary) << c.what;
+        // Outside a shared formula tAreaN is no range of this function.
+        EXPECT_FALSE(IsBiffRangeSummary(c.tokens, true)) << c.what;
+    }
+    // BIFF5: 14 bits of row, the column's relative flag (bit 14) and the
+    // row's (bit 15), then a byte a column.
+    const auto biff5 = [](int firstRow, bool firstRelative, int lastRow, bool lastRelative) {
+        const auto flags = [](bool relative) { return relative ? 0xC0 : 0x40; };
+        return std::string{'\x2D',
+                           static_cast<char>(firstRow & 0xFF),
+                           static_cast<char>(((firstRow >> 8) & 0x3F) | flags(firstRelative)),
+                           static_cast<char>(lastRow & 0xFF),
+                           static_cast<char>(((lastRow >> 8) & 0x3F) | flags(lastRelative)),
+                           0,
+                           0} +
+               std::string{'\x42', 1, 5, 0};
+    };
+    EXPECT_TRUE(IsBiffRangeSummary(biff5(-3, true, -2, true), false, 4u));
+    EXPECT_FALSE(IsBiffRangeSummary(biff5(0, true, 0, true), false, 4u));
+    EXPECT_FALSE(IsBiffRangeSummary(biff5(1, false, 0, true), false, 1u)); // D$2:D2 from D2
+    EXPECT_TRUE(IsBiffRangeSummary(biff5(1, false, 1, true), false, 1u));  // D$2:D3 from D2
 }
 
 } // namespace

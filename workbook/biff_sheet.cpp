@@ -36,6 +36,7 @@ constexpr std::uint16_t kXf = 0x00e0;
 constexpr std::uint16_t kMergeCells = 0x00e5;
 constexpr std::uint16_t kSst = 0x00fc;
 constexpr std::uint16_t kLabelSst = 0x00fd;
+constexpr std::uint16_t kRecalcId = 0x01c1;
 constexpr std::uint16_t kDimensions = 0x0200;
 constexpr std::uint16_t kBlank = 0x0201;
 constexpr std::uint16_t kNumber = 0x0203;
@@ -46,6 +47,7 @@ constexpr std::uint16_t kRow = 0x0208;
 constexpr std::uint16_t kIndex = 0x020b;
 constexpr std::uint16_t kRk = 0x027e;
 constexpr std::uint16_t kFormat = 0x041e;
+constexpr std::uint16_t kShrFmla = 0x04bc;
 constexpr std::uint16_t kBof = 0x0809;
 constexpr std::uint16_t kBiff5 = 0x0500;
 constexpr std::uint16_t kBiff8 = 0x0600;
@@ -295,9 +297,15 @@ struct Globals {
     bool biff8 = false;
     std::uint16_t codePage = 1252;
     bool date1904 = false;
+    // Excel (2000 and later) and LibreOffice stamp a BIFF8 workbook with
+    // the engine that calculated its formulas (RECALCID). Writers that
+    // never calculate leave the stamp out and store no results (xlwt: an
+    // empty text for each) or results to be replaced on opening (Perl's
+    // Spreadsheet::WriteExcel: 0, flagged so). BIFF5 has no such stamp.
+    bool calculated = false;
     std::vector<std::uint16_t> formats; // each cell format's number format
     std::map<std::uint16_t, bool> customDates;
-    std::map<std::uint16_t, bool> customPercents;
+    std::map<std::uint16_t, int> customPercents; // decimals, -1 for none
     std::vector<SheetPlace> sheets;
     SharedStrings strings;
 
@@ -308,12 +316,17 @@ struct Globals {
         const auto custom = customDates.find(formats[xf]);
         return custom != customDates.end() ? custom->second : IsBuiltInDateFormat(formats[xf]);
     }
-    bool IsPercent(std::uint16_t xf) const
+    bool IsPercent(std::uint16_t xf) const { return PercentDecimals(xf) >= 0; }
+    // The decimals a cell format shows a percentage with; -1 for a format
+    // that is no percentage.
+    int PercentDecimals(std::uint16_t xf) const
     {
         if (xf >= formats.size())
-            return false;
+            return -1;
         const auto custom = customPercents.find(formats[xf]);
-        return custom != customPercents.end() ? custom->second : IsBuiltInPercentFormat(formats[xf]);
+        if (custom != customPercents.end())
+            return custom->second;
+        return IsBuiltInPercentFormat(formats[xf]) ? BuiltInPercentDecimals(formats[xf]) : -1;
     }
 };
 
@@ -403,12 +416,15 @@ Globals ReadGlobals(std::string_view stream)
         case kDateMode:
             globals.date1904 = U16(record.data, 0) != 0;
             break;
+        case kRecalcId:
+            globals.calculated = true;
+            break;
         case kFormat: {
             const std::uint16_t number = U16(record.data, 0); // so the record holds 2 bytes
             const std::string code =
                 globals.biff8 ? Pieces({record.data.substr(2)}).RichString() : texts.Short(record.data, 2);
             globals.customDates[number] = IsDateFormatCode(code);
-            globals.customPercents[number] = IsPercentFormatCode(code);
+            globals.customPercents[number] = IsPercentFormatCode(code) ? PercentDecimals(code) : -1;
             break;
         }
         case kXf:
@@ -567,6 +583,9 @@ private:
         case kString:
             String(records, record);
             break;
+        case kShrFmla:
+            SharedFormula(data);
+            break;
         case kBoolErr: {
             ExpectSize(data, 8);
             const auto [row, column] = Cell(data);
@@ -680,10 +699,21 @@ private:
         if (data.size() < 22 || data.size() < 22 + std::size_t{U16(data, 20)})
             throw Broken(kShort);
         pending_.reset();
-        if (U16(data, 12) != 0xffff) {
+        const bool number = U16(data, 12) != 0xffff;
+        // In a workbook no engine calculated, a result flagged to be
+        // calculated on opening, or an empty text (no formula of a score
+        // gives one), was never calculated.
+        constexpr std::uint16_t kCalculateOnOpening = 0x0002;
+        constexpr unsigned kEmptyText = 3;
+        if (globals_.biff8 && !globals_.calculated &&
+            ((U16(data, 14) & kCalculateOnOpening) != 0 || (!number && Byte(data, 6) == kEmptyText))) {
+            Uncalculated({row, column}, number ? Double(data, 6) : std::optional<double>());
+            return;
+        }
+        if (number) {
             const std::string_view tokens = data.substr(22, U16(data, 20));
             Number({row, column}, U16(data, 4), Double(data, 6),
-                   IsBiffRangeSummary(tokens, globals_.biff8) ? std::optional(CellNote::RangeSummary) : std::nullopt);
+                   IsSummary(tokens, row, column) ? std::optional(CellNote::RangeSummary) : std::nullopt);
             return;
         }
         switch (Byte(data, 6)) {
@@ -699,6 +729,56 @@ private:
         default: // an empty text
             break;
         }
+    }
+
+    // Whether a formula's tokens sum a range up: its own, or those of the
+    // shared formula it names (tExp and the shared formula's first cell),
+    // as Excel writes a row of formulas filled right and LibreOffice a
+    // column of them filled down. The first cell comes before its shared
+    // formula: SharedFormula notes it.
+    bool IsSummary(std::string_view tokens, std::uint32_t row, std::uint32_t column)
+    {
+        constexpr char kExp = 0x01;
+        if (tokens.size() < (globals_.biff8 ? 5u : 4u) || tokens[0] != kExp)
+            return IsBiffRangeSummary(tokens, globals_.biff8);
+        const std::pair<std::uint32_t, std::uint32_t> first = {U16(tokens, 1),
+                                                               globals_.biff8 ? U16(tokens, 3) : Byte(tokens, 3)};
+        const auto shared = sharedFormulas_.find(first);
+        if (shared != sharedFormulas_.end())
+            return IsBiffRangeSummary(shared->second, globals_.biff8, row);
+        if (first == std::pair(row, column))
+            sharedFirst_ = first;
+        return false;
+    }
+
+    // SHRFMLA: the range of cells that share a formula, and its tokens.
+    void SharedFormula(std::string_view data)
+    {
+        if (data.size() < 10 || data.size() < 10 + std::size_t{U16(data, 8)})
+            throw Broken(kShort);
+        const std::pair<std::uint32_t, std::uint32_t> first = {U16(data, 0), Byte(data, 4)};
+        std::string tokens(data.substr(10, U16(data, 8)));
+        if (sharedFirst_ == first && !sheet_.cells.empty()) {
+            BiffSheet::Cell& cell = sheet_.cells.back();
+            if (std::pair(cell.row, cell.column) == first && !cell.note &&
+                IsBiffRangeSummary(tokens, globals_.biff8, first.first))
+                cell.note = CellNote::RangeSummary;
+        }
+        sharedFirst_.reset();
+        sharedFormulas_[first] = std::move(tokens);
+    }
+
+    // The stored number's text, or "=" for a formula without one (the
+    // formula's own text is not kept).
+    void Uncalculated(std::pair<std::uint32_t, std::uint32_t> cell, std::optional<double> value)
+    {
+        std::string text = "=";
+        if (value) {
+            char buffer[32];
+            const auto end = std::to_chars(buffer, buffer + sizeof buffer, *value).ptr;
+            text = ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        }
+        Add(cell.first, cell.second, std::move(text), CellNote::Uncalculated);
     }
 
     void String(Records& records, const Record& record)
@@ -729,14 +809,16 @@ private:
         // digits a spreadsheet holds.
         char buffer[32];
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        const int decimals = globals_.PercentDecimals(xf);
         Add(cell.first, cell.second, ShownNumber(std::string_view(buffer, static_cast<std::size_t>(end - buffer))),
-            globals_.IsPercent(xf) ? std::optional(CellNote::Percent) : formula);
+            decimals >= 0 ? std::optional(CellNote::Percent) : formula, std::max(decimals, 0));
     }
 
-    void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note)
+    void Add(std::uint32_t row, std::uint32_t column, std::string text, std::optional<CellNote> note,
+             int decimals = 0)
     {
         if (!text.empty())
-            sheet_.cells.push_back({row, column, std::move(text), note});
+            sheet_.cells.push_back({row, column, std::move(text), note, decimals});
     }
 
     // The sheet's records against each other: a record lost to damage (or
@@ -799,6 +881,10 @@ private:
     BiffSheet& sheet_;
     // The formula whose text the next STRING record holds.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> pending_;
+    // Each shared formula's tokens, by its first cell; and a first cell
+    // read before its shared formula.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> sharedFormulas_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sharedFirst_;
     std::optional<Area> dimensions_;
     std::optional<Area> read_;
     std::map<std::uint32_t, std::uint32_t> lastColumns_; // past each row's last cell

@@ -27,6 +27,7 @@ struct BiffSheet {
         std::uint32_t column; // from 0
         std::string text;     // never empty
         std::optional<CellNote> note;
+        int decimals = 0; // a percentage's, as its format shows it
     };
     std::string name;
     std::size_t index = 0; // its place among the workbook's sheets, from 0

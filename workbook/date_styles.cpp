@@ -36,7 +36,7 @@ public:
             const std::uint32_t id = NumberAttribute(attributes, "numFmtId");
             const char* code = Attribute(attributes, "formatCode");
             customDates_[id] = IsDateFormatCode(code);
-            customPercents_[id] = IsPercentFormatCode(code);
+            customPercents_[id] = IsPercentFormatCode(code) ? PercentDecimals(code) : -1;
         } else if (depth_ == 3 && inCellFormats_ && local == "xf")
             formats_.push_back(NumberAttribute(attributes, "numFmtId"));
     }
@@ -55,13 +55,17 @@ public:
         }
         return dates;
     }
-    std::vector<bool> Percents() const
+    // Each style's decimals, -1 for a style that is no percentage.
+    std::vector<std::int8_t> Percents() const
     {
-        std::vector<bool> percents;
+        std::vector<std::int8_t> percents;
         percents.reserve(formats_.size());
         for (const std::uint32_t format : formats_) {
             const auto custom = customPercents_.find(format);
-            percents.push_back(custom != customPercents_.end() ? custom->second : IsBuiltInPercentFormat(format));
+            const int decimals = custom != customPercents_.end() ? custom->second
+                                 : IsBuiltInPercentFormat(format) ? BuiltInPercentDecimals(format)
+                                                                  : -1;
+            percents.push_back(static_cast<std::int8_t>(decimals));
         }
         return percents;
     }
@@ -70,7 +74,7 @@ private:
     int depth_ = 0;
     bool inCellFormats_ = false;
     std::map<std::uint32_t, bool> customDates_;
-    std::map<std::uint32_t, bool> customPercents_;
+    std::map<std::uint32_t, int> customPercents_; // decimals, -1 for none
     std::vector<std::uint32_t> formats_;
 };
 

@@ -5,6 +5,7 @@
 // or defined in <numFmts>.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ public:
     void Read(const ZipArchive& archive, const std::string& part);
 
     bool IsDate(std::size_t style) const { return style < dates_.size() && dates_[style]; }
-    bool IsPercent(std::size_t style) const { return style < percents_.size() && percents_[style]; }
+    bool IsPercent(std::size_t style) const { return style < percents_.size() && percents_[style] >= 0; }
+    // The decimals a percentage style shows.
+    int PercentDecimals(std::size_t style) const { return IsPercent(style) ? percents_[style] : 0; }
 
 private:
     std::vector<bool> dates_;
-    std::vector<bool> percents_;
+    std::vector<std::int8_t> percents_; // each style's decimals; -1 for no percentage
 };
 
 } // namespace tallimer::workbook

@@ -1,5 +1,6 @@
 #include "workbook/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -75,6 +76,42 @@ bool IsBuiltInPercentFormat(std::uint32_t id) { return id == 9 || id == 10; }
 bool IsPercentFormatCode(std::string_view code)
 {
     return AnySymbol(code, [](char c) { return c == '%'; }, [](std::string_view) { return false; });
+}
+
+int PercentDecimals(std::string_view code)
+{
+    bool point = false;
+    int decimals = 0;
+    // A ';' ends the first section.
+    AnySymbol(
+        code,
+        [&](char c) {
+            if (c == '.')
+                point = true;
+            else if (point && (c == '0' || c == '#' || c == '?'))
+                ++decimals;
+            return c == ';';
+        },
+        [](std::string_view) { return false; });
+    return std::min(decimals, kMaxPercentDecimals);
+}
+
+int BuiltInPercentDecimals(std::uint32_t id) { return id == 10 ? 2 : 0; }
+
+int ShownPercentDecimals(std::string_view shown)
+{
+    const std::size_t sign = shown.rfind('%');
+    if (sign == std::string_view::npos)
+        return 0;
+    std::size_t end = sign;
+    while (end > 0 && shown[end - 1] == ' ')
+        --end;
+    std::size_t digits = end;
+    while (digits > 0 && shown[digits - 1] >= '0' && shown[digits - 1] <= '9')
+        --digits;
+    if (digits == 0 || (shown[digits - 1] != '.' && shown[digits - 1] != ','))
+        return 0;
+    return static_cast<int>(std::min<std::size_t>(end - digits, kMaxPercentDecimals));
 }
 
 std::string ShownNumber(std::string_view stored)

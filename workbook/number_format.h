@@ -28,6 +28,22 @@ bool IsBuiltInPercentFormat(std::uint32_t id);
 // 0% and 0.0"%"% are; 0"%" and 0\% show the number as it is.
 bool IsPercentFormatCode(std::string_view code);
 
+// The most decimals a percentage is shown with, as Excel allows.
+inline constexpr int kMaxPercentDecimals = 30;
+
+// The decimals a percentage format shows: its digit places after the
+// decimal point of its first section (the one for positive numbers), up to
+// kMaxPercentDecimals. 0% has none, 0.0% one, #,##0.00"%"% two.
+int PercentDecimals(std::string_view code);
+
+// The decimals of the built-in percentage formats: 9 (0%) none, 10 (0.00%)
+// two.
+int BuiltInPercentDecimals(std::uint32_t id);
+
+// The decimals of a percentage as a program shows it in text: "90.5%" one,
+// "86%" none, "90,50 %" (a decimal comma) two.
+int ShownPercentDecimals(std::string_view shown);
+
 // A number cell's text as spreadsheet programs show and compute it: to 15
 // significant digits, which is all they hold of a number. A writer may
 // store more (82.1 as 82.09999999999999, the double's other digits), which

@@ -291,7 +291,7 @@ void OdsContentHandler::EndRow()
             for (const PendingCell& cell : rowCells_)
                 for (std::uint64_t j = 0; j < cell.repeat; ++j)
                     builder_->AddCell(row, cell.column + j, std::string_view(rowText_).substr(cell.offset, cell.length),
-                                      cell.note);
+                                      cell.note, cell.decimals);
             for (const PendingMerge& merge : rowMerges_)
                 builder_->AddMerge({{row, merge.column}, {row + merge.rows - 1, merge.column + merge.columns - 1}});
         }
@@ -400,6 +400,7 @@ void OdsContentHandler::EndCell()
 
     std::string_view text = paragraphs_;
     std::optional<CellNote> note;
+    int decimals = 0;
     std::optional<std::string> time;
     // A text result may stand in the paragraphs alone; any other type's
     // value is in its attribute, and a formula without one was never
@@ -415,9 +416,12 @@ void OdsContentHandler::EndCell()
             if (!value_.empty()) {
                 value_ = ShownNumber(value_); // text must not view a temporary
                 text = value_;
-                if (percent_)
+                if (percent_) {
                     note = CellNote::Percent;
-                else if (!formula_.empty() && IsRangeSummary(formula_))
+                    // The cell's paragraph is the percentage as its
+                    // style shows it.
+                    decimals = ShownPercentDecimals(paragraphs_);
+                } else if (!formula_.empty() && IsRangeSummary(formula_))
                     note = CellNote::RangeSummary;
             }
             break;
@@ -451,7 +455,7 @@ void OdsContentHandler::EndCell()
     const std::size_t offset = rowText_.size();
     if (!AppendWithin(rowText_, text, kTextLimit))
         throw TooLarge("a row of the sheet");
-    rowCells_.push_back({column, cellRepeat_, offset, text.size(), note});
+    rowCells_.push_back({column, cellRepeat_, offset, text.size(), note, decimals});
 }
 
 } // namespace tallimer::workbook

@@ -43,6 +43,7 @@ private:
         std::size_t offset; // of its text in rowText_
         std::size_t length;
         std::optional<CellNote> note;
+        int decimals; // a percentage's
     };
     struct PendingMerge {
         std::uint64_t column, rows, columns;

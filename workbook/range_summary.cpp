@@ -139,11 +139,28 @@ constexpr std::array<std::uint16_t, 12> kBiffSummaries = {0, 4, 5, 6, 7, 12, 46,
 // INT, ROUND, TRUNC, ROUNDUP, ROUNDDOWN.
 constexpr std::array<std::uint16_t, 5> kBiffRounding = {25, 27, 197, 212, 213};
 
+// The row (from 0) of a range's end (0 first, 1 last) whose rows stand at
+// rows. BIFF8 keeps a row's relative flag in its column's bit 14, after
+// both rows; BIFF5 in its row's bit 15, beside the column's in bit 14. In
+// a shared formula a relative row is an offset from the cell's own row,
+// 16 bits (BIFF8) or 14 (BIFF5) with its sign; elsewhere it is the row.
+std::uint32_t RowAt(std::string_view tokens, std::size_t rows, std::size_t end, bool biff8,
+                    std::optional<std::uint32_t> sharedRow)
+{
+    const std::uint16_t word = Word(tokens, rows + 2 * end);
+    if (biff8) {
+        const bool relative = (Word(tokens, rows + 4 + 2 * end) & 0x4000) != 0;
+        return sharedRow && relative ? (*sharedRow + word) & 0xFFFF : word;
+    }
+    const std::uint32_t row = word & 0x3FFF;
+    return sharedRow && (word & 0x8000) != 0 ? (*sharedRow + row) & 0x3FFF : row;
+}
+
 } // namespace
 
-bool IsBiffRangeSummary(std::string_view tokens, bool biff8)
+bool IsBiffRangeSummary(std::string_view tokens, bool biff8, std::optional<std::uint32_t> sharedRow)
 {
-    constexpr unsigned char kArea = 0x25, kArea3d = 0x3B, kFuncVar = 0x22, kFunc = 0x21, kAttr = 0x19, kInt = 0x1E,
+    constexpr unsigned char kArea = 0x25, kAreaN = 0x2D, kArea3d = 0x3B, kFuncVar = 0x22, kFunc = 0x21, kAttr = 0x19, kInt = 0x1E,
                             kNum = 0x1F;
     std::size_t at = 0;
     const auto has = [&](std::size_t bytes) { return at + bytes <= tokens.size(); };
@@ -154,18 +171,17 @@ bool IsBiffRangeSummary(std::string_view tokens, bool biff8)
     for (; has(1) && ranges < 30; ++ranges) {
         const auto token = static_cast<unsigned char>(tokens[at]);
         std::size_t rows = 0; // where the range's first and last rows stand
-        if (Is(token, kArea))
+        const bool area = Is(token, kArea) || (sharedRow && Is(token, kAreaN));
+        if (area)
             rows = at + 1;
         else if (Is(token, kArea3d) && biff8)
             rows = at + 3;
         else
             break;
-        const std::size_t size = Is(token, kArea) ? (biff8 ? 9 : 7) : 11;
+        const std::size_t size = area ? (biff8 ? 9 : 7) : 11;
         if (!has(size))
             return false;
-        // BIFF5 keeps a reference's relative flags in its rows' top bits.
-        const std::uint16_t mask = biff8 ? 0xFFFF : 0x3FFF;
-        down = down || (Word(tokens, rows) & mask) != (Word(tokens, rows + 2) & mask);
+        down = down || RowAt(tokens, rows, 0, biff8, sharedRow) != RowAt(tokens, rows, 1, biff8, sharedRow);
         at += size;
     }
     if (ranges == 0 || !down)

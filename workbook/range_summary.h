@@ -3,6 +3,8 @@
 // the grade's figures under its students does: a row of scores holds no
 // such formula.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tallimer::workbook {
@@ -18,7 +20,10 @@ bool IsRangeSummary(std::string_view formula, bool r1c1 = false);
 
 // The same of an .xls formula's parsed tokens (BIFF8, or BIFF5 when not
 // biff8): a range down a column, then the summing function, perhaps
-// rounded; nothing else.
-bool IsBiffRangeSummary(std::string_view tokens, bool biff8);
+// rounded; nothing else. sharedRow: the tokens are a shared formula's
+// (SHRFMLA), whose relative rows are offsets from the row (from 0) of the
+// cell that uses it, so that a range is down a column by the rows it
+// names there: a total filled down, SUM(D2:E2) in each row, is no summary.
+bool IsBiffRangeSummary(std::string_view tokens, bool biff8, std::optional<std::uint32_t> sharedRow = std::nullopt);
 
 } // namespace tallimer::workbook

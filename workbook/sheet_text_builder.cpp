@@ -3,9 +3,11 @@
 #include "base/messages.h"
 #include "workbook/csv_cells.h"
 #include "workbook/merged_cells.h"
+#include "workbook/number_format.h"
 #include "workbook/text_room.h"
 #include "workbook/workbook_errors.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tallimer::workbook {
@@ -36,7 +38,7 @@ WorkbookError SheetTextBuilder::TooManyMergedRanges()
 }
 
 void SheetTextBuilder::AddCell(std::uint64_t row, std::uint64_t column, std::string_view text,
-                               std::optional<CellNote> note)
+                               std::optional<CellNote> note, int decimals)
 {
     if (text.empty())
         return;
@@ -63,7 +65,8 @@ void SheetTextBuilder::AddCell(std::uint64_t row, std::uint64_t column, std::str
     column_ = sheetColumn;
     line_ += AppendCsvCell(text_.csv, text);
     if (note)
-        text_.notes.push_back({sheetRow, sheetColumn, *note});
+        text_.notes.push_back(
+            {sheetRow, sheetColumn, *note, static_cast<std::uint8_t>(std::clamp(decimals, 0, kMaxPercentDecimals))});
 }
 
 void SheetTextBuilder::StartRow(std::uint32_t row, std::uint32_t column)

@@ -25,9 +25,10 @@ public:
     // A cell at row (from 1) and column (from 0). An empty text is passed
     // over. Throws WorkbookError: Unreadable for a cell past the grid, text
     // past the limit (judged before it is taken) or a cell past kMaxCells,
-    // Damaged for a cell out of order.
+    // Damaged for a cell out of order. decimals: a percentage's, as its
+    // number format shows it.
     void AddCell(std::uint64_t row, std::uint64_t column, std::string_view text,
-                 std::optional<CellNote> note = std::nullopt);
+                 std::optional<CellNote> note = std::nullopt, int decimals = 0);
 
     // A merged range, in any order: its covered cells get its top-left
     // cell's text when the sheet is finished. Throws WorkbookError

@@ -91,9 +91,10 @@ public:
             style_ = id ? id : "";
         } else if (!inSheet_ && IsName(name, kSpreadsheet, "NumberFormat")) {
             const char* format = SsAttribute(attributes, "Format");
+            // "Percent", Excel's named format, is 0.00%.
             if (format && !style_.empty() && percentStyles_.size() < kMaxEntries &&
                 (std::strcmp(format, "Percent") == 0 || IsPercentFormatCode(format)))
-                percentStyles_.push_back(style_);
+                percentStyles_.push_back({style_, std::strcmp(format, "Percent") == 0 ? 2 : PercentDecimals(format)});
         } else if (inSheet_ && IsName(name, kExcel, "Visible")) {
             visible_.clear();
             inVisible_ = true;
@@ -234,7 +235,13 @@ private:
         const char* formula = SsAttribute(attributes, "Formula");
         formula_ = formula ? formula : "";
         const char* style = SsAttribute(attributes, "StyleID");
-        percent_ = style && std::find(percentStyles_.begin(), percentStyles_.end(), style) != percentStyles_.end();
+        percent_.reset();
+        if (style)
+            for (const auto& [name, decimals] : percentStyles_)
+                if (name == style) {
+                    percent_ = decimals;
+                    break;
+                }
         data_.clear();
         type_.clear();
         hasData_ = false;
@@ -281,7 +288,7 @@ private:
         }
         // An empty cell, which LibreOffice writes after a row's last, is
         // no cell at all, wherever it stands.
-        builder_->AddCell(row_, column_, text, note);
+        builder_->AddCell(row_, column_, text, note, note == CellNote::Percent ? percent_.value_or(0) : 0);
         if (across_ > 0 || down_ > 0) {
             const CellRange range{{row_, column_}, {row_ + down_, column_ + across_}};
             builder_->AddMerge(range);
@@ -303,7 +310,7 @@ private:
     std::size_t namesText_ = 0;
     std::optional<SheetText> chosen_;
     std::string style_;
-    std::vector<std::string> percentStyles_;
+    std::vector<std::pair<std::string, int>> percentStyles_; // each style's decimals
 
     bool inSheet_ = false;
     bool hidden_ = false;
@@ -329,7 +336,7 @@ private:
     std::string type_;
     std::string data_;
     bool hasData_ = false;
-    bool percent_ = false;
+    std::optional<int> percent_; // the cell's decimals, if a percentage
     bool rich_ = false;
 };
 

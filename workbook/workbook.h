@@ -34,6 +34,8 @@ struct NotedCell {
     std::uint32_t row = 0;    // the sheet's row number, from 1
     std::uint32_t column = 0; // from 0 (A)
     CellNote note = CellNote::Date;
+    // Of a percentage: the decimals its number format shows it with.
+    std::uint8_t decimals = 0;
 };
 
 // A sheet as its workbook lists it.

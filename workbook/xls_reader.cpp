@@ -24,7 +24,7 @@ SheetText ReadXlsBytes(std::string_view file, const SheetRequest& request)
     const BiffSheet records = ReadBiffSheet(*stream, request);
     SheetTextBuilder builder;
     for (const BiffSheet::Cell& cell : records.cells)
-        builder.AddCell(cell.row + std::uint64_t{1}, cell.column, cell.text, cell.note);
+        builder.AddCell(cell.row + std::uint64_t{1}, cell.column, cell.text, cell.note, cell.decimals);
     for (const CellRange& range : records.merges)
         builder.AddMerge(range);
     SheetText text = builder.Finish(records.name);

@@ -279,7 +279,8 @@ void XlsxSheetHandler::AddNumber()
     builder_.AddCell(cellRow_, column_, ShownNumber(value_),
                      percent          ? std::optional(CellNote::Percent)
                      : RangeSummary() ? std::optional(CellNote::RangeSummary)
-                                      : std::nullopt);
+                                      : std::nullopt,
+                     percent ? styles_.PercentDecimals(style_) : 0);
 }
 
 void XlsxSheetHandler::AddShared()
