@@ -592,6 +592,11 @@ TEST_F(ExamFilesTest, ATabOrSemicolonTableNeedsNoDelimiterGiven)
 // encoding a spreadsheet program exports it: the CSV is the sheet read by
 // openpyxl (its merged class cells filled in, as a school's export
 // would have them) and written by Python's csv module, then by iconv.
+// The workbooks are LibreOffice's and Gnumeric's of one workbook
+// (make_fixtures.py and make_fixtures.py --gnumeric): Gnumeric's .xlsx
+// holds its text as inline strings, its .ods each number to 21 digits
+// (40.4000000000000000014 for 40.4), its .xls an index of its rows, and
+// its Excel 5.0/95 file its text in code page 936.
 TEST_F(ExamFilesTest, WorkbooksGiveWhatTheirSheetGivesAsCsv)
 {
     Write("to_csv.py", R"(
@@ -617,7 +622,8 @@ with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_NE(csv.out.find("\"unit\":\"全年级\",\"subject\":\"英语\""), std::string::npos) << csv.out;
     EXPECT_EQ(csv.out.find("\"subject\":\"总分\""), std::string::npos) << csv.out;
-    for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls"}) {
+    for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls", "exam_gnumeric.xlsx", "exam_gnumeric.ods",
+                                 "exam_gnumeric.xls", "exam_gnumeric95.xls"}) {
         const Outcome read = run(kWorkbooks + workbook);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
         EXPECT_EQ(read.out, csv.out) << workbook;
