@@ -1005,8 +1005,10 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.out, plain.out) << workbook;
     }
 
-    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%.
-    for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls"}) {
+    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%;
+    // Gnumeric's .ods types them as plain numbers under a cell style whose
+    // data style is a percentage.
+    for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls", "percent_gnumeric.ods"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--column", "数学", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;
