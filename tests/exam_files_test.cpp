@@ -856,10 +856,11 @@ book.close()
 }
 
 // A workbook's slips are named by sheet, row and cell, all at once, in
-// each format; its sheets are chosen by name or number.
+// each format; its sheets are chosen by name or number. Gnumeric's .ods
+// (make_fixtures.py --gnumeric) stores the error as the formula's text.
 TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
 {
-    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls"}) {
+    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls", "school_gnumeric.ods"}) {
         SCOPED_TRACE(workbook);
         const std::string file = kWorkbooks + workbook;
         const Outcome math = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", file});

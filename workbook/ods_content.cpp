@@ -65,6 +65,15 @@ std::uint64_t WholeOf(std::string_view number)
     return value;
 }
 
+// A formula's error value as its text result, as Gnumeric stores it.
+bool IsErrorText(std::string_view text)
+{
+    for (const std::string_view error : {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"})
+        if (text == error)
+            return true;
+    return false;
+}
+
 void AppendTwoDigits(std::string& text, std::uint64_t value)
 {
     if (value < 10)
@@ -448,6 +457,8 @@ void OdsContentHandler::EndCell()
         case ValueType::String:
             if (paragraphCount_ == 0)
                 text = value_;
+            if (!formula_.empty() && IsErrorText(text))
+                note = CellNote::Error;
             break;
         case ValueType::None:
             break;
