@@ -1008,8 +1008,10 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
 
     // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%;
     // Gnumeric's .ods types them as plain numbers under a cell style whose
-    // data style is a percentage.
-    for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls", "percent_gnumeric.ods"}) {
+    // data style is a percentage, its Excel 5.0/95 file keeps 0.0% in a
+    // format record of the older kind.
+    for (const char* workbook :
+         {"percent.xlsx", "percent.ods", "percent.xls", "percent_gnumeric.ods", "percent_gnumeric95.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--column", "数学", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;
