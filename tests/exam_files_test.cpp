@@ -611,6 +611,11 @@ TEST_F(ExamFilesTest, ATabOrSemicolonTableNeedsNoDelimiterGiven)
 // encoding a spreadsheet program exports it: the CSV is the sheet read by
 // openpyxl (its merged class cells filled in, as a school's export
 // would have them) and written by Python's csv module, then by iconv.
+// The workbooks are LibreOffice's and Gnumeric's of one workbook
+// (make_fixtures.py and make_fixtures.py --gnumeric): Gnumeric's .xlsx
+// holds its text as inline strings, its .ods each number to 21 digits
+// (40.4000000000000000014 for 40.4), its .xls an index of its rows, and
+// its Excel 5.0/95 file its text in code page 936.
 TEST_F(ExamFilesTest, WorkbooksGiveWhatTheirSheetGivesAsCsv)
 {
     Write("to_csv.py", R"(
@@ -636,7 +641,8 @@ with open('exam.csv', 'w', encoding='utf-8', newline='') as out:
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_NE(csv.out.find("\"unit\":\"全年级\",\"subject\":\"英语\""), std::string::npos) << csv.out;
     EXPECT_EQ(csv.out.find("\"subject\":\"总分\""), std::string::npos) << csv.out;
-    for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls"}) {
+    for (const char* workbook : {"exam.xlsx", "exam.ods", "exam.xls", "exam_gnumeric.xlsx", "exam_gnumeric.ods",
+                                 "exam_gnumeric.xls", "exam_gnumeric95.xls"}) {
         const Outcome read = run(kWorkbooks + workbook);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
         EXPECT_EQ(read.out, csv.out) << workbook;
@@ -873,10 +879,11 @@ book.close()
 }
 
 // A workbook's slips are named by sheet, row and cell, all at once, in
-// each format; its sheets are chosen by name or number.
+// each format; its sheets are chosen by name or number. Gnumeric's .ods
+// (make_fixtures.py --gnumeric) stores the error as the formula's text.
 TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
 {
-    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls"}) {
+    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls", "school_gnumeric.ods"}) {
         SCOPED_TRACE(workbook);
         const std::string file = kWorkbooks + workbook;
         const Outcome math = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", file});
@@ -1033,8 +1040,12 @@ TEST_F(ExamFilesTest, FormulasNeverCalculatedAndPercentagesAreSlips)
         EXPECT_EQ(outcome.out, plain.out) << workbook;
     }
 
-    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%.
-    for (const char* workbook : {"percent.xlsx", "percent.ods", "percent.xls"}) {
+    // 85% and 100% by built-in format 9, 90.5% by the workbook's own 0.0%;
+    // Gnumeric's .ods types them as plain numbers under a cell style whose
+    // data style is a percentage, its Excel 5.0/95 file keeps 0.0% in a
+    // format record of the older kind.
+    for (const char* workbook :
+         {"percent.xlsx", "percent.ods", "percent.xls", "percent_gnumeric.ods", "percent_gnumeric95.xls"}) {
         const std::string file = kWorkbooks + workbook;
         const Outcome outcome = run(file, {"--column", "数学", "--group", "班级", "--json"});
         EXPECT_EQ(outcome.status, 1) << workbook;

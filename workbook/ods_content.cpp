@@ -20,6 +20,7 @@ constexpr std::string_view kTable = "urn:oasis:names:tc:opendocument:xmlns:table
 constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::string_view kStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view kCalcExt = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+constexpr std::string_view kNumber = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
 
 // The qualifier of a namespace no element of the document is in.
 constexpr std::string_view kUndeclared = "\x01";
@@ -62,6 +63,15 @@ std::uint64_t WholeOf(std::string_view number)
     std::uint64_t value = 0;
     std::from_chars(number.data(), number.data() + number.size(), value);
     return value;
+}
+
+// A formula's error value as its text result, as Gnumeric stores it.
+bool IsErrorText(std::string_view text)
+{
+    for (const std::string_view error : {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"})
+        if (text == error)
+            return true;
+    return false;
 }
 
 void AppendTwoDigits(std::string& text, std::uint64_t value)
@@ -123,8 +133,8 @@ std::optional<std::string> OdsTimeText(std::string_view duration)
     return text;
 }
 
-OdsContentHandler::OdsContentHandler(const SheetRequest& request, bool namespaces)
-    : request_(request), namespaces_(namespaces)
+OdsContentHandler::OdsContentHandler(const SheetRequest& request, bool namespaces, OdsPercentStyles styles)
+    : request_(request), namespaces_(namespaces), percentStyles_(std::move(styles))
 {
     if (namespaces) {
         office_ = Resolved(kOffice);
@@ -132,6 +142,7 @@ OdsContentHandler::OdsContentHandler(const SheetRequest& request, bool namespace
         text_ = Resolved(kText);
         calcext_ = Resolved(kCalcExt);
         style_ = Resolved(kStyle);
+        number_ = Resolved(kNumber);
     }
 }
 
@@ -140,7 +151,7 @@ void OdsContentHandler::TakePrefixes(const char** attributes)
 {
     // Each set by count: GCC 12 at -O3 takes an assignment from a literal
     // here for an overlapping copy (-Wrestrict, a known false alarm).
-    for (std::string* qualifier : {&office_, &table_, &text_, &calcext_, &style_})
+    for (std::string* qualifier : {&office_, &table_, &text_, &calcext_, &style_, &number_})
         qualifier->assign(1, kUndeclared[0]);
     for (; *attributes; attributes += 2) {
         const std::string_view name = attributes[0];
@@ -149,7 +160,7 @@ void OdsContentHandler::TakePrefixes(const char** attributes)
         std::string* qualifier = nullptr;
         for (auto [space, known] : {std::pair{kOffice, &office_}, std::pair{kTable, &table_},
                                     std::pair{kText, &text_}, std::pair{kCalcExt, &calcext_},
-                                    std::pair{kStyle, &style_}})
+                                    std::pair{kStyle, &style_}, std::pair{kNumber, &number_}})
             if (attributes[1] == space)
                 qualifier = known;
         if (!qualifier)
@@ -228,6 +239,7 @@ void OdsContentHandler::Text(std::string_view text)
 // table:display="false">, before the body.
 void OdsContentHandler::StyleElement(std::string_view name, const char** attributes)
 {
+    percentStyles_.Element(name, attributes, style_, number_);
     if (IsName(name, style_, "style")) {
         const char* family = Attribute(attributes, style_, "family");
         const char* styleName = Attribute(attributes, style_, "name");
@@ -241,6 +253,10 @@ void OdsContentHandler::StyleElement(std::string_view name, const char** attribu
 
 void OdsContentHandler::StartTable(const char** attributes)
 {
+    if (!stylesSettled_) {
+        stylesSettled_ = true;
+        percentStyles_.Settle();
+    }
     const char* name = Attribute(attributes, table_, "name");
     const char* style = Attribute(attributes, table_, "style-name");
     const bool hidden = style && std::find(hiddenStyles_.begin(), hiddenStyles_.end(), style) != hiddenStyles_.end();
@@ -323,6 +339,10 @@ void OdsContentHandler::StartCell(const char** attributes, bool covered)
     if (t == "float" || t == "percentage" || t == "currency") {
         valueType_ = ValueType::Number;
         percent_ = t == "percentage";
+        if (!percent_ && !percentStyles_.empty()) {
+            const char* style = Attribute(attributes, table_, "style-name");
+            percent_ = style && percentStyles_.IsPercent(style);
+        }
         value = Attribute(attributes, office_, "value");
     } else if (t == "date") {
         valueType_ = ValueType::Date;
@@ -441,6 +461,8 @@ void OdsContentHandler::EndCell()
         case ValueType::String:
             if (paragraphCount_ == 0)
                 text = value_;
+            if (!formula_.empty() && IsErrorText(text))
+                note = CellNote::Error;
             break;
         case ValueType::None:
             break;

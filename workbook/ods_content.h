@@ -5,6 +5,7 @@
 // ends each sheet with a row repeated up to the grid's last row) are
 // counted, not made.
 
+#include "workbook/ods_styles.h"
 #include "workbook/sheet_request.h"
 #include "workbook/sheet_text_builder.h"
 #include "workbook/xml_stream.h"
@@ -25,7 +26,8 @@ public:
     // other element, or one of its namespaces as the default, throws
     // PrefixesMoved, to be read again with namespaces resolved.
     struct PrefixesMoved {};
-    OdsContentHandler(const SheetRequest& request, bool namespaces);
+    // styles: those of styles.xml, to which the part's own are added.
+    OdsContentHandler(const SheetRequest& request, bool namespaces, OdsPercentStyles styles);
 
     void StartElement(std::string_view name, const char** attributes) override;
     void EndElement(std::string_view name) override;
@@ -70,8 +72,11 @@ private:
     std::string text_;
     std::string calcext_;
     std::string style_;
+    std::string number_;
     std::string tableStyle_;                // the table style being read
     std::vector<std::string> hiddenStyles_; // table styles that hide their sheet
+    OdsPercentStyles percentStyles_;
+    bool stylesSettled_ = false;
     std::vector<std::string> names_;
     std::size_t namesText_ = 0; // the bytes of names_
     std::optional<SheetText> chosen_;
