@@ -193,7 +193,7 @@ TEST_F(MessagesTest, ChineseHelpNamesEveryOption)
               (std::set<std::string>{"-h", "--help", "--version", "--json", "--csv", "--unit", "--record", "--column",
                                      "--group", "--header", "--tab", "--delimiter", "--full-mark", "--absent",
                                      "--sheet", "--skip", "--decimal-mark", "--verbose", "--subjects",
-                                     "--total", "--xlsx", "--pdf", "--title"}));
+                                     "--total", "--xlsx", "--pdf", "--title", "--rates", "--step", "--one-point"}));
 }
 
 TEST_F(MessagesTest, HelpAndVersionAnsweredAlone)
