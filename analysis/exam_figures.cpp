@@ -128,23 +128,23 @@ std::vector<OnePointRow> OnePointTable(const Distribution& grade, char decimalMa
 
 } // namespace
 
-void AddExamFigures(Subject& subject, const std::vector<Distribution>& spreads, const Distribution& grade,
-                    const ExamRules& rules, char decimalMark)
+void SetExamRules(Subject& subject, const Distribution& grade, const ExamRules& rules, char decimalMark)
 {
     subject.lines = rules.lines;
     subject.segments = SegmentsOf(subject.rule.fullMark(), rules.step);
-    for (std::size_t i = 0; i < subject.rows.size() && i < spreads.size(); ++i) {
-        ClassRow& row = subject.rows[i];
-        const Distribution& spread = spreads[i];
-        SetSegments(row, spread, subject.segments);
-        if (spread.count() == 0)
-            continue;
-        SetRates(row, spread, subject, decimalMark);
-        if (!row.wholeGrade && grade.count() > 0)
-            SetMeanGap(row, spread, grade, decimalMark);
-        SetPaperFigures(row, spread, subject.rule.fullMark(), decimalMark);
-    }
     subject.onePoint = OnePointTable(grade, decimalMark);
+}
+
+void AddExamFigures(const Subject& subject, ClassRow& row, const Distribution& spread, const Distribution& grade,
+                    char decimalMark)
+{
+    SetSegments(row, spread, subject.segments);
+    if (spread.count() == 0)
+        return;
+    SetRates(row, spread, subject, decimalMark);
+    if (!row.wholeGrade && grade.count() > 0)
+        SetMeanGap(row, spread, grade, decimalMark);
+    SetPaperFigures(row, spread, subject.rule.fullMark(), decimalMark);
 }
 
 void RankByRates(Subject& subject)

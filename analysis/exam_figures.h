@@ -13,16 +13,19 @@
 
 namespace tallimer::analysis {
 
-// The figures of each row of subject from its scores (spreads[i] for
-// rows[i]), against grade, the whole grade's scores (all classes'
-// together; for a table of one class, its own). The rows' fourteen
-// figures are filled already.
+// The subject's lines and segments, and its whole grade's 一分一段 from
+// grade, the whole grade's scores (all classes' together; for a table of
+// one class, its own).
+void SetExamRules(Subject& subject, const Distribution& grade, const ExamRules& rules, char decimalMark);
+
+// The figures of row, one of subject's rows (its fourteen filled already),
+// from its scores, against the whole grade's.
 //
 // 区分度 takes the top and the bottom 27 % of a class's students, rounded
 // half up to whole students (27 % of 30 is 8.1: 8 students); it has none
 // below 2 students.
-void AddExamFigures(Subject& subject, const std::vector<Distribution>& spreads, const Distribution& grade,
-                    const ExamRules& rules, char decimalMark);
+void AddExamFigures(const Subject& subject, ClassRow& row, const Distribution& spread, const Distribution& grade,
+                    char decimalMark);
 
 // Ranks the classes of a subject by each rate, as RankByMean ranks them by
 // mean: the highest share first (the lowest for 低分), equal shares

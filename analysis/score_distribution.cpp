@@ -1,7 +1,6 @@
 #include "analysis/score_distribution.h"
 
 #include <algorithm>
-#include <map>
 
 namespace tallimer::analysis {
 namespace {
@@ -16,6 +15,16 @@ __int128 PowerOfTen(int exponent)
 
 } // namespace
 
+ScoreCount CountOf(double score, std::uint64_t count)
+{
+    ScoreCount each{score, count, {}, false};
+    if (const std::optional<Decimal> decimal = DecimalOf(score)) {
+        each.decimal = *decimal;
+        each.hasDecimal = true;
+    }
+    return each;
+}
+
 __int128 AtPlaces(const ExactSum& sum, int places)
 {
     return sum.units * PowerOfTen(places - sum.places);
@@ -28,19 +37,6 @@ Distribution::Distribution(std::vector<ScoreCount> counts) : scores_(std::move(c
               [](const ScoreCount& a, const ScoreCount& b) { return a.score > b.score; });
     for (const ScoreCount& each : scores_)
         count_ += each.count;
-}
-
-Distribution Distribution::Merge(const std::vector<const Distribution*>& parts)
-{
-    std::map<double, std::uint64_t> merged;
-    for (const Distribution* part : parts)
-        for (const ScoreCount& each : part->scores_)
-            merged[each.score] += each.count;
-    std::vector<ScoreCount> counts;
-    counts.reserve(merged.size());
-    for (const auto& [score, count] : merged)
-        counts.push_back({score, count});
-    return Distribution(std::move(counts));
 }
 
 std::uint64_t Distribution::AtLeast(double line) const
@@ -61,9 +57,9 @@ std::optional<ExactSum> Distribution::SumOf(It first, It last, std::uint64_t n)
 {
     ExactSum sum;
     for (; first != last && n > 0; ++first) {
-        const std::optional<Decimal> decimal = DecimalOf(first->score);
-        if (!decimal)
+        if (!first->hasDecimal)
             return std::nullopt;
+        const Decimal* decimal = &first->decimal;
         if (decimal->places > sum.places) {
             sum.units = AtPlaces(sum, decimal->places);
             sum.places = decimal->places;

@@ -16,7 +16,14 @@ namespace tallimer::analysis {
 struct ScoreCount {
     double score = 0;
     std::uint64_t count = 0;
+    // The score as it was typed, where it is a decimal of a few places
+    // (DecimalOf): found once for each score, not for each sum.
+    Decimal decimal;
+    bool hasDecimal = false;
 };
+
+// A count of a score with its decimal found.
+ScoreCount CountOf(double score, std::uint64_t count);
 
 // A sum of scores as the decimals they were typed as: units * 10^-places.
 // Figures formed from it (a difference of two means) keep every digit that
@@ -32,11 +39,9 @@ __int128 AtPlaces(const ExactSum& sum, int places);
 class Distribution {
 public:
     Distribution() = default;
-    // counts in any order, each score at most once; those of no students
-    // are dropped.
+    // counts in any order, each score at most once, their decimals found;
+    // those of no students are dropped.
     explicit Distribution(std::vector<ScoreCount> counts);
-    // The scores of all the parts together: a whole grade's of its classes'.
-    static Distribution Merge(const std::vector<const Distribution*>& parts);
 
     // Highest first.
     const std::vector<ScoreCount>& scores() const { return scores_; }

@@ -163,30 +163,29 @@ analysis::Analysis AnalyseTables(std::deque<Input>& inputs, const ExamOptions& o
         subject.name = column.name;
         subject.rule = BandRule(column.fullMark);
         const bool grouped = options.table.group || SheetList::Parse(options.table.sheet).many();
-        std::vector<analysis::Distribution> spreads;
-        for (GroupFigures& group : column.groups)
-            spreads.push_back(std::move(group.spread));
-        std::vector<const analysis::Distribution*> parts;
-        for (const analysis::Distribution& spread : spreads)
-            parts.push_back(&spread);
-        const analysis::Distribution grade = analysis::Distribution::Merge(parts);
+        const analysis::Distribution& grade = column.spread;
+        if (options.examFigures)
+            analysis::SetExamRules(subject, grade, options.rules, decimalMark);
         const bool wholeGrade = column.whole.has_value();
         if (wholeGrade) {
-            spreads.push_back(grade);
             column.whole->unit = std::string(analysis::kWholeGrade);
             column.groups.push_back(std::move(*column.whole));
         }
         for (GroupFigures& group : column.groups) {
-            analysis::ClassRow row;
+            analysis::ClassRow& row = subject.rows.emplace_back();
             row.wholeGrade = wholeGrade && &group == &column.groups.back();
             row.unit = std::move(group.unit);
             row.figures = group.figures;
             row.texts = FormatFigures(group.figures, decimalMark);
             row.absent = group.absent;
-            subject.rows.push_back(std::move(row));
+            // Each class's spread made in its turn, and let go.
+            if (options.examFigures)
+                analysis::AddExamFigures(subject, row,
+                                         row.wholeGrade ? grade
+                                         : group.tally  ? group.tally->Finish()
+                                                        : analysis::Distribution(),
+                                         grade, decimalMark);
         }
-        if (options.examFigures)
-            analysis::AddExamFigures(subject, spreads, grade, options.rules, decimalMark);
         if (grouped) {
             analysis::RankByMean(subject);
             if (options.examFigures)

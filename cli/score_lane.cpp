@@ -87,7 +87,7 @@ void ScoreLane::Replay()
         kept.Replay([&](std::size_t group, double x) { Second(group, x); });
 }
 
-ColumnFigures ScoreLane::Figures(const std::vector<std::string>& units) const
+ColumnFigures ScoreLane::Figures(const std::vector<std::string>& units)
 {
     ColumnFigures column;
     column.given = given;
@@ -97,9 +97,17 @@ ColumnFigures ScoreLane::Figures(const std::vector<std::string>& units) const
         column.problems = problems.Text();
         return column;
     }
-    for (const std::size_t group : order_)
-        column.groups.push_back({units[group], accumulators_[group].Finish(), absent_[group],
-                                 keepsSpreads_ ? tallies_[group].Finish() : analysis::Distribution()});
+    if (keepsSpreads_) {
+        ScoreTally grade(bands_.fullMark());
+        for (const ScoreTally& tally : tallies_)
+            grade.Add(tally);
+        column.spread = grade.Finish();
+    }
+    for (const std::size_t group : order_) {
+        column.groups.push_back({units[group], accumulators_[group].Finish(), absent_[group], std::nullopt});
+        if (keepsSpreads_)
+            column.groups.back().tally = std::move(tallies_[group]);
+    }
     if (keepsWhole_) {
         std::uint64_t absent = 0;
         for (const std::uint64_t each : absent_)

@@ -120,7 +120,8 @@ public:
 
     // The figures of its groups, named by units (the reader's numbers),
     // and of the whole grade when kept.
-    ColumnFigures Figures(const std::vector<std::string>& units) const;
+    // Hands over its spreads.
+    ColumnFigures Figures(const std::vector<std::string>& units);
 
 private:
     void MeetFirst(std::size_t group);

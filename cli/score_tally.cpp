@@ -22,8 +22,11 @@ std::vector<analysis::ScoreCount> MergeCounts(const std::vector<analysis::ScoreC
             merged.push_back(*i++);
         else if (i == a.end() || j->score < i->score)
             merged.push_back(*j++);
-        else
-            merged.push_back({i->score, (i++)->count + (j++)->count});
+        else {
+            analysis::ScoreCount both = *i++;
+            both.count += (j++)->count;
+            merged.push_back(both);
+        }
     }
     return merged;
 }
@@ -37,7 +40,7 @@ std::vector<analysis::ScoreCount> CountRuns(std::vector<double>& scores)
         std::size_t j = i;
         while (j < scores.size() && scores[j] == scores[i])
             ++j;
-        runs.push_back({scores[i], j - i});
+        runs.push_back({scores[i], j - i, {}, false});
         i = j;
     }
     return runs;
@@ -69,17 +72,40 @@ void ScoreTally::CountAside()
     aside_.clear();
 }
 
+void ScoreTally::Add(const ScoreTally& other)
+{
+    if (other.counts_.size() > counts_.size())
+        counts_.resize(other.counts_.size());
+    std::vector<analysis::ScoreCount> overflow;
+    for (std::size_t t = 0; t < other.counts_.size(); ++t) {
+        const std::uint64_t sum = std::uint64_t{counts_[t]} + other.counts_[t];
+        if (sum < std::numeric_limits<Count>::max()) {
+            counts_[t] = static_cast<Count>(sum);
+        } else {
+            overflow.push_back({TenthsScore(static_cast<std::uint32_t>(t)), other.counts_[t], {}, false});
+        }
+    }
+    aside_.insert(aside_.end(), other.aside_.begin(), other.aside_.end());
+    counted_ = MergeCounts(MergeCounts(counted_, other.counted_), overflow);
+    if (aside_.size() >= kAsideRun)
+        CountAside();
+}
+
 analysis::Distribution ScoreTally::Finish() const
 {
     std::vector<double> aside = aside_;
     std::vector<analysis::ScoreCount> inPlace;
     for (std::size_t t = 0; t < counts_.size(); ++t)
-        if (counts_[t] > 0)
-            inPlace.push_back({TenthsScore(static_cast<std::uint32_t>(t)), counts_[t]});
+        if (counts_[t] > 0) // a place is the score's tenths
+            inPlace.push_back({TenthsScore(static_cast<std::uint32_t>(t)), counts_[t],
+                               Decimal{static_cast<std::int64_t>(t), 1}, true});
+    std::vector<analysis::ScoreCount> others = MergeCounts(counted_, CountRuns(aside));
+    for (analysis::ScoreCount& each : others)
+        each = analysis::CountOf(each.score, each.count);
     // The tenths table's places are in the order of their scores; a score
     // both in place and aside (met before its text filled the table) is
     // summed by the merge.
-    return analysis::Distribution(MergeCounts(inPlace, MergeCounts(counted_, CountRuns(aside))));
+    return analysis::Distribution(MergeCounts(inPlace, others));
 }
 
 } // namespace tallimer::cli

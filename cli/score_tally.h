@@ -25,20 +25,25 @@ public:
     {
         std::uint32_t tenths = 0;
         if (TenthsIndexOf(x, tenths) && tenths < counts_.size() &&
-            counts_[tenths] != std::numeric_limits<std::uint32_t>::max()) [[likely]] {
+            counts_[tenths] != std::numeric_limits<Count>::max()) [[likely]] {
             ++counts_[tenths];
             return;
         }
         AddRare(x);
     }
 
+    // other's scores as well: a whole grade's of its classes'.
+    void Add(const ScoreTally& other);
     analysis::Distribution Finish() const;
 
 private:
     void AddRare(double x);
     void CountAside();
 
-    std::vector<std::uint32_t> counts_;         // by place in the tenths table
+    // Two bytes a place keep a class's counts in few cache lines; a count
+    // that would pass them goes aside.
+    using Count = std::uint16_t;
+    std::vector<Count> counts_;                 // by place in the tenths table
     std::uint32_t placesLimit_;                 // counts_ grows up to it
     std::vector<double> aside_;                 // not yet counted
     std::vector<analysis::ScoreCount> counted_; // those counted, lowest first

@@ -114,10 +114,11 @@ public:
     }
 
 private:
-    std::vector<ColumnFigures> Results() const
+    // Hands over the lanes' spreads: the reading is done.
+    std::vector<ColumnFigures> Results()
     {
         std::vector<ColumnFigures> out;
-        for (const ScoreLane& lane : lanes_)
+        for (ScoreLane& lane : lanes_)
             if (!lane.noScores && !lane.passOver)
                 out.push_back(lane.Figures(groups_));
         return out;

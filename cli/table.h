@@ -8,6 +8,7 @@
 
 #include "analysis/score_distribution.h"
 #include "cli/errors.h"
+#include "cli/score_tally.h"
 #include "cli/input.h"
 #include "cli/table_notes.h"
 #include "sheet/statistics.h"
@@ -67,8 +68,10 @@ struct GroupFigures {
     Figures figures;
     std::uint64_t absent = 0; // rows with an empty score cell or an absent mark
     // How many have each score, when asked for (ColumnRequest::spreads);
-    // none for the whole grade, whose are its groups' together.
-    analysis::Distribution spread;
+    // none for the whole grade, whose are its groups' together. Kept as
+    // counted, each group's spread made when its figures are: a spread
+    // takes more room than its count of each score.
+    std::optional<ScoreTally> tally;
 };
 
 // The message for a table with no rows under its header: the table's
@@ -110,6 +113,9 @@ struct ColumnFigures {
     int fullMark = BandRule::kDefaultFullMark;
     std::vector<GroupFigures> groups; // in order of first appearance
     std::optional<GroupFigures> whole; // asked for, and grouped
+    // The spread of every group's scores together, when spreads are asked
+    // for: the whole grade's, --total or not.
+    analysis::Distribution spread;
     // The rows and cells that stop this column, as ComputeTable's LineError
     // says them; empty when it was read through.
     std::string problems;

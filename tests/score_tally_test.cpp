@@ -1,0 +1,92 @@
+// How many students have each score, as the reading counts them: in place
+// for the tenths table's scores, aside for the rest and for a count past
+// what a place holds, and the whole grade's as its classes' together.
+
+#include "cli/score_tally.h"
+#include "sheet/statistics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tallimer::cli {
+namespace {
+
+struct Expected {
+    double score;
+    std::uint64_t count;
+    std::int64_t units; // of its decimal; places says how many
+    int places;
+};
+
+std::int64_t Millionths(std::int64_t units, int places)
+{
+    for (; places < 6; ++places)
+        units *= 10;
+    return units;
+}
+
+void ExpectSpread(const analysis::Distribution& spread, const std::vector<Expected>& expected)
+{
+    ASSERT_EQ(spread.scores().size(), expected.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const analysis::ScoreCount& got = spread.scores()[i];
+        EXPECT_EQ(got.score, expected[i].score) << i;
+        EXPECT_EQ(got.count, expected[i].count) << i;
+        ASSERT_TRUE(got.hasDecimal) << i;
+        // The same decimal at any places: 85 is 850 tenths.
+        EXPECT_EQ(Millionths(got.decimal.units, got.decimal.places),
+                  Millionths(expected[i].units, expected[i].places))
+            << i;
+        total += expected[i].count;
+    }
+    EXPECT_EQ(spread.count(), total);
+}
+
+// Scores as the reading gives them: each parsed from its text, as a table's
+// cell is.
+void AddText(ScoreTally& tally, const std::string& text, std::uint64_t times = 1)
+{
+    const double x = ScoreOf(text, '.');
+    for (std::uint64_t i = 0; i < times; ++i)
+        tally.Add(x);
+}
+
+TEST(ScoreTallyTest, EveryKindOfScoreIsCountedOnce)
+{
+    ScoreTally tally(100);
+    AddText(tally, "85", 70000); // past what one place counts
+    AddText(tally, "85.5", 2);
+    AddText(tally, "85.25", 3);  // two decimals: aside
+    AddText(tally, "-1");        // below the table
+    AddText(tally, "250");       // past twice the full mark
+    AddText(tally, "0", 1);
+    ExpectSpread(tally.Finish(), {{250, 1, 250, 0},
+                                  {85.5, 2, 855, 1},
+                                  {85.25, 3, 8525, 2},
+                                  {85, 70000, 85, 0},
+                                  {0, 1, 0, 0},
+                                  {-1, 1, -1, 0}});
+}
+
+TEST(ScoreTallyTest, AGradeIsItsClassesTogether)
+{
+    ScoreTally one(150);
+    ScoreTally two(150);
+    AddText(one, "140", 40000);
+    AddText(two, "140", 40000); // together past what one place counts
+    AddText(one, "127.5");
+    AddText(two, "127.5");
+    AddText(two, "99.75", 2);
+    ScoreTally grade(150);
+    grade.Add(one);
+    grade.Add(two);
+    ExpectSpread(grade.Finish(), {{140, 80000, 140, 0}, {127.5, 2, 1275, 1}, {99.75, 2, 9975, 2}});
+    // The classes keep their own.
+    ExpectSpread(one.Finish(), {{140, 40000, 140, 0}, {127.5, 1, 1275, 1}});
+}
+
+} // namespace
+} // namespace tallimer::cli
