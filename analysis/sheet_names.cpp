@@ -102,18 +102,20 @@ std::string Numbered(const std::string& name, int number)
     return numbered;
 }
 
-} // namespace
-
-std::vector<std::string> SubjectSheetNames(const std::vector<Subject>& subjects)
+std::vector<std::string> SheetNames(const std::vector<Subject>& subjects, std::string_view suffix,
+                                    const std::vector<std::string>& others)
 {
     std::set<std::string> taken{Key(kSummarySheet), Key("History")};
+    for (const std::string& other : others)
+        taken.insert(Key(other));
     std::vector<std::string> names;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
-        std::string name = WithoutEndApostrophes(Cut(Cleaned(subjects[i].name), kMaxUnits));
+        std::string name = Cleaned(subjects[i].name);
         if (name.empty()) {
             name = "科目";
             name += std::to_string(i + 1);
         }
+        name = WithoutEndApostrophes(Cut(name + std::string(suffix), kMaxUnits));
         std::string chosen = name;
         for (int number = 2; taken.contains(Key(chosen)); ++number)
             chosen = Numbered(name, number);
@@ -121,6 +123,18 @@ std::vector<std::string> SubjectSheetNames(const std::vector<Subject>& subjects)
         names.push_back(std::move(chosen));
     }
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> SubjectSheetNames(const std::vector<Subject>& subjects)
+{
+    return SheetNames(subjects, "", {});
+}
+
+std::vector<std::string> SpreadSheetNames(const std::vector<Subject>& subjects, const std::vector<std::string>& taken)
+{
+    return SheetNames(subjects, " 分析", taken);
 }
 
 } // namespace tallimer::analysis

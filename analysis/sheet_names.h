@@ -28,4 +28,9 @@ inline constexpr std::string_view kSummarySheet = "汇总";
 // gets the first free "(2)", "(3)", ... at its end, cut shorter to fit.
 std::vector<std::string> SubjectSheetNames(const std::vector<Subject>& subjects);
 
+// A name for each subject's sheet of the figures beyond the fourteen: its
+// name and " 分析", by the same rules, none of them one of taken (the
+// subjects' sheets).
+std::vector<std::string> SpreadSheetNames(const std::vector<Subject>& subjects, const std::vector<std::string>& taken);
+
 } // namespace tallimer::analysis

@@ -4,6 +4,7 @@
 #include "analysis/file_replacement.h"
 #include "analysis/sheet_names.h"
 #include "analysis/title_text.h"
+#include "analysis/spread_sheet.h"
 #include "analysis/subject_sheet.h"
 #include "analysis/summary_sheet.h"
 #include "analysis/xlsx_sheet.h"
@@ -75,6 +76,11 @@ void Assemble(const Analysis& analysis, const FileReplacement& file, const std::
     const std::vector<std::string> names = SubjectSheetNames(analysis.subjects);
     for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
         WriteSubjectSheet(book.get(), formats, analysis.subjects[j], names[j], static_cast<lxw_col_t>(j + 1));
+    // The figures beyond the fourteen, where the run formed them.
+    const std::vector<std::string> spreadNames = SpreadSheetNames(analysis.subjects, names);
+    for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
+        if (!analysis.subjects[j].segments.empty())
+            WriteSpreadSheet(book.get(), formats, analysis.subjects[j], spreadNames[j], static_cast<lxw_col_t>(j + 1));
 
     // workbook_close frees the workbook whatever it returns. What failed
     // under it left its reason in errno, where the library itself reads it

@@ -183,8 +183,11 @@ Output (UTF-8):
   --xlsx FILE    also write the analysis as a workbook FILE: a sheet 汇总 of
                  each group's mean per subject, then a sheet per subject
                  with its groups' figures as numbers, absent counts and
-                 ranks (the whole grade last) and a chart of the bands;
-                 with it, no report blocks are printed unless asked for
+                 ranks (the whole grade last) and a chart of the bands,
+                 then a sheet per subject, "数学 分析", of its 三率一分, its
+                 segments with a stacked chart of the classes, and how
+                 many reach each segment; with it, no report blocks are
+                 printed unless asked for
   --pdf FILE     also write the analysis as an A4 report FILE to print: per
                  subject a table of the groups and a chart of each group's
                  bands, page numbers and the time stamp; with it, no report
@@ -911,7 +914,8 @@ void Run(const Options& options)
         exam_options.wholeGrade = options.wholeGrade;
         exam_options.fullMarks = options.fullMarks;
         exam_options.rules = options.rules;
-        exam_options.examFigures = options.json || options.csv || options.onePoint.has_value();
+        exam_options.examFigures =
+            options.json || options.csv || options.onePoint || options.xlsx || options.pdf;
         // The notes come first, whether the table is read through or not:
         // a header found lower than meant explains a column's messages.
         const auto sayNotes = [&] {

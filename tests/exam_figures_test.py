@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The figures an exam office reads beyond the fourteen, from
-tallimer-report --json and --one-point, against an exact reference written
+tallimer-report --json and --one-point, and the workbook of --xlsx as
+openpyxl reads it, against an exact reference written
 here with Python's fractions and a plain sort: 三率一分 with their counts,
 均分差 and 超均率, the ranks by each rate, 难度 and 区分度, the segments and
 the whole grade's 一分一段.
@@ -161,6 +162,53 @@ def run(tool, path, extra):
     return json.loads(result.stdout)
 
 
+RATE_CELLS = [("优秀人数", "excellent_count"), ("优秀率", "excellent_rate"), ("良好人数", "good_count"),
+              ("良好率", "good_rate"), ("及格人数", "pass_count"), ("及格率", "pass_rate"),
+              ("低分人数", "low_count"), ("低分率", "low_rate"), ("均分差", "mean_gap"),
+              ("超均率", "mean_gap_rate"), ("难度", "difficulty"), ("区分度", "discrimination"), ("名次", "rank")]
+RANK_CELLS = [("优秀率名次", "excellent"), ("良好率名次", "good"), ("及格率名次", "pass"), ("低分率名次", "low")]
+
+
+def as_number(value):
+    """A JSON figure as the workbook holds it: a text as its number."""
+    return None if value is None else float(value)
+
+
+def check_workbook(path, objects):
+    """Every figure beyond the fourteen in each subject's 分析 sheet, as
+    openpyxl reads it, equal to the JSON's (which the reference checked)."""
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    failures = 0
+    for subject, _ in SUBJECTS:
+        sheet = book[subject + " 分析"]
+        rows = [list(row) for row in sheet.iter_rows(values_only=True)]
+        tables = [i for i, row in enumerate(rows) if row and row[0] == "单位名称"]
+        header = rows[tables[0]]
+        by_unit = {o["unit"]: o for o in objects if o["subject"] == subject}
+        for row in rows[tables[0] + 1:tables[1] - 1]:
+            obj = by_unit[row[0]]
+            for caption, key in RATE_CELLS:
+                want = obj.get(key)
+                want = want if isinstance(want, int) or want is None else as_number(want)
+                if row[header.index(caption)] != want:
+                    failures += 1
+                    print("%s %s %s: workbook %r, JSON %r" % (subject, row[0], caption, row[header.index(caption)], want))
+            for caption, key in RANK_CELLS:
+                if row[header.index(caption)] != obj["rate_ranks"][key]:
+                    failures += 1
+                    print("%s %s %s differs" % (subject, row[0], caption))
+        for table, field in ((1, "count"), (2, "cumulative")):
+            start = tables[table]
+            for row in rows[start + 1:start + 1 + len(by_unit)]:
+                got = [int(cell) for cell in row[1:] if cell is not None]
+                want = [segment[field] for segment in by_unit[row[0]]["segments"]]
+                if got != want:
+                    failures += 1
+                    print("%s %s segments' %s: workbook %r, JSON %r" % (subject, row[0], field, got, want))
+    return failures
+
+
 def check(tool, folder, rows, shares, step, extra):
     path = os.path.join(folder, "exam.csv")
     with open(path, "w", encoding="utf-8", newline="") as f:
@@ -168,7 +216,8 @@ def check(tool, folder, rows, shares, step, extra):
         writer.writerow(["班级", "学号"] + [name for name, _ in SUBJECTS])
         writer.writerows(rows)
     table = os.path.join(folder, "one_point.csv")
-    got = run(tool, path, extra + ["--one-point", table])
+    workbook = os.path.join(folder, "analysis.xlsx")
+    got = run(tool, path, extra + ["--one-point", table, "--xlsx", workbook])
     failures = 0
     expected_table = []
     for column, (subject, full) in enumerate(SUBJECTS):
@@ -188,6 +237,7 @@ def check(tool, folder, rows, shares, step, extra):
                     print("%s %s %s: got %r, expected %r" % (subject, obj["unit"], key, obj.get(key), value))
         grade = [x for xs in scores.values() for x in xs]
         expected_table += [[subject] + row for row in one_point(grade)]
+    failures += check_workbook(workbook, got)
     with open(table, encoding="utf-8-sig", newline="") as f:
         got_table = list(csv.reader(f))
     if got_table[0] != ["科目", "分数", "人数", "累计人数", "累计比例"] or got_table[1:] != expected_table:

@@ -384,7 +384,7 @@ TEST_F(ExamFilesTest, TheWorkbookHoldsTheRunsFigures)
 import json, openpyxl, sys
 reports = json.loads(sys.argv[2])
 book = openpyxl.load_workbook(sys.argv[1])
-assert book.sheetnames == ['汇总', '语文', '数学'], book.sheetnames
+assert book.sheetnames == ['汇总', '语文', '数学', '语文 分析', '数学 分析'], book.sheetnames
 keys = ['total', 'mean', 'pass_rate', 'highest', 'lowest', 'variance', 'std_dev']
 for report in reports:
     sheet = book[report['subject']]

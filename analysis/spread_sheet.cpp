@@ -1,0 +1,144 @@
+#include "analysis/spread_sheet.h"
+
+#include "analysis/cell_text.h"
+#include "analysis/sheet_names.h"
+
+#include <algorithm>
+
+namespace tallimer::analysis {
+namespace {
+
+using Kind = SummaryColumn::Kind;
+
+void WriteCell(XlsxSheet& sheet, lxw_row_t row, lxw_col_t column, const SummaryCell& cell)
+{
+    switch (cell.type) {
+    case SummaryCell::Type::Text:
+        sheet.Text(row, column, cell.text);
+        break;
+    case SummaryCell::Type::Figure:
+        sheet.Figure(row, column, cell.text);
+        break;
+    case SummaryCell::Type::Count:
+        sheet.Count(row, column, cell.count);
+        break;
+    case SummaryCell::Type::Empty:
+        break;
+    }
+}
+
+// A table of the subject's rows from row top on: its header, then a row
+// for each class and the whole grade. Returns the row under it.
+lxw_row_t WriteTable(XlsxSheet& sheet, XlsxFormats& formats, const Subject& subject,
+                     const std::vector<SummaryColumn>& columns, lxw_row_t top)
+{
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        sheet.Text(top, static_cast<lxw_col_t>(c), columns[c].caption, formats.header());
+    lxw_row_t row = top + 1;
+    for (const ClassRow& classRow : subject.rows) {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            WriteCell(sheet, row, static_cast<lxw_col_t>(c), CellOf(subject, classRow, columns[c]));
+        ++row;
+    }
+    return row;
+}
+
+// Each segment a series over the classes (the whole grade left out), its
+// bars stacked: a class's column is its students, split by segment.
+void AddSegmentChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& subject, lxw_row_t header,
+                     lxw_row_t anchor, lxw_col_t titleColumn)
+{
+    const auto classes = static_cast<lxw_row_t>(
+        std::count_if(subject.rows.begin(), subject.rows.end(), [](const ClassRow& row) { return !row.wholeGrade; }));
+    if (classes == 0)
+        return;
+    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN_STACKED);
+    if (!chart)
+        CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
+    for (lxw_col_t segment = 0; segment < subject.segments.size(); ++segment) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        if (!series)
+            CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
+        const lxw_col_t column = segment + 1;
+        chart_series_set_categories(series, sheet.name().c_str(), header + 1, 0, header + classes, 0);
+        chart_series_set_values(series, sheet.name().c_str(), header + 1, column, header + classes, column);
+        chart_series_set_name_range(series, sheet.name().c_str(), header, column);
+    }
+    // A title given as text would be taken for a formula when the subject's
+    // name starts with "=": the title refers to the summary's cell of it.
+    chart_title_set_name_range(chart, std::string(kSummarySheet).c_str(), 0, titleColumn);
+    chart_axis_set_name(chart->x_axis, "单位名称");
+    chart_axis_set_name(chart->y_axis, "人数");
+    chart_axis_set_min(chart->y_axis, 0);
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_RIGHT);
+    const double width = std::clamp(160.0 + 48.0 * classes, 720.0, 1600.0);
+    std::string description = CellText(subject.name);
+    description += " 各分数段人数";
+    lxw_chart_options options{};
+    options.x_scale = width / 480;
+    options.y_scale = 432.0 / 288;
+    options.description = description.data();
+    CheckPut(worksheet_insert_chart_opt(sheet.sheet(), anchor, 0, chart, &options), "a chart");
+}
+
+} // namespace
+
+std::vector<SummaryColumn> RateColumns(const Subject& subject)
+{
+    const auto captions = SummaryCaptions(subject);
+    const auto figure = [&](Result which) {
+        const auto i = static_cast<std::size_t>(which);
+        return SummaryColumn{Kind::Figure, i, captions[i]};
+    };
+    std::vector<SummaryColumn> columns{{Kind::Unit, 0, "单位名称"}, figure(Result::ckrs), figure(Result::pjf)};
+    for (const RateDescription& rate : kRateDescriptions) {
+        const auto which = static_cast<std::size_t>(rate.id);
+        columns.push_back({Kind::RateCount, which, std::string(rate.countCaption)});
+        columns.push_back(rate.id == Rate::Pass ? figure(Result::jgl)
+                                                : SummaryColumn{Kind::RateShare, which, std::string(rate.rateCaption)});
+    }
+    columns.push_back({Kind::MeanGap, 0, "均分差"});
+    columns.push_back({Kind::MeanGapRate, 0, "超均率"});
+    columns.push_back({Kind::Rank, 0, "名次"});
+    for (const RateDescription& rate : kRateDescriptions)
+        columns.push_back({Kind::RateRank, static_cast<std::size_t>(rate.id), std::string(rate.rankCaption)});
+    columns.push_back({Kind::Difficulty, 0, "难度"});
+    columns.push_back({Kind::Discrimination, 0, "区分度"});
+    return columns;
+}
+
+void WriteSpreadSheet(lxw_workbook* book, XlsxFormats& formats, const Subject& subject, const std::string& name,
+                      lxw_col_t titleColumn)
+{
+    XlsxSheet sheet(book, formats, name);
+    lxw_row_t row = WriteTable(sheet, formats, subject, RateColumns(subject), 0);
+
+    std::vector<SummaryColumn> segments{{Kind::Unit, 0, "单位名称"}};
+    for (std::size_t i = 0; i < subject.segments.size(); ++i)
+        segments.push_back({Kind::Segment, i, subject.segments[i].caption});
+    const lxw_row_t segmentHeader = row + 1;
+    row = WriteTable(sheet, formats, subject, segments, segmentHeader);
+
+    // How many reach each segment's lower limit: its count and those of the
+    // segments above it.
+    const lxw_row_t reachedHeader = row + 1;
+    sheet.Text(reachedHeader, 0, "单位名称", formats.header());
+    for (std::size_t i = 0; i < subject.segments.size(); ++i) {
+        const SegmentLimits& limits = subject.segments[i];
+        std::string caption = limits.from ? std::to_string(*limits.from) : std::string("全部");
+        if (limits.from)
+            caption += "分及以上";
+        sheet.Text(reachedHeader, static_cast<lxw_col_t>(i + 1), caption, formats.header());
+    }
+    row = reachedHeader + 1;
+    for (const ClassRow& classRow : subject.rows) {
+        sheet.Text(row, 0, classRow.unit);
+        for (std::size_t i = 0; i < classRow.segments.size(); ++i)
+            sheet.Count(row, static_cast<lxw_col_t>(i + 1), classRow.segments[i].cumulative);
+        ++row;
+    }
+    sheet.Finish();
+    AddSegmentChart(book, sheet, subject, segmentHeader, row + 1, titleColumn);
+}
+
+} // namespace tallimer::analysis
