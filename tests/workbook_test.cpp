@@ -1087,6 +1087,16 @@ TEST_F(WorkbookTest, DamagedXlsIsNamedDamaged)
          "its sheet states more columns than it has"},
         {"a row stating a cell past its last", "school.xls", at(row, 8, 7, 2),
          "a row of its sheet has fewer cells than it states"},
+        // A row stated short of the sheet's width states itself: 钱七's,
+        // A to D, in LibreOffice's blank_last.xls, whose sheet is A to F.
+        {"a row short of the sheet stating a cell past its last", "blank_last.xls",
+         at(std::string("\x08\x02\x10\x00\x05\x00\x00\x00\x04\x00", 10), 8, 5, 2),
+         "a row of its sheet has fewer cells than it states"},
+        // Gnumeric states each row as wide as the sheet (A to F), whatever
+        // it holds: a row stated wider states a cell it lacks.
+        {"a row stated wider than its sheet", "blank_last_gnumeric.xls",
+         at(std::string("\x08\x02\x10\x00\x05\x00\x00\x00\x06\x00", 10), 8, 7, 2),
+         "a row of its sheet has fewer cells than it states"},
         {"a number format's record cut to one byte", "rich_text.xls",
          at(std::string("\x1e\x04\x23\x00", 4), 2, 1, 2), "a record of it is shorter than its fields"},
         {"an index of rows naming no block", "rich_text.xls",
