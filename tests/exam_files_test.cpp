@@ -481,6 +481,9 @@ TEST_F(ExamFilesTest, TotalsAndRanksAreNoSubjects)
 // student with no score in the last subjects has a row shorter than the
 // header, which is blank there, as the sheet's CSV export has it (the
 // export a spreadsheet program writes, its empty cells included).
+// Gnumeric's .xls (make_fixtures.py --gnumeric-rows) states each row as
+// wide as the sheet all the same, and keeps an empty row made taller as a
+// row of no cells: neither is damage.
 TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
 {
     Write("blank_last.csv", "学号,姓名,班级,语文,数学,英语\n"
@@ -495,7 +498,8 @@ TEST_F(ExamFilesTest, AWorkbookRowEndsWhereItsLastScoreDoes)
               std::string::npos)
         << csv.out;
     EXPECT_NE(WithoutExamFigures(csv.out).find(R"("absent":2,"rank":null}])"), std::string::npos) << csv.out;
-    for (const char* workbook : {"blank_last.xlsx", "blank_last.ods", "blank_last.xls"}) {
+    for (const char* workbook : {"blank_last.xlsx", "blank_last.ods", "blank_last.xls", "blank_last_gnumeric.xls",
+                                 "blank_last_spaced_gnumeric.xls"}) {
         const Outcome read = run(kWorkbooks + workbook);
         EXPECT_EQ(read.status, 0) << workbook << ": " << read.err;
         EXPECT_EQ(read.out, csv.out) << workbook;
@@ -785,8 +789,9 @@ TEST_F(ExamFilesTest, ASheetPerClassIsAGroupPerSheet)
 // A header of two rows, each subject merged over its 分数 and ranks, as an
 // export (the subject in the first of its columns) and as a workbook
 // (two_rows.xlsx, made by make_fixtures.py --two-rows, each cell of a
-// merged range read as the range's) gives them: read as the one row of
-// names a flat table has, the ranks no subjects.
+// merged range read as the range's; Gnumeric's .xls of it, made by
+// --gnumeric-rows) gives them: read as the one row of names a flat table
+// has, the ranks no subjects.
 TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
 {
     const std::string rows = "1,张三,一班,90,1,2,80,2,3\n2,李四,一班,85,2,3,95,1,1\n3,王五,二班,99,1,1,缺考,,\n";
@@ -802,7 +807,8 @@ TEST_F(ExamFilesTest, AHeaderOfTwoRowsNamesEachSubjectsScore)
         args.push_back("flat.csv");
         const Outcome flat = Run(args);
         ASSERT_EQ(flat.status, 0) << flat.err;
-        for (const std::string& file : {std::string("two.csv"), kWorkbooks + "two_rows.xlsx"}) {
+        for (const std::string& file :
+             {std::string("two.csv"), kWorkbooks + "two_rows.xlsx", kWorkbooks + "two_rows_gnumeric.xls"}) {
             args.back() = file;
             const Outcome two = Run(args);
             EXPECT_EQ(two.status, 0) << file << ": " << two.err;
@@ -880,10 +886,13 @@ book.close()
 
 // A workbook's slips are named by sheet, row and cell, all at once, in
 // each format; its sheets are chosen by name or number. Gnumeric's .ods
-// (make_fixtures.py --gnumeric) stores the error as the formula's text.
+// (make_fixtures.py --gnumeric) stores the error as the formula's text;
+// its .xls (--gnumeric-rows) states the rows of 补考, which starts at
+// column B, as starting at A.
 TEST_F(ExamFilesTest, AWorkbooksSlipsAreNamedByTheirCells)
 {
-    for (const char* workbook : {"school.xlsx", "school.ods", "school.xls", "school_gnumeric.ods"}) {
+    for (const char* workbook :
+         {"school.xlsx", "school.ods", "school.xls", "school_gnumeric.ods", "school_gnumeric.xls"}) {
         SCOPED_TRACE(workbook);
         const std::string file = kWorkbooks + workbook;
         const Outcome math = Run({"--column", "数学,英语", "--group", "班级", "--json", "--record", "rec.txt", file});

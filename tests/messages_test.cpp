@@ -113,10 +113,12 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
         {{"--column", "物理", "t.csv"}, "", 64,
          "tallimer-report: no column '物理' in t.csv; its columns are: 班级, 数学\nTry 'tallimer-report --help'.\n",
          "tallimer-report: t.csv 中没有列“物理”；其所有列为：班级, 数学\n请用 “tallimer-report --help” 查看用法。\n"},
-        // A message of the workbook reader, a module of the tool's own.
+        // A message of the workbook reader, a module of the tool's own,
+        // which says libzip's reasons in its own words.
         {{"--column", "数学", "cut.xlsx"}, "", 1,
-         "cut.xlsx: the workbook is damaged: Not a zip archive; open it in a spreadsheet program and save it again\n",
-         "cut.xlsx: 工作簿已损坏：Not a zip archive；请在电子表格程序中打开并重新保存\n"},
+         "cut.xlsx: the workbook is damaged: it is no ZIP archive, or one cut short; open it in a spreadsheet program "
+         "and save it again\n",
+         "cut.xlsx: 工作簿已损坏：其不是 ZIP 压缩包，或已被截断；请在电子表格程序中打开并重新保存\n"},
         {{"--column", "数学", "cut.xls"}, "", 1,
          "cut.xls: the workbook is damaged: its container's header is not valid; open it in a spreadsheet program and "
          "save it again\n",

@@ -1087,6 +1087,16 @@ TEST_F(WorkbookTest, DamagedXlsIsNamedDamaged)
          "its sheet states more columns than it has"},
         {"a row stating a cell past its last", "school.xls", at(row, 8, 7, 2),
          "a row of its sheet has fewer cells than it states"},
+        // A row stated short of the sheet's width states itself: 钱七's,
+        // A to D, in LibreOffice's blank_last.xls, whose sheet is A to F.
+        {"a row short of the sheet stating a cell past its last", "blank_last.xls",
+         at(std::string("\x08\x02\x10\x00\x05\x00\x00\x00\x04\x00", 10), 8, 5, 2),
+         "a row of its sheet has fewer cells than it states"},
+        // Gnumeric states each row as wide as the sheet (A to F), whatever
+        // it holds: a row stated wider states a cell it lacks.
+        {"a row stated wider than its sheet", "blank_last_gnumeric.xls",
+         at(std::string("\x08\x02\x10\x00\x05\x00\x00\x00\x06\x00", 10), 8, 7, 2),
+         "a row of its sheet has fewer cells than it states"},
         {"a number format's record cut to one byte", "rich_text.xls",
          at(std::string("\x1e\x04\x23\x00", 4), 2, 1, 2), "a record of it is shorter than its fields"},
         {"an index of rows naming no block", "rich_text.xls",
@@ -1101,6 +1111,111 @@ TEST_F(WorkbookTest, DamagedXlsIsNamedDamaged)
         ASSERT_NE(bytes, Read(Fixture(c.fixture))) << c.what;
         ExpectError(Write("damaged.xls", bytes).string(), Format::Xls, WorkbookError::Kind::Damaged,
                     {"the workbook is damaged: " + c.why + ";"}, c.what);
+    }
+}
+
+// Calls change with where each entry of a ZIP archive has its header in
+// the central directory and its local header.
+void EachZipEntry(std::string& bytes, const std::function<void(std::size_t, std::size_t)>& change)
+{
+    const auto u16 = [&](std::size_t at) -> std::size_t { return Little32(bytes, at) & 0xffff; };
+    const std::size_t end = bytes.rfind("PK\5\6");
+    ASSERT_NE(end, std::string::npos);
+    std::size_t central = Little32(bytes, end + 16);
+    for (std::size_t i = 0; i < u16(end + 10); ++i) {
+        ASSERT_EQ(bytes.compare(central, 4, "PK\1\2"), 0) << "entry " << i;
+        // The sizes of its name, its extra field and its comment.
+        const std::size_t next = central + 46 + u16(central + 28) + u16(central + 30) + u16(central + 32);
+        change(central, Little32(bytes, central + 42));
+        central = next;
+    }
+}
+
+// Where the data of the entry whose local header is at local starts.
+std::size_t ZipEntryData(const std::string& bytes, std::size_t local)
+{
+    return local + 30 + (Little32(bytes, local + 26) & 0xffff) + (Little32(bytes, local + 28) & 0xffff);
+}
+
+// libzip says what it finds in its own English: each damage it can find
+// in a ZIP archive is said in the catalogue's words (in the user's
+// language), whichever part it lies in. Made from LibreOffice's fixtures
+// with the fields of the archive changed in place, in each entry, the
+// parts read first included.
+TEST_F(WorkbookTest, DamagedZipArchivesAreSaidInTheToolsWords)
+{
+    const auto inEachEntry = [](std::size_t central, std::size_t local, std::uint32_t value, std::size_t size) {
+        return [=](std::string& bytes) {
+            EachZipEntry(bytes, [&](std::size_t c, std::size_t l) {
+                PutLittle(bytes, c + central, value, size);
+                PutLittle(bytes, l + local, value, size);
+            });
+        };
+    };
+    const auto atEnd = [](std::size_t offset, std::uint32_t value) {
+        return [=](std::string& bytes) { PutLittle(bytes, bytes.rfind("PK\5\6") + offset, value, 2); };
+    };
+    struct ZipCase {
+        std::string what;
+        std::string fixture;
+        std::function<void(std::string&)> damage;
+        std::string why;
+    };
+    const ZipCase cases[] = {
+        {"cut to its first half", "school.xlsx", [](std::string& bytes) { bytes.resize(bytes.size() / 2); },
+         "the workbook is damaged: it is no ZIP archive, or one cut short;"},
+        {"the last disk of two", "school.ods", atEnd(4, 1),
+         "the workbook is damaged: it is one piece of a ZIP archive split into several files;"},
+        {"its directory placed 3 bytes late", "school.xlsx",
+         [](std::string& bytes) {
+             const std::size_t end = bytes.rfind("PK\5\6");
+             PutLittle(bytes, end + 16, Little32(bytes, end + 16) + 3, 4);
+         },
+         "the workbook is damaged: its ZIP directory does not match its contents;"},
+        {"each entry placed inside the archive's header", "school.xlsx",
+         [](std::string& bytes) {
+             EachZipEntry(bytes, [&](std::size_t c, std::size_t) { PutLittle(bytes, c + 42, 7, 4); });
+         },
+         "is damaged: its ZIP directory does not match its contents;"},
+        {"each entry's checksum changed", "school.ods",
+         [](std::string& bytes) {
+             EachZipEntry(bytes, [&](std::size_t c, std::size_t l) {
+                 bytes[c + 16] = static_cast<char>(bytes[c + 16] ^ 1);
+                 bytes[l + 14] = static_cast<char>(bytes[l + 14] ^ 1);
+             });
+         },
+         "is damaged: its data does not match its checksum;"},
+        {"each entry's first compressed bytes inverted", "school.xlsx",
+         [](std::string& bytes) {
+             EachZipEntry(bytes, [&](std::size_t, std::size_t l) {
+                 for (std::size_t i = ZipEntryData(bytes, l); i < ZipEntryData(bytes, l) + 8; ++i)
+                     bytes[i] = static_cast<char>(~bytes[i]);
+             });
+         },
+         "is damaged: its compressed data is not valid;"},
+        // bzip2, which libzip reads, over deflated data.
+        {"each entry said to be compressed by bzip2", "school.xlsx", inEachEntry(10, 8, 12, 2),
+         "is damaged: its compressed data is not valid;"},
+        {"each entry said to be imploded", "school.ods", inEachEntry(10, 8, 6, 2),
+         "is damaged: it is compressed by a method that cannot be read;"},
+        {"each entry said to be encrypted", "school.xlsx", inEachEntry(8, 6, 1, 1),
+         "is damaged: it is encrypted;"},
+        {"each entry placed at the file's end", "school.ods",
+         [](std::string& bytes) {
+             EachZipEntry(bytes, [&](std::size_t c, std::size_t) {
+                 PutLittle(bytes, c + 42, static_cast<std::uint32_t>(bytes.size() - 30), 4);
+             });
+         },
+         "is damaged: its data ends before its stated size;"},
+    };
+    for (const ZipCase& c : cases) {
+        std::string bytes = Read(Fixture(c.fixture));
+        c.damage(bytes);
+        ASSERT_NE(bytes, Read(Fixture(c.fixture))) << c.what;
+        const std::string extension = std::filesystem::path(c.fixture).extension().string();
+        ExpectError(Write("damaged" + extension, bytes).string(), extension == ".ods" ? Format::Ods : Format::Xlsx,
+                    WorkbookError::Kind::Damaged,
+                    {c.why, "; open it in a spreadsheet program and save it again"}, c.what);
     }
 }
 

@@ -843,11 +843,16 @@ private:
         } else if (dimensions_ && dimensions_->pastRow > dimensions_->firstRow + 1) {
             throw Broken("its sheet states more rows than it has");
         }
-        // A row that says it holds cells holds them, up to its last.
+        // A row that says it holds cells holds them, up to its last; but
+        // Gnumeric states every row as wide as the sheet's stated size,
+        // from column A, whatever cells the row holds: a row that ends
+        // where the sheet does states the sheet, not itself.
         std::set<std::size_t> rowPlaces;
         for (const RowRecord& row : rowRecords_) {
             rowPlaces.insert(row.at);
             if (row.pastColumn <= row.firstColumn)
+                continue;
+            if (dimensions_ && row.pastColumn == dimensions_->pastColumn)
                 continue;
             const auto last = lastColumns_.find(row.row);
             if (last == lastColumns_.end() || last->second < row.pastColumn)
