@@ -77,6 +77,31 @@ std::vector<SummaryColumn> SummaryColumns(const std::array<std::string, kResultC
     return columns;
 }
 
+std::vector<SummaryColumn> RateColumns(const Subject& subject)
+{
+    const auto captions = SummaryCaptions(subject);
+    using Kind = SummaryColumn::Kind;
+    const auto figure = [&](Result which) {
+        const auto i = static_cast<std::size_t>(which);
+        return SummaryColumn{Kind::Figure, i, captions[i]};
+    };
+    std::vector<SummaryColumn> columns{{Kind::Unit, 0, "单位名称"}, figure(Result::ckrs), figure(Result::pjf)};
+    for (const RateDescription& rate : kRateDescriptions) {
+        const auto which = static_cast<std::size_t>(rate.id);
+        columns.push_back({Kind::RateCount, which, std::string(rate.countCaption)});
+        columns.push_back(rate.id == Rate::Pass ? figure(Result::jgl)
+                                                : SummaryColumn{Kind::RateShare, which, std::string(rate.rateCaption)});
+    }
+    columns.push_back({Kind::MeanGap, 0, "均分差"});
+    columns.push_back({Kind::MeanGapRate, 0, "超均率"});
+    columns.push_back({Kind::Rank, 0, "名次"});
+    for (const RateDescription& rate : kRateDescriptions)
+        columns.push_back({Kind::RateRank, static_cast<std::size_t>(rate.id), std::string(rate.rankCaption)});
+    columns.push_back({Kind::Difficulty, 0, "难度"});
+    columns.push_back({Kind::Discrimination, 0, "区分度"});
+    return columns;
+}
+
 SummaryCell CellOf(const Subject& subject, const ClassRow& row, const SummaryColumn& column)
 {
     using Type = SummaryCell::Type;

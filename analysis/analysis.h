@@ -116,6 +116,12 @@ struct SummaryShape {
     std::vector<std::string> segments;
 };
 
+// The columns of a subject's 三率一分 table, as the workbook and the
+// printed report give it: the unit, the count and the mean, each rate's
+// count and share, 均分差, 超均率, the ranks by mean and by each rate, 难度
+// and 区分度.
+std::vector<SummaryColumn> RateColumns(const Subject& subject);
+
 // What a summary table's cell holds: a text (a name), a figure's exact
 // text, a count, or nothing.
 struct SummaryCell {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tallimer::analysis {
 namespace {
@@ -17,24 +18,21 @@ constexpr double kBarShare = 0.5;      // of a band's share of the width
 constexpr double kSmallestCaptionPoints = 4;
 constexpr double kTitlePointsMore = 1; // the title a little larger than the counts
 
-std::array<QString, kBandCount> BandCaptions(const Subject& subject)
-{
-    const auto captions = SummaryCaptions(subject);
-    std::array<QString, kBandCount> bands;
-    for (std::size_t i = 0; i < kBandCount; ++i)
-        bands[i] = QString::fromStdString(captions[static_cast<std::size_t>(kFirstBand) + i]);
-    return bands;
-}
+// A bar's caption under it, its count over it, and its height's measure.
+struct Bar {
+    QString caption;
+    QString count;
+    std::int64_t value = 0;
+};
 
 // The captions' type: the counts' size, or smaller where the widest
 // caption would run into its neighbours (a full mark of four digits).
-QFont CaptionFont(const ReportStyle& style, const std::array<QString, kBandCount>& captions, double points,
-                  double room)
+QFont CaptionFont(const ReportStyle& style, const std::vector<Bar>& bars, double points, double room)
 {
     for (;; points -= 0.25) {
         const QFontMetricsF metrics = style.Metrics(style.Font(points));
-        const bool fits = std::all_of(captions.begin(), captions.end(), [&](const QString& caption) {
-            return metrics.horizontalAdvance(caption) <= room;
+        const bool fits = std::all_of(bars.begin(), bars.end(), [&](const Bar& bar) {
+            return metrics.horizontalAdvance(bar.caption) <= room;
         });
         if (fits || points <= kSmallestCaptionPoints)
             break;
@@ -68,8 +66,11 @@ double BandChartHeight(const ReportStyle& style, double plotMm, double points)
     return 2 * style.Mm(kPaddingMm) + title + 2 * style.Mm(kGapMm) + text + style.Mm(plotMm) + text;
 }
 
-void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
-                    const Subject& subject, const ClassRow& row)
+namespace {
+
+// The chart of a row's bars, each scaled to the largest.
+void PaintBars(QPainter& painter, const ReportStyle& style, const QRectF& box, double points, const ClassRow& row,
+               const std::vector<Bar>& bars)
 {
     painter.setPen(QPen(kRule, style.Mm(0.15)));
     painter.setBrush(Qt::NoBrush);
@@ -80,38 +81,66 @@ void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& b
 
     const QFont countFont = style.Font(points);
     const QFontMetricsF countMetrics = style.Metrics(countFont);
-    const double slot = inner.width() / static_cast<double>(kBandCount);
-    const auto captions = BandCaptions(subject);
-    const QFont captionFont = CaptionFont(style, captions, points, slot - style.Mm(kGapMm));
+    const double slot = inner.width() / static_cast<double>(bars.size());
+    const QFont captionFont = CaptionFont(style, bars, points, slot - style.Mm(kGapMm));
     const QFontMetricsF captionMetrics = style.Metrics(captionFont);
 
     const double titleBottom =
         inner.top() + style.Metrics(style.Font(points + kTitlePointsMore)).lineSpacing() + style.Mm(kGapMm);
     const double baseline = inner.bottom() - captionMetrics.lineSpacing() - style.Mm(kGapMm);
     const double tallest = baseline - titleBottom - countMetrics.lineSpacing();
-    const std::int64_t largest = *std::max_element(row.figures.bands.begin(), row.figures.bands.end());
+    std::int64_t largest = 0;
+    for (const Bar& each : bars)
+        largest = std::max(largest, each.value);
     const QColor bar = row.wholeGrade ? kWholeGradeBar : kBar;
 
-    for (std::size_t i = 0; i < kBandCount; ++i) {
+    for (std::size_t i = 0; i < bars.size(); ++i) {
         const double middle = inner.left() + slot * (static_cast<double>(i) + 0.5);
-        const double height = largest > 0 ? tallest * static_cast<double>(row.figures.bands[i]) /
-                                                static_cast<double>(largest)
-                                          : 0;
+        const double height =
+            largest > 0 ? tallest * static_cast<double>(bars[i].value) / static_cast<double>(largest) : 0;
         const double barWidth = slot * kBarShare;
         painter.fillRect(QRectF(middle - barWidth / 2, baseline - height, barWidth, height), bar);
-        const QString count = QString::fromStdString(row.texts[static_cast<std::size_t>(kFirstBand) + i]);
+        const QString& count = bars[i].count;
         painter.setFont(countFont);
         painter.setPen(kInk);
         painter.drawText(QPointF(middle - countMetrics.horizontalAdvance(count) / 2,
                                  baseline - height - countMetrics.descent() - style.Mm(0.5)),
                          count);
         painter.setFont(captionFont);
-        painter.drawText(QPointF(middle - captionMetrics.horizontalAdvance(captions[i]) / 2,
+        painter.drawText(QPointF(middle - captionMetrics.horizontalAdvance(bars[i].caption) / 2,
                                  baseline + style.Mm(kGapMm) + captionMetrics.ascent()),
-                         captions[i]);
+                         bars[i].caption);
     }
     painter.setPen(QPen(kQuietInk, style.Mm(0.2)));
     painter.drawLine(QPointF(inner.left(), baseline), QPointF(inner.right(), baseline));
+}
+
+} // namespace
+
+void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
+                    const Subject& subject, const ClassRow& row)
+{
+    const auto captions = SummaryCaptions(subject);
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < kBandCount; ++i) {
+        const auto at = static_cast<std::size_t>(kFirstBand) + i;
+        bars.push_back({QString::fromStdString(captions[at]), QString::fromStdString(row.texts[at]),
+                        row.figures.bands[i]});
+    }
+    PaintBars(painter, style, box, points, row, bars);
+}
+
+void PaintSegmentChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
+                       const Subject& subject, const ClassRow& row)
+{
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < subject.segments.size() && i < row.segments.size(); ++i) {
+        // A class without scores shows no counts, as its bands show none.
+        const std::uint64_t count = row.segments[i].count;
+        bars.push_back({QString::fromStdString(subject.segments[i].caption),
+                        row.figures.n > 0 ? QString::number(count) : QString(), static_cast<std::int64_t>(count)});
+    }
+    PaintBars(painter, style, box, points, row, bars);
 }
 
 } // namespace tallimer::analysis

@@ -18,4 +18,9 @@ double BandChartHeight(const ReportStyle& style, double plotMm, double points);
 void PaintBandChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
                     const Subject& subject, const ClassRow& row);
 
+// A class's counts of the subject's segments (Subject::segments), a bar a
+// segment, drawn as the bands are.
+void PaintSegmentChart(QPainter& painter, const ReportStyle& style, const QRectF& box, double points,
+                       const Subject& subject, const ClassRow& row);
+
 } // namespace tallimer::analysis

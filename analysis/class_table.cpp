@@ -17,9 +17,15 @@ constexpr double kRuleMm = 0.35;       // under the header and over the whole gr
 } // namespace
 
 ClassTable::ClassTable(const Subject& subject, const ReportStyle& style, double points)
+    : ClassTable(subject, SummaryColumns(subject), style, points)
+{
+}
+
+ClassTable::ClassTable(const Subject& subject, const std::vector<SummaryColumn>& columns, const ReportStyle& style,
+                       double points)
     : subject_(subject), style_(style), font_(style.Font(points)), metrics_(style.Metrics(font_))
 {
-    for (SummaryColumn& summary : SummaryColumns(subject)) {
+    for (const SummaryColumn& summary : columns) {
         Column column;
         column.kind = summary.kind;
         column.figure = summary.figure;
@@ -191,11 +197,12 @@ void ClassTable::PaintGrid(QPainter& painter, QPointF topLeft, double height) co
     painter.drawLine(QPointF(topLeft.x(), bottom), QPointF(topLeft.x() + width(), bottom));
 }
 
-double ClassTable::FittingPoints(const std::vector<Subject>& subjects, const ReportStyle& style, double width)
+double ClassTable::FittingPoints(const std::vector<Subject>& subjects, const ReportStyle& style, double width,
+                                 ColumnsOf columnsOf)
 {
     for (double points = kTableLargestPoints; points > kTableSmallestPoints; points -= kTablePointStep) {
         const bool fits = std::all_of(subjects.begin(), subjects.end(), [&](const Subject& subject) {
-            return ClassTable(subject, style, points).width() <= width;
+            return ClassTable(subject, columnsOf(subject), style, points).width() <= width;
         });
         if (fits)
             return points;

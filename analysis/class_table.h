@@ -23,6 +23,9 @@ class ClassTable {
 public:
     // The subject's table at a type size, each column as narrow as it can be.
     ClassTable(const Subject& subject, const ReportStyle& style, double points);
+    // Of other columns: the 三率一分 table (RateColumns).
+    ClassTable(const Subject& subject, const std::vector<SummaryColumn>& columns, const ReportStyle& style,
+               double points);
 
     double width() const;
     // Widens the columns, each by the same, to fill width; never narrows them.
@@ -40,8 +43,10 @@ public:
     void PaintOutline(QPainter& painter, QPointF topLeft, double height) const;
 
     // The largest type size, from kTableLargestPoints down, at which every
-    // subject's table fits width.
-    static double FittingPoints(const std::vector<Subject>& subjects, const ReportStyle& style, double width);
+    // subject's table of these columns fits width.
+    using ColumnsOf = std::vector<SummaryColumn> (*)(const Subject&);
+    static double FittingPoints(const std::vector<Subject>& subjects, const ReportStyle& style, double width,
+                                ColumnsOf columnsOf = [](const Subject& subject) { return SummaryColumns(subject); });
 
 private:
     using Kind = SummaryColumn::Kind;

@@ -36,6 +36,11 @@ ReportLayout::ReportLayout(const Analysis& analysis, const ReportShape& shape, c
             tables_.emplace_back(subject, style, points);
             tables_.back().StretchTo(area.width());
         }
+        const double ratePoints = ClassTable::FittingPoints(analysis.subjects, style, area.width(), RateColumns);
+        for (const Subject& subject : analysis.subjects) {
+            rateTables_.emplace_back(subject, RateColumns(subject), style, ratePoints);
+            rateTables_.back().StretchTo(area.width());
+        }
     }
     chartHeight_ = BandChartHeight(style, shape.chartPlotMm, shape.chartPoints);
     pages_.emplace_back();
@@ -47,7 +52,7 @@ ReportLayout::ReportLayout(const Analysis& analysis, const ReportShape& shape, c
 QRectF ReportLayout::ChartBox(const ChartRowItem& item, std::size_t row) const
 {
     const double gap = style_.Mm(kChartGapMm);
-    const auto perRow = static_cast<double>(shape_.chartsPerRow);
+    const auto perRow = static_cast<double>(item.segments ? 1 : shape_.chartsPerRow);
     const double width = (area_.width() - (perRow - 1) * gap) / perRow;
     const auto index = static_cast<double>(row - item.first);
     return QRectF(index * (width + gap), item.top, width, chartHeight_);
@@ -78,8 +83,11 @@ void ReportLayout::LaySubject(std::size_t subject)
     if (shape_.oneClass)
         LayFigures(subject);
     else
-        LayTable(subject);
+        LayTable(subject, tables_[subject], false);
     LayCharts(subject);
+    if (!shape_.oneClass && !analysis_.subjects[subject].segments.empty())
+        LaySpread(subject);
+
     subject_.reset();
 }
 
@@ -91,14 +99,13 @@ double ReportLayout::FirstBlockHeight(std::size_t subject) const
     return table.headerHeight() + (table.rowCount() > 0 ? table.rowHeight(0) : 0);
 }
 
-void ReportLayout::LayTable(std::size_t subject)
+void ReportLayout::LayTable(std::size_t subject, const ClassTable& table, bool rates)
 {
-    const ClassTable& table = tables_[subject];
     const std::size_t rows = table.rowCount();
     std::size_t row = 0;
     do {
         const double top = Place(table.headerHeight(), row < rows ? table.rowHeight(row) : 0);
-        TableItem slice{.subject = subject, .first = row, .end = row, .top = top};
+        TableItem slice{.subject = subject, .first = row, .end = row, .top = top, .rates = rates};
         // At least one row under each header, however tall.
         while (row < rows && (row == slice.first || y_ + table.rowHeight(row) <= bottom_))
             y_ += table.rowHeight(row++);
@@ -132,8 +139,35 @@ void ReportLayout::LayCharts(std::size_t subject)
         const ChartRowItem charts{.subject = subject,
                                   .first = first,
                                   .end = std::min(rows, first + shape_.chartsPerRow),
-                                  .top = Place(chartHeight_)};
+                                  .top = Place(chartHeight_),
+                                  .segments = false};
         pages_.back().push_back(charts);
+        y_ += style_.Mm(kChartGapMm);
+    }
+}
+
+void ReportLayout::LayLabel(const QString& text, double keep)
+{
+    TextItem label = Text(text, kLabelPoints, false, kQuietInk);
+    label.top = Place(TextHeight(label), style_.Mm(kLabelGapMm) + keep);
+    pages_.back().push_back(std::move(label));
+    y_ += style_.Mm(kLabelGapMm);
+}
+
+void ReportLayout::LaySpread(std::size_t subject)
+{
+    const ClassTable& rates = rateTables_[subject];
+    y_ += style_.Mm(kSectionGapMm);
+    LayLabel(QStringLiteral("三率一分"), rates.headerHeight() + (rates.rowCount() > 0 ? rates.rowHeight(0) : 0));
+    LayTable(subject, rates, true);
+    y_ += style_.Mm(kSectionGapMm);
+    LayLabel(QStringLiteral("各分数段人数"), chartHeight_);
+    const std::size_t rows = analysis_.subjects[subject].rows.size();
+    for (std::size_t row = 0; row < rows; ++row) {
+        // Placed first: a new page may be begun for it.
+        const double top = Place(chartHeight_);
+        pages_.back().push_back(
+            ChartRowItem{.subject = subject, .first = row, .end = row + 1, .top = top, .segments = true});
         y_ += style_.Mm(kChartGapMm);
     }
 }

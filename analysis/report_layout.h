@@ -51,6 +51,7 @@ struct TableItem {
     std::size_t first = 0; // the rows [first, end) of the subject's table
     std::size_t end = 0;
     double top = 0;
+    bool rates = false; // of its 三率一分 table
 };
 struct FiguresItem {
     std::size_t subject = 0; // of one row
@@ -61,6 +62,7 @@ struct ChartRowItem {
     std::size_t first = 0; // the charts of the rows [first, end)
     std::size_t end = 0;
     double top = 0;
+    bool segments = false; // of its segments, one chart across the page
 };
 using PageItem = std::variant<TextItem, RuleItem, TableItem, FiguresItem, ChartRowItem>;
 using PageItems = std::vector<PageItem>;
@@ -72,6 +74,7 @@ public:
 
     const std::vector<PageItems>& pages() const { return pages_; }
     const ClassTable& table(std::size_t subject) const { return tables_[subject]; }
+    const ClassTable& rateTable(std::size_t subject) const { return rateTables_[subject]; }
     const ClassFigures& figures(std::size_t subject) const { return figures_[subject]; }
     // Where the chart of row (the index-th of its chart row) stands.
     QRectF ChartBox(const ChartRowItem& item, std::size_t row) const;
@@ -83,7 +86,11 @@ public:
 private:
     void LayTitle();
     void LaySubject(std::size_t subject);
-    void LayTable(std::size_t subject);
+    void LayTable(std::size_t subject, const ClassTable& table, bool rates);
+    // What the run formed beyond the fourteen: the 三率一分 table and a
+    // chart of each class's segments.
+    void LaySpread(std::size_t subject);
+    void LayLabel(const QString& text, double keep);
     void LayFigures(std::size_t subject);
     void LayCharts(std::size_t subject);
     TextItem Text(const QString& text, double points, bool centred, const QColor& ink) const;
@@ -103,6 +110,7 @@ private:
     const ReportStyle& style_;
     QSizeF area_;
     std::vector<ClassTable> tables_;
+    std::vector<ClassTable> rateTables_;
     std::vector<ClassFigures> figures_; // of a single class's page
     double chartHeight_ = 0;
     double footerBaseline_ = 0;

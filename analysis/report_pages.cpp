@@ -57,7 +57,7 @@ public:
 
     void operator()(const TableItem& item) const
     {
-        const ClassTable& table = layout_.table(item.subject);
+        const ClassTable& table = item.rates ? layout_.rateTable(item.subject) : layout_.table(item.subject);
         QPointF at(0, item.top);
         table.PaintHeader(painter_, at);
         at.ry() += table.headerHeight();
@@ -77,8 +77,8 @@ public:
     {
         const Subject& subject = analysis_.subjects[item.subject];
         for (std::size_t row = item.first; row < item.end; ++row)
-            PaintBandChart(painter_, style_, layout_.ChartBox(item, row), layout_.chartPoints(), subject,
-                           subject.rows[row]);
+            (item.segments ? PaintSegmentChart : PaintBandChart)(painter_, style_, layout_.ChartBox(item, row),
+                                                                 layout_.chartPoints(), subject, subject.rows[row]);
     }
 
     void PaintFooter(std::size_t page, std::size_t pages) const

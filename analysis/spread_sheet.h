@@ -14,9 +14,6 @@
 
 namespace tallimer::analysis {
 
-// The columns of the 三率一分 table.
-std::vector<SummaryColumn> RateColumns(const Subject& subject);
-
 // titleColumn: where the summary sheet's header names the subject.
 void WriteSpreadSheet(lxw_workbook* book, XlsxFormats& formats, const Subject& subject, const std::string& name,
                       lxw_col_t titleColumn);

@@ -190,7 +190,8 @@ Output (UTF-8):
                  printed unless asked for
   --pdf FILE     also write the analysis as an A4 report FILE to print: per
                  subject a table of the groups and a chart of each group's
-                 bands, page numbers and the time stamp; with it, no report
+                 bands, then its 三率一分 table and a chart of each group's
+                 segments, page numbers and the time stamp; with it, no report
                  blocks are printed unless asked for
                  Of both, FILE - is standard output (not a terminal); a
                  link is written through to its file, and a file written

@@ -430,7 +430,7 @@ TEST_F(ExamFilesTest, ThePrintedReportHoldsTheRunsFigures)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("期末考试分析"), std::string::npos);
     // Every cell of the summary table but its header stands in the report.
-    std::istringstream rows(WithoutExamFigures(outcome.out));
+    std::istringstream rows(outcome.out);
     std::string row;
     std::getline(rows, row); // the header
     int cells = 0;
