@@ -104,12 +104,16 @@ void SetRates(ClassRow& row, const Distribution& spread, const Subject& subject,
 
 void SetSegments(ClassRow& row, const Distribution& spread, const std::vector<SegmentLimits>& segments)
 {
+    // One walk down the scores, the segments being in their order too.
     row.segments.clear();
-    std::uint64_t above = 0;
+    const std::vector<ScoreCount>& scores = spread.scores();
+    auto next = scores.begin();
+    std::uint64_t reached = 0;
     for (const SegmentLimits& segment : segments) {
-        const std::uint64_t reached = segment.from ? spread.AtLeast(*segment.from) : spread.count();
+        const std::uint64_t above = reached;
+        for (; next != scores.end() && (!segment.from || next->score >= *segment.from); ++next)
+            reached += next->count;
         row.segments.push_back({reached - above, reached});
-        above = reached;
     }
 }
 

@@ -33,10 +33,12 @@ __int128 AtPlaces(const ExactSum& sum, int places)
 Distribution::Distribution(std::vector<ScoreCount> counts) : scores_(std::move(counts))
 {
     std::erase_if(scores_, [](const ScoreCount& each) { return each.count == 0; });
-    std::sort(scores_.begin(), scores_.end(),
-              [](const ScoreCount& a, const ScoreCount& b) { return a.score > b.score; });
+    const auto higher = [](const ScoreCount& a, const ScoreCount& b) { return a.score > b.score; };
+    if (!std::is_sorted(scores_.begin(), scores_.end(), higher))
+        std::sort(scores_.begin(), scores_.end(), higher);
     for (const ScoreCount& each : scores_)
         count_ += each.count;
+    sum_ = SumOf(scores_.begin(), scores_.end(), count_);
 }
 
 std::uint64_t Distribution::AtLeast(double line) const
@@ -81,11 +83,6 @@ Extended Distribution::ApproximateSumOf(It first, It last, std::uint64_t n)
         n -= taken;
     }
     return sum;
-}
-
-std::optional<ExactSum> Distribution::Sum() const
-{
-    return SumOf(scores_.begin(), scores_.end(), count_);
 }
 
 std::optional<ExactSum> Distribution::SumOfHighest(std::uint64_t n) const

@@ -39,8 +39,8 @@ __int128 AtPlaces(const ExactSum& sum, int places);
 class Distribution {
 public:
     Distribution() = default;
-    // counts in any order, each score at most once, their decimals found;
-    // those of no students are dropped.
+    // counts in any order (highest first costs no sort), each score at
+    // most once, their decimals found; those of no students are dropped.
     explicit Distribution(std::vector<ScoreCount> counts);
 
     // Highest first.
@@ -55,7 +55,7 @@ public:
     // The sum of every score, of the n highest and of the n lowest (n at
     // most count()); none when a score is no decimal of a few places (a
     // workbook's computed 85.333...), for which Approximate* serve.
-    std::optional<ExactSum> Sum() const;
+    const std::optional<ExactSum>& Sum() const { return sum_; }
     std::optional<ExactSum> SumOfHighest(std::uint64_t n) const;
     std::optional<ExactSum> SumOfLowest(std::uint64_t n) const;
     Extended ApproximateSumOfHighest(std::uint64_t n) const;
@@ -69,6 +69,7 @@ private:
 
     std::vector<ScoreCount> scores_;
     std::uint64_t count_ = 0;
+    std::optional<ExactSum> sum_ = ExactSum{}; // of every score, formed once
 };
 
 } // namespace tallimer::analysis

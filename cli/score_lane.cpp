@@ -6,8 +6,10 @@ void ScoreLane::SetRule(const BandRule& rule)
 {
     bands_ = rule;
     std::vector<Accumulator>(accumulators_.size(), Accumulator(bands_)).swap(accumulators_);
-    if (keepsSpreads_)
+    if (keepsSpreads_) {
         std::vector<ScoreTally>(tallies_.size(), ScoreTally(bands_.fullMark())).swap(tallies_);
+        gradeTally_ = ScoreTally(bands_.fullMark());
+    }
     whole_ = Accumulator(bands_);
 }
 
@@ -97,12 +99,8 @@ ColumnFigures ScoreLane::Figures(const std::vector<std::string>& units)
         column.problems = problems.Text();
         return column;
     }
-    if (keepsSpreads_) {
-        ScoreTally grade(bands_.fullMark());
-        for (const ScoreTally& tally : tallies_)
-            grade.Add(tally);
-        column.spread = grade.Finish();
-    }
+    if (keepsSpreads_)
+        column.spread = gradeTally_.Finish();
     for (const std::size_t group : order_) {
         column.groups.push_back({units[group], accumulators_[group].Finish(), absent_[group], std::nullopt});
         if (keepsSpreads_)

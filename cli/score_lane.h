@@ -45,7 +45,8 @@ public:
     // whole: the whole grade's figures are kept too; spreads: how many
     // students have each score, by group.
     ScoreLane(std::string given, const BandRule& rule, bool whole, bool spreads)
-        : given(std::move(given)), bands_(rule), keepsWhole_(whole), keepsSpreads_(spreads), whole_(bands_)
+        : given(std::move(given)), bands_(rule), keepsWhole_(whole), keepsSpreads_(spreads), whole_(bands_),
+          gradeTally_(bands_.fullMark())
     {
     }
     ScoreLane(const ScoreLane&) = delete; // its accumulators point at its rule
@@ -130,8 +131,12 @@ private:
         accumulators_[group].First(x);
         if (keepsWhole_)
             whole_.First(x);
-        if (keepsSpreads_)
-            tallies_[group].Add(x);
+        if (keepsSpreads_) {
+            std::uint32_t tenths = 0;
+            const bool placed = TenthsIndexOf(x, tenths);
+            tallies_[group].Add(x, placed, tenths);
+            gradeTally_.Add(x, placed, tenths);
+        }
     }
     ScoreLog& OwnLog(std::uint64_t budget)
     {
@@ -150,6 +155,7 @@ private:
     std::vector<std::size_t> order_;        // the groups as this column met them
     std::vector<std::uint8_t> met_;         // by group
     Accumulator whole_;                     // of every group, in file order
+    ScoreTally gradeTally_;                 // of every group: one more count, not a sum of thousands
     std::vector<KeptScores> logs_;
     bool newLog_ = true;      // the next score this reader reads starts a log
     ScoreLog* own_ = nullptr; // the log of the rows this reader reads

@@ -58,6 +58,8 @@ void ScoreTally::AddRare(double x)
     std::uint32_t tenths = 0;
     if (TenthsIndexOf(x, tenths) && tenths < placesLimit_ && tenths >= counts_.size()) {
         counts_.resize(std::min<std::size_t>(std::max<std::size_t>(tenths + 1, counts_.size() * 2), placesLimit_));
+        if (!carried_.empty())
+            carried_.resize(counts_.size());
         ++counts_[tenths];
         return;
     }
@@ -72,23 +74,11 @@ void ScoreTally::CountAside()
     aside_.clear();
 }
 
-void ScoreTally::Add(const ScoreTally& other)
+void ScoreTally::Carry(std::uint32_t tenths)
 {
-    if (other.counts_.size() > counts_.size())
-        counts_.resize(other.counts_.size());
-    std::vector<analysis::ScoreCount> overflow;
-    for (std::size_t t = 0; t < other.counts_.size(); ++t) {
-        const std::uint64_t sum = std::uint64_t{counts_[t]} + other.counts_[t];
-        if (sum < std::numeric_limits<Count>::max()) {
-            counts_[t] = static_cast<Count>(sum);
-        } else {
-            overflow.push_back({TenthsScore(static_cast<std::uint32_t>(t)), other.counts_[t], {}, false});
-        }
-    }
-    aside_.insert(aside_.end(), other.aside_.begin(), other.aside_.end());
-    counted_ = MergeCounts(MergeCounts(counted_, other.counted_), overflow);
-    if (aside_.size() >= kAsideRun)
-        CountAside();
+    if (carried_.size() < counts_.size())
+        carried_.resize(counts_.size());
+    carried_[tenths] += kCarry;
 }
 
 analysis::Distribution ScoreTally::Finish() const
@@ -96,16 +86,18 @@ analysis::Distribution ScoreTally::Finish() const
     std::vector<double> aside = aside_;
     std::vector<analysis::ScoreCount> inPlace;
     for (std::size_t t = 0; t < counts_.size(); ++t)
-        if (counts_[t] > 0) // a place is the score's tenths
-            inPlace.push_back({TenthsScore(static_cast<std::uint32_t>(t)), counts_[t],
-                               Decimal{static_cast<std::int64_t>(t), 1}, true});
+        if (const std::uint64_t count = counts_[t] + (t < carried_.size() ? carried_[t] : 0); count > 0)
+            inPlace.push_back({TenthsScore(static_cast<std::uint32_t>(t)), count,
+                               Decimal{static_cast<std::int64_t>(t), 1}, true}); // a place is its tenths
     std::vector<analysis::ScoreCount> others = MergeCounts(counted_, CountRuns(aside));
     for (analysis::ScoreCount& each : others)
         each = analysis::CountOf(each.score, each.count);
     // The tenths table's places are in the order of their scores; a score
     // both in place and aside (met before its text filled the table) is
     // summed by the merge.
-    return analysis::Distribution(MergeCounts(inPlace, others));
+    std::vector<analysis::ScoreCount> all = MergeCounts(inPlace, others);
+    std::reverse(all.begin(), all.end()); // the highest first, as a spread holds them
+    return analysis::Distribution(std::move(all));
 }
 
 } // namespace tallimer::cli

@@ -24,26 +24,34 @@ public:
     [[gnu::always_inline]] void Add(double x)
     {
         std::uint32_t tenths = 0;
-        if (TenthsIndexOf(x, tenths) && tenths < counts_.size() &&
-            counts_[tenths] != std::numeric_limits<Count>::max()) [[likely]] {
-            ++counts_[tenths];
+        const bool placed = TenthsIndexOf(x, tenths);
+        Add(x, placed, tenths);
+    }
+    // x, whose place in the tenths table TenthsIndexOf gave (placed): one
+    // look-up for the tallies of a class and of the whole grade.
+    [[gnu::always_inline]] void Add(double x, bool placed, std::uint32_t tenths)
+    {
+        if (placed && tenths < counts_.size()) [[likely]] {
+            if (++counts_[tenths] == 0) [[unlikely]]
+                Carry(tenths);
             return;
         }
         AddRare(x);
     }
 
-    // other's scores as well: a whole grade's of its classes'.
-    void Add(const ScoreTally& other);
     analysis::Distribution Finish() const;
 
 private:
     void AddRare(double x);
+    void Carry(std::uint32_t tenths);
     void CountAside();
 
     // Two bytes a place keep a class's counts in few cache lines; a count
-    // that would pass them goes aside.
+    // that passes them carries into carried_.
     using Count = std::uint16_t;
+    static constexpr std::uint64_t kCarry = std::uint64_t{std::numeric_limits<Count>::max()} + 1;
     std::vector<Count> counts_;                 // by place in the tenths table
+    std::vector<std::uint64_t> carried_;        // by place, once a count passed its two bytes
     std::uint32_t placesLimit_;                 // counts_ grows up to it
     std::vector<double> aside_;                 // not yet counted
     std::vector<analysis::ScoreCount> counted_; // those counted, lowest first

@@ -1,6 +1,6 @@
 // How many students have each score, as the reading counts them: in place
-// for the tenths table's scores, aside for the rest and for a count past
-// what a place holds, and the whole grade's as its classes' together.
+// for the tenths table's scores, carried past what a place holds, and
+// aside for the rest.
 
 #include "cli/score_tally.h"
 #include "sheet/statistics.h"
@@ -71,21 +71,15 @@ TEST(ScoreTallyTest, EveryKindOfScoreIsCountedOnce)
                                   {-1, 1, -1, 0}});
 }
 
-TEST(ScoreTallyTest, AGradeIsItsClassesTogether)
+// A place's count carries past its two bytes as often as it must, and a
+// place the tally grows to later carries too.
+TEST(ScoreTallyTest, CountsCarryPastWhatAPlaceHolds)
 {
-    ScoreTally one(150);
-    ScoreTally two(150);
-    AddText(one, "140", 40000);
-    AddText(two, "140", 40000); // together past what one place counts
-    AddText(one, "127.5");
-    AddText(two, "127.5");
-    AddText(two, "99.75", 2);
-    ScoreTally grade(150);
-    grade.Add(one);
-    grade.Add(two);
-    ExpectSpread(grade.Finish(), {{140, 80000, 140, 0}, {127.5, 2, 1275, 1}, {99.75, 2, 9975, 2}});
-    // The classes keep their own.
-    ExpectSpread(one.Finish(), {{140, 40000, 140, 0}, {127.5, 1, 1275, 1}});
+    ScoreTally tally(150);
+    AddText(tally, "140", 200000);
+    AddText(tally, "149.5", 3);
+    AddText(tally, "150", 65536);
+    ExpectSpread(tally.Finish(), {{150, 65536, 150, 0}, {149.5, 3, 1495, 1}, {140, 200000, 140, 0}});
 }
 
 } // namespace
