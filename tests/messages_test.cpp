@@ -4,6 +4,7 @@
 #include "base/build_settings.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
+#include "tests/zip_part.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,13 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
     Write("cut.xls", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + "junkjunkjunkjunkjunkjunkjunkjunk");
     // Its first sheet hidden, its second of instructions (make_fixtures.py).
     fs::copy_file(TALLIMER_SOURCE_DIR "/tests/fixtures/workbook/hidden.xlsx", dir_ / "h.xlsx");
+    // LibreOffice's workbook with an entity of HTML in its shared strings,
+    // which expat finds in its own English words.
+    fs::copy_file(TALLIMER_SOURCE_DIR "/tests/fixtures/workbook/school.xlsx", dir_ / "part.xlsx");
+    tests::RewritePart(dir_ / "part.xlsx", "xl/sharedStrings.xml", [](std::string& text) {
+        ASSERT_NE(text.find("缺考"), std::string::npos);
+        text.replace(text.find("缺考"), 0, "&nbsp;");
+    });
     const struct {
         std::vector<std::string> args;
         std::string input;
@@ -118,11 +126,16 @@ TEST_F(MessagesTest, FailuresInEnglishAndChinese)
         {{"--column", "数学", "cut.xlsx"}, "", 1,
          "cut.xlsx: the workbook is damaged: it is no ZIP archive, or one cut short; open it in a spreadsheet program "
          "and save it again\n",
-         "cut.xlsx: 工作簿已损坏：其不是 ZIP 压缩包，或已被截断；请在电子表格程序中打开并重新保存\n"},
+         "cut.xlsx: 工作簿 已损坏：其不是 ZIP 压缩包，或已被截断；请在电子表格程序中打开并重新保存\n"},
         {{"--column", "数学", "cut.xls"}, "", 1,
          "cut.xls: the workbook is damaged: its container's header is not valid; open it in a spreadsheet program and "
          "save it again\n",
-         "cut.xls: 工作簿已损坏：其容器的文件头无效；请在电子表格程序中打开并重新保存\n"},
+         "cut.xls: 工作簿 已损坏：其容器的文件头无效；请在电子表格程序中打开并重新保存\n"},
+        {{"--column", "数学", "part.xlsx"}, "", 1,
+         "part.xlsx: the workbook's part xl/sharedStrings.xml is damaged: its XML refers to an entity it does not "
+         "define at line 2, column 1996; open it in a spreadsheet program and save it again\n",
+         "part.xlsx: 工作簿的部件 xl/sharedStrings.xml 已损坏：其 XML 引用了未定义的实体（第 2 行第 1996 列）；"
+         "请在电子表格程序中打开并重新保存\n"},
         {{"--column", "物理", "--verbose", "h.xlsx"}, "", 64,
          "tallimer-report: h.xlsx: sheet 说明\ntallimer-report: no column '物理' in h.xlsx; its columns are: 填写说明\n"
          "Try 'tallimer-report --help'.\n",

@@ -9,6 +9,7 @@
 #include "tests/csv_rows.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
+#include "tests/zip_part.h"
 #include "workbook/biff_sheet.h"
 #include "workbook/cell_reference.h"
 #include "workbook/compound_file.h"
@@ -35,7 +36,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <zip.h>
 
 namespace tallimer::workbook {
 namespace {
@@ -215,23 +215,7 @@ protected:
         const std::filesystem::path copy =
             dir_ / (std::to_string(++copies_) + "-" + std::filesystem::path(fixture).filename().string());
         std::filesystem::copy_file(fixture, copy);
-        int error = 0;
-        zip_t* archive = zip_open(copy.c_str(), 0, &error);
-        EXPECT_NE(archive, nullptr);
-        if (!archive)
-            return copy;
-        zip_stat_t stat;
-        zip_stat(archive, part.c_str(), 0, &stat);
-        std::string text(stat.size, '\0');
-        zip_file_t* file = zip_fopen(archive, part.c_str(), 0);
-        EXPECT_EQ(zip_fread(file, text.data(), text.size()), static_cast<zip_int64_t>(text.size()));
-        zip_fclose(file);
-        rewrite(text);
-        // libzip reads the new text when the archive is closed.
-        sources_.push_back(std::move(text));
-        zip_source_t* source = zip_source_buffer(archive, sources_.back().data(), sources_.back().size(), 0);
-        EXPECT_GE(zip_file_add(archive, part.c_str(), source, ZIP_FL_OVERWRITE), 0);
-        EXPECT_EQ(zip_close(archive), 0);
+        tests::RewritePart(copy, part, rewrite);
         return copy;
     }
 
@@ -257,7 +241,6 @@ protected:
         return Write(name, bytes.substr(0, bytes.size() / 2));
     }
 
-    std::vector<std::string> sources_;
     int copies_ = 0;
 };
 
@@ -628,10 +611,12 @@ TEST_F(WorkbookTest, DamagedWorkbooksSayWhatToDo)
     // Parts whose XML ends early, in a sound archive.
     ExpectError(Rewritten(Fixture("school.xlsx"), "xl/worksheets/sheet1.xml", {{"</sheetData>", "</sheetData"}}),
                 Format::Xlsx, WorkbookError::Kind::Damaged,
-                {"the workbook's part xl/worksheets/sheet1.xml is damaged: not well-formed", advice},
+                {"the workbook's part xl/worksheets/sheet1.xml is damaged: its XML has a character out of place",
+                 advice},
                 "a cut sheet part");
     ExpectError(Rewritten(Fixture("school.ods"), "content.xml", {{"</table:table-row>", ""}}), Format::Ods,
-                WorkbookError::Kind::Damaged, {"the workbook's part content.xml is damaged: mismatched tag", advice},
+                WorkbookError::Kind::Damaged, {"the workbook's part content.xml is damaged: its XML has an end tag that does not match its start tag",
+                 advice},
                 "a row never closed");
     ExpectError(Rewritten(Fixture("school.xlsx"), "xl/workbook.xml",
                           {{"?>", "?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\">]>"}}),
@@ -1216,6 +1201,106 @@ TEST_F(WorkbookTest, DamagedZipArchivesAreSaidInTheToolsWords)
         ExpectError(Write("damaged" + extension, bytes).string(), extension == ".ods" ? Format::Ods : Format::Xlsx,
                     WorkbookError::Kind::Damaged,
                     {c.why, "; open it in a spreadsheet program and save it again"}, c.what);
+    }
+}
+
+// expat says what it finds in its own English: each fault a damaged part
+// can hold is said in the catalogue's words, with the part and the place.
+// Made from LibreOffice's fixtures with one part's text damaged as a
+// broken program, a cut copy or a flipped byte leaves it; the Excel 2003
+// XML file is damaged as a whole.
+TEST_F(WorkbookTest, DamagedXmlIsSaidInTheToolsWords)
+{
+    // The first find replaced; the text cut where a find starts, plus some
+    // bytes of it.
+    const auto once = [](std::string find, std::string replacement) {
+        return [=](std::string& text) {
+            const std::size_t at = text.find(find);
+            ASSERT_NE(at, std::string::npos) << find;
+            text.replace(at, find.size(), replacement);
+        };
+    };
+    const auto cutAt = [](std::string find, std::size_t more) {
+        return [=](std::string& text) {
+            const std::size_t at = text.find(find);
+            ASSERT_NE(at, std::string::npos) << find;
+            text.resize(at + more);
+        };
+    };
+    const std::string sheet = "the workbook's part xl/worksheets/sheet1.xml is damaged: ";
+    const std::string strings = "the workbook's part xl/sharedStrings.xml is damaged: ";
+    const std::string content = "the workbook's part content.xml is damaged: ";
+    const std::string styles = "the workbook's part styles.xml is damaged: ";
+    struct XmlCase {
+        std::string what;
+        std::string fixture;
+        std::string part; // empty: the file itself
+        std::function<void(std::string&)> damage;
+        std::string message;
+    };
+    const XmlCase cases[] = {
+        {"an end tag misspelt", "school.xlsx", "xl/worksheets/sheet1.xml", once("</sheetData>", "</sheetDat>"),
+         sheet + "its XML has an end tag that does not match its start tag at line 2, column 4117"},
+        {"a row never closed", "school.ods", "content.xml", once("</table:table-row>", ""),
+         content + "its XML has an end tag that does not match its start tag at line 2, column 15637"},
+        {"a control character in a text", "school.xlsx", "xl/sharedStrings.xml", once("缺考", "缺\x01考"),
+         strings + "its XML has a character out of place at line 2, column 1997"},
+        {"a tag's end lost", "school.xlsx", "xl/worksheets/sheet1.xml", once("</sheetData>", "</sheetData"),
+         sheet + "its XML has a character out of place at line 2, column 4126"},
+        {"an entity of HTML", "school.xlsx", "xl/sharedStrings.xml", once("缺考", "&nbsp;缺考"),
+         strings + "its XML refers to an entity it does not define at line 2, column 1996"},
+        {"a character no XML text holds", "school.ods", "content.xml", once("缺考", "&#1;缺考"),
+         content + "its XML refers to a character number that XML does not allow at line 2, column 13601"},
+        {"cut inside its first sheet", "school.ods", "content.xml", cutAt("</table:table>", 0),
+         content + "its XML ends before its elements are closed at line 2, column 15653"},
+        {"cut inside a tag", "school.xlsx", "xl/worksheets/sheet1.xml", cutAt("<c r=\"B4\"", 5),
+         sheet + "its XML ends inside a tag at line 2, column 2166"},
+        {"cut inside a character", "school.xlsx", "xl/sharedStrings.xml", cutAt("缺考", 1),
+         strings + "its XML ends inside a character at line 2, column 1996"},
+        {"emptied", "school.ods", "styles.xml", [](std::string& text) { text = "\n"; },
+         styles + "it holds no XML element at line 2, column 1"},
+        {"text after its outermost element", "school.xlsx", "xl/sharedStrings.xml",
+         [](std::string& text) { text += "平均分"; },
+         strings + "its XML goes on after its outermost element closes at line 2, column 2634"},
+        {"an attribute given twice", "school.xlsx", "xl/worksheets/sheet1.xml",
+         once("<c r=\"A3\"", "<c r=\"A3\" r=\"A3\""),
+         sheet + "its XML gives an attribute twice in one tag at line 2, column 1804"},
+        {"a blank line before its declaration", "school.ods", "content.xml",
+         [](std::string& text) { text.insert(0, "\n"); },
+         content + "its XML declaration is not at its start at line 2, column 1"},
+        {"its declaration's version unquoted", "school.xlsx", "xl/sharedStrings.xml",
+         once("version=\"1.0\"", "version=1.0"),
+         strings + "its XML declaration is not well-formed at line 1, column 15"},
+        {"a prefix's declaration misspelt", "school.ods", "styles.xml", once("xmlns:fo=", "xmlns:fx="),
+         styles + "its XML uses a namespace prefix it does not declare at line 2, column 2572"},
+        {"a prefix bound to no namespace", "school.ods", "styles.xml",
+         once("xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"", "xmlns:fo=\"\""),
+         styles + "the XML parser finds it not well-formed (error 28) at line 2, column 1"},
+        {"Excel 2003 XML with a cell never closed", "exam_2003.xml", "", once("</Cell>", ""),
+         "the workbook is damaged: its XML has an end tag that does not match its start tag at line 7, column 569"},
+        {"Excel 2003 XML with an entity of HTML", "school_2003.xml", "", once("缺考", "&nbsp;缺考"),
+         "the workbook is damaged: its XML refers to an entity it does not define at line 11, column 272"},
+    };
+    for (const XmlCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path;
+        if (c.part.empty()) {
+            std::string bytes = Read(Fixture(c.fixture));
+            c.damage(bytes);
+            path = Write("damaged.xml", bytes).string();
+        } else {
+            path = Rewritten(Fixture(c.fixture), c.part, c.damage);
+        }
+        const Format format = c.fixture.ends_with(".ods")    ? Format::Ods
+                              : c.fixture.ends_with(".xlsx") ? Format::Xlsx
+                                                             : Format::SpreadsheetMl;
+        try {
+            ReadSheet(path, format, "");
+            ADD_FAILURE() << "no error";
+        } catch (const WorkbookError& error) {
+            EXPECT_EQ(error.kind(), WorkbookError::Kind::Damaged);
+            EXPECT_EQ(error.what(), c.message + "; open it in a spreadsheet program and save it again");
+        }
     }
 }
 

@@ -89,6 +89,45 @@ void Release(void* block)
     std::free(static_cast<char*>(block) - kHeader);
 }
 
+// expat's own words are English whatever the user's language: the faults
+// a damaged or cut part shows are said in the catalogue's, the rare rest
+// by expat's number. A part that ends with an element open was cut short;
+// one that ends before any element holds none.
+std::string Fault(XML_Error code, bool elementOpen)
+{
+    switch (code) {
+    case XML_ERROR_INVALID_TOKEN:
+        return Tr("its XML has a character out of place");
+    case XML_ERROR_NO_ELEMENTS:
+        if (!elementOpen)
+            return Tr("it holds no XML element");
+        return Tr("its XML ends before its elements are closed");
+    case XML_ERROR_UNCLOSED_TOKEN:
+        return Tr("its XML ends inside a tag");
+    case XML_ERROR_PARTIAL_CHAR:
+        return Tr("its XML ends inside a character");
+    case XML_ERROR_TAG_MISMATCH:
+        return Tr("its XML has an end tag that does not match its start tag");
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+        return Tr("its XML gives an attribute twice in one tag");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return Tr("its XML goes on after its outermost element closes");
+    case XML_ERROR_UNDEFINED_ENTITY:
+        return Tr("its XML refers to an entity it does not define");
+    case XML_ERROR_BAD_CHAR_REF:
+        return Tr("its XML refers to a character number that XML does not allow");
+    case XML_ERROR_MISPLACED_XML_PI:
+        return Tr("its XML declaration is not at its start");
+    case XML_ERROR_XML_DECL:
+        return Tr("its XML declaration is not well-formed");
+    case XML_ERROR_UNBOUND_PREFIX:
+        return Tr("its XML uses a namespace prefix it does not declare");
+    default:
+        return Tr("the XML parser finds it not well-formed (error %1)",
+                  {std::to_string(static_cast<int>(code))});
+    }
+}
+
 XML_Parser CreateParser(XmlParserMemory& memory, bool namespaces)
 {
     static const XML_Memory_Handling_Suite suite = {Allocate, Reallocate, Release};
@@ -253,10 +292,8 @@ bool XmlStream::Parse(std::size_t size, bool last)
     }
     if (XML_GetErrorCode(parser_) == XML_ERROR_NO_MEMORY)
         OutOfMemory();
-    // expat's own words, in English: the place at least is said in the
-    // user's language.
     throw Damaged(part_, Tr("%1 at line %2, column %3",
-                            {XML_ErrorString(XML_GetErrorCode(parser_)),
+                            {Fault(XML_GetErrorCode(parser_), depth_ > 0),
                              std::to_string(XML_GetCurrentLineNumber(parser_)),
                              std::to_string(XML_GetCurrentColumnNumber(parser_) + 1)}));
 }
