@@ -58,6 +58,10 @@ struct Analysis {
     std::string title; // of the printed report: the table's file name unless given
     std::string stamp; // when it was made, as the record block writes it
     std::vector<Subject> subjects;
+    // The workbook's 一分一段 sheets: beside the others, or alone (a workbook
+    // of the table of every score).
+    bool onePointSheets = false;
+    bool onePointOnly = false;
 };
 
 // Ranks the classes of a subject by mean, the highest first; classes of

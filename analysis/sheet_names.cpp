@@ -137,4 +137,9 @@ std::vector<std::string> SpreadSheetNames(const std::vector<Subject>& subjects, 
     return SheetNames(subjects, " 分析", taken);
 }
 
+std::vector<std::string> OnePointSheetNames(const std::vector<Subject>& subjects, const std::vector<std::string>& taken)
+{
+    return SheetNames(subjects, " 一分一段", taken);
+}
+
 } // namespace tallimer::analysis

@@ -32,5 +32,7 @@ std::vector<std::string> SubjectSheetNames(const std::vector<Subject>& subjects)
 // name and " 分析", by the same rules, none of them one of taken (the
 // subjects' sheets).
 std::vector<std::string> SpreadSheetNames(const std::vector<Subject>& subjects, const std::vector<std::string>& taken);
+// And its 一分一段 sheet's: its name and " 一分一段".
+std::vector<std::string> OnePointSheetNames(const std::vector<Subject>& subjects, const std::vector<std::string>& taken);
 
 } // namespace tallimer::analysis

@@ -4,6 +4,7 @@
 #include "analysis/file_replacement.h"
 #include "analysis/sheet_names.h"
 #include "analysis/title_text.h"
+#include "analysis/one_point_sheet.h"
 #include "analysis/spread_sheet.h"
 #include "analysis/subject_sheet.h"
 #include "analysis/summary_sheet.h"
@@ -72,15 +73,25 @@ void Assemble(const Analysis& analysis, const FileReplacement& file, const std::
         CannotPut("anything", LXW_ERROR_MEMORY_MALLOC_FAILED);
     SetTitle(book.get(), analysis.title);
     XlsxFormats formats(book.get());
-    WriteSummarySheet(book.get(), formats, analysis);
-    const std::vector<std::string> names = SubjectSheetNames(analysis.subjects);
-    for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
-        WriteSubjectSheet(book.get(), formats, analysis.subjects[j], names[j], static_cast<lxw_col_t>(j + 1));
-    // The figures beyond the fourteen, where the run formed them.
-    const std::vector<std::string> spreadNames = SpreadSheetNames(analysis.subjects, names);
-    for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
-        if (!analysis.subjects[j].segments.empty())
-            WriteSpreadSheet(book.get(), formats, analysis.subjects[j], spreadNames[j], static_cast<lxw_col_t>(j + 1));
+    std::vector<std::string> names;
+    if (!analysis.onePointOnly) {
+        WriteSummarySheet(book.get(), formats, analysis);
+        names = SubjectSheetNames(analysis.subjects);
+        for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
+            WriteSubjectSheet(book.get(), formats, analysis.subjects[j], names[j], static_cast<lxw_col_t>(j + 1));
+        // The figures beyond the fourteen, where the run formed them.
+        const std::vector<std::string> spreadNames = SpreadSheetNames(analysis.subjects, names);
+        for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
+            if (!analysis.subjects[j].segments.empty())
+                WriteSpreadSheet(book.get(), formats, analysis.subjects[j], spreadNames[j],
+                                 static_cast<lxw_col_t>(j + 1));
+        names.insert(names.end(), spreadNames.begin(), spreadNames.end());
+    }
+    if (analysis.onePointSheets || analysis.onePointOnly) {
+        const std::vector<std::string> onePointNames = OnePointSheetNames(analysis.subjects, names);
+        for (std::size_t j = 0; j < analysis.subjects.size(); ++j)
+            WriteOnePointSheet(book.get(), formats, analysis.subjects[j], onePointNames[j]);
+    }
 
     // workbook_close frees the workbook whatever it returns. What failed
     // under it left its reason in errno, where the library itself reads it

@@ -97,13 +97,14 @@ int ParseStep(std::string_view text, const FullMarks& fullMarks)
     return step;
 }
 
-bool IsCsvName(std::string_view name)
+bool EndsWith(std::string_view name, std::string_view end)
 {
-    if (name.size() < 4)
+    if (name.size() < end.size())
         return false;
-    std::string end(name.substr(name.size() - 4));
-    std::transform(end.begin(), end.end(), end.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return end == ".csv";
+    std::string tail(name.substr(name.size() - end.size()));
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return tail == end;
 }
 
 FullMarks FullMarks::Parse(std::string_view text)

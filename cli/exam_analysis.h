@@ -35,8 +35,8 @@ analysis::RateLines ParseRateLines(std::string_view text);
 // mark the command line gives. Throws UsageError for any other.
 int ParseStep(std::string_view text, const FullMarks& fullMarks);
 
-// Whether a file name ends in .csv, in any case.
-bool IsCsvName(std::string_view name);
+// Whether a file name ends in end (".csv"), in any case.
+bool EndsWith(std::string_view name, std::string_view end);
 
 struct ExamOptions {
     TableOptions table;                // its column is set for each subject

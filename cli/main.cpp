@@ -197,11 +197,12 @@ Output (UTF-8):
                  link is written through to its file, and a file written
                  over keeps its owner and permissions; a folder, a device
                  or a FIFO is refused
-  --one-point FILE  also write FILE.csv, the whole grade's 一分一段 per
-                 subject: every score that occurs from the highest down,
-                 with its count (人数), the count at it or above (累计人数)
-                 and that count's share of the students with a score
-                 (累计比例, percent)
+  --one-point FILE  also write FILE.csv or FILE.xlsx, the whole grade's
+                 一分一段 per subject: every score that occurs from the
+                 highest down, with its count (人数), the count at it or
+                 above (累计人数) and that count's share of the students
+                 with a score (累计比例, percent); an .xlsx has a sheet per
+                 subject, and --xlsx's workbook gains the same sheets
   --title TEXT   the printed report's title (default the table's file name,
                  and for a workbook the sheet's name)
   --record FILE  once the output is written, also appends the blocks to the
@@ -718,8 +719,8 @@ std::optional<Options> ParseArguments(int argc, char** argv)
         options.rules.lines = cli::ParseRateLines(*options.ratesText);
     if (options.stepText)
         options.rules.step = cli::ParseStep(*options.stepText, options.fullMarks);
-    if (options.onePoint && !cli::IsCsvName(*options.onePoint))
-        throw cli::UsageError(Tr("--one-point writes a .csv file: name it FILE.csv"));
+    if (options.onePoint && !cli::EndsWith(*options.onePoint, ".csv") && !cli::EndsWith(*options.onePoint, ".xlsx"))
+        throw cli::UsageError(Tr("--one-point writes a .csv or an .xlsx file: name it FILE.csv or FILE.xlsx"));
     if (options.skipText) {
         const std::string& text = *options.skipText;
         if (text.empty() || text.size() > 9 ||
@@ -986,12 +987,17 @@ void Run(const Options& options)
         exam.title += sheetName;
     }
     exam.title = options.title.value_or(exam.title);
+    exam.onePointSheets = options.onePoint.has_value();
     if (options.xlsx)
         analysis::WriteWorkbookThroughModule(exam, *options.xlsx);
     if (options.pdf)
         analysis::WritePdfThroughModule(exam, *options.pdf);
-    if (options.onePoint)
+    if (options.onePoint && cli::EndsWith(*options.onePoint, ".csv")) {
         analysis::WriteOnePointCsv(exam, *options.onePoint);
+    } else if (options.onePoint) {
+        exam.onePointOnly = true;
+        analysis::WriteWorkbookThroughModule(exam, *options.onePoint);
+    }
 
     if (options.record) {
         Record record;

@@ -126,7 +126,7 @@ public:
 
 private:
     void MeetFirst(std::size_t group);
-    void Sum(std::size_t group, double x)
+    [[gnu::always_inline]] void Sum(std::size_t group, double x)
     {
         accumulators_[group].First(x);
         if (keepsWhole_)

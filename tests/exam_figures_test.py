@@ -243,7 +243,34 @@ def check(tool, folder, rows, shares, step, extra):
     if got_table[0] != ["科目", "分数", "人数", "累计人数", "累计比例"] or got_table[1:] != expected_table:
         failures += 1
         print("one-point table differs:\n%r\n%r" % (got_table[1:6], expected_table[:5]))
+    # The same table as a workbook of its own, and as sheets of --xlsx's.
+    alone = os.path.join(folder, "one_point.xlsx")
+    run(tool, path, extra + ["--one-point", alone])
+    failures += check_one_point_sheets(alone, expected_table, alone=True)
+    failures += check_one_point_sheets(workbook, expected_table, alone=False)
     return failures
+
+
+def check_one_point_sheets(path, expected_table, alone):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    names = [subject + " 一分一段" for subject, _ in SUBJECTS]
+    if (book.sheetnames if alone else book.sheetnames[-len(names):]) != names:
+        print("%s: sheets %r" % (path, book.sheetnames))
+        return 1
+    got = []
+    for subject, _ in SUBJECTS:
+        rows = list(book[subject + " 一分一段"].iter_rows(values_only=True))
+        if list(rows[0]) != ["分数", "人数", "累计人数", "累计比例"]:
+            print("%s: header %r" % (path, rows[0]))
+            return 1
+        got += [[subject] + list(row) for row in rows[1:]]
+    want = [[s, float(score), int(count), int(cumulative), float(share)]
+            for s, score, count, cumulative, share in expected_table]
+    if got != want:
+        print("%s: one-point sheets differ:\n%r\n%r" % (path, got[:3], want[:3]))
+        return 1
+    return 0
 
 
 def main():

@@ -361,7 +361,8 @@ TEST_F(ExamFilesTest, EverySubjectTheWholeGradeAndRanks)
         {{"--subjects", "--step", "2.5", "t.csv"}, "--step needs a whole number of points, such as 10"},
         {{"--subjects", "--full-mark", "150,语文=120", "--step", "120", "t.csv"},
          "--step 120 is not below the full mark 120: the segments need a step below it"},
-        {{"--subjects", "--one-point", "t.xlsx", "t.csv"}, "--one-point writes a .csv file: name it FILE.csv"},
+        {{"--subjects", "--one-point", "t.ods", "t.csv"},
+         "--one-point writes a .csv or an .xlsx file: name it FILE.csv or FILE.xlsx"},
         {{"--subjects", "--one-point", "t.csv", "t.csv"}, "--one-point t.csv is also an input"},
     };
     for (const auto& c : mistakes) {
