@@ -202,7 +202,7 @@ TEST_F(OutputDestinationsTest, DashIsStandardOutputForTheFilesWrittenWhole)
     const Outcome opened = RunProcess(
         {"/usr/bin/python3", "-c", "import openpyxl; print(openpyxl.load_workbook('piped.xlsx').sheetnames)"}, python);
     EXPECT_EQ(opened.status, 0) << opened.err;
-    EXPECT_EQ(opened.out, "['汇总', '数学']\n");
+    EXPECT_EQ(opened.out, "['汇总', '数学', '数学 分析']\n");
     fs::remove(dir_ / "piped.xlsx");
 
     const struct {
