@@ -46,12 +46,13 @@ private:
     void Carry(std::uint32_t tenths);
     void CountAside();
 
-    // Two bytes a place keep a class's counts in few cache lines; a count
-    // that passes them carries into carried_.
-    using Count = std::uint16_t;
+    // A byte a place keeps a class's counts in few cache lines (a class
+    // seldom has 256 students of one score); a count that passes it
+    // carries into carried_.
+    using Count = std::uint8_t;
     static constexpr std::uint64_t kCarry = std::uint64_t{std::numeric_limits<Count>::max()} + 1;
     std::vector<Count> counts_;                 // by place in the tenths table
-    std::vector<std::uint64_t> carried_;        // by place, once a count passed its two bytes
+    std::vector<std::uint64_t> carried_;        // by place, once a count passed its byte
     std::uint32_t placesLimit_;                 // counts_ grows up to it
     std::vector<double> aside_;                 // not yet counted
     std::vector<analysis::ScoreCount> counted_; // those counted, lowest first

@@ -57,7 +57,7 @@ void AddText(ScoreTally& tally, const std::string& text, std::uint64_t times = 1
 TEST(ScoreTallyTest, EveryKindOfScoreIsCountedOnce)
 {
     ScoreTally tally(100);
-    AddText(tally, "85", 70000); // past what one place counts
+    AddText(tally, "85", 70000); // past what one place counts, many times
     AddText(tally, "85.5", 2);
     AddText(tally, "85.25", 3);  // two decimals: aside
     AddText(tally, "-1");        // below the table
@@ -71,15 +71,15 @@ TEST(ScoreTallyTest, EveryKindOfScoreIsCountedOnce)
                                   {-1, 1, -1, 0}});
 }
 
-// A place's count carries past its two bytes as often as it must, and a
-// place the tally grows to later carries too.
+// A place's count carries past its byte as often as it must, and a place
+// the tally grows to later carries too.
 TEST(ScoreTallyTest, CountsCarryPastWhatAPlaceHolds)
 {
     ScoreTally tally(150);
     AddText(tally, "140", 200000);
     AddText(tally, "149.5", 3);
-    AddText(tally, "150", 65536);
-    ExpectSpread(tally.Finish(), {{150, 65536, 150, 0}, {149.5, 3, 1495, 1}, {140, 200000, 140, 0}});
+    AddText(tally, "150", 256);
+    ExpectSpread(tally.Finish(), {{150, 256, 150, 0}, {149.5, 3, 1495, 1}, {140, 200000, 140, 0}});
 }
 
 } // namespace
