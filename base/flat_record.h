@@ -115,6 +115,12 @@ std::uint64_t Fingerprint()
 
 class Writer {
 public:
+    // A writer that only counts the bytes it would write, so that the
+    // record's buffer is made once at its size rather than grown and
+    // copied as it fills.
+    enum class Mode : std::uint8_t { Write, Count };
+    explicit Writer(Mode mode = Mode::Write) : mode_(mode) {}
+
     template <class T>
     void Put(const T& value)
     {
@@ -124,7 +130,7 @@ public:
             Bytes(&value, sizeof value);
         } else if constexpr (std::is_same_v<T, std::string>) {
             Put(static_cast<std::uint64_t>(value.size()));
-            out_.append(value);
+            Bytes(value.data(), value.size());
         } else if constexpr (detail::IsVector<T>::value) {
             Put(static_cast<std::uint64_t>(value.size()));
             for (const auto& item : value)
@@ -142,9 +148,19 @@ public:
     }
 
     std::string& bytes() { return out_; }
+    std::size_t counted() const { return counted_; }
+    void Reserve(std::size_t size) { out_.reserve(size); }
 
 private:
-    void Bytes(const void* data, std::size_t size) { out_.append(static_cast<const char*>(data), size); }
+    void Bytes(const void* data, std::size_t size)
+    {
+        if (mode_ == Mode::Count)
+            counted_ += size;
+        else
+            out_.append(static_cast<const char*>(data), size);
+    }
+    Mode mode_;
+    std::size_t counted_ = 0;
     std::string out_;
 };
 
@@ -219,7 +235,11 @@ private:
 template <class... T>
 std::string Record(const T&... values)
 {
+    Writer counter(Writer::Mode::Count);
+    counter.Put(Fingerprint<T...>());
+    (counter.Put(values), ...);
     Writer writer;
+    writer.Reserve(counter.counted());
     writer.Put(Fingerprint<T...>());
     (writer.Put(values), ...);
     return std::move(writer.bytes());
