@@ -4,14 +4,20 @@
 // neither crash the program nor throw across the entry.
 
 #include "analysis/analysis_record.h"
+#include "analysis/pdf_loader.h"
+#include "analysis/pdf_write_error.h"
+#include "analysis/xlsx_loader.h"
 #include "base/flat_record.h"
 #include "base/module.h"
+#include "record/regional_module.h"
 #include "tests/folder_test.h"
 #include "tests/process.h"
 #include "workbook/module_entry.h"
+#include "workbook/workbook_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -29,12 +35,28 @@ struct ModuleCase {
     // A request the module takes, with big as its longest text.
     std::function<std::string(const std::string& big)> request;
     const char* outOfMemory; // the message when memory runs out
+    // The program's call of the module with big as the longest text, and
+    // what the program made of the reply: the error's kind and message.
+    std::function<std::string(std::string big)> program;
 };
 
-analysis::Analysis Titled(const std::string& title)
+template <class Error>
+std::string Caught(const std::function<void()>& call)
+{
+    try {
+        call();
+        return "no error";
+    } catch (const Error& error) {
+        return std::string("caught: ") + error.what();
+    } catch (const std::exception& error) {
+        return std::string("other: ") + error.what();
+    }
+}
+
+analysis::Analysis Titled(std::string title)
 {
     analysis::Analysis analysis;
-    analysis.title = title;
+    analysis.title = std::move(title);
     analysis.subjects.push_back({.name = "数学", .rule = BandRule(100), .rows = {}});
     return analysis;
 }
@@ -43,20 +65,36 @@ std::vector<ModuleCase> Modules()
 {
     std::vector<ModuleCase> modules = {
         {"locale", TALLIMER_TEST_LOCALE_MODULE, "tallimer_regional_settings_from_qt",
-         [](const std::string& big) { return flat::Record(big, std::string("C")); }, "out of memory"},
+         [](const std::string& big) { return flat::Record(big, std::string("C")); }, "out of memory",
+         [](std::string big) {
+             return Caught<std::bad_alloc>([&] { RegionalSettingsFromModule(big, "C"); });
+         }},
         {"workbook reader", TALLIMER_TEST_WORKBOOK_MODULE, workbook::kModuleEntry,
          [](const std::string& big) { return workbook::SheetRequest(big, workbook::Format::Xlsx, "", 0); },
-         "there is not enough memory to read the workbook"},
+         "there is not enough memory to read the workbook",
+         [](std::string big) {
+             return Caught<workbook::WorkbookError>([&] { workbook::LoadSheet(big, workbook::Format::Xlsx, ""); });
+         }},
         {"xlsx writer", TALLIMER_TEST_XLSX_MODULE, "tallimer_write_workbook",
-         [](const std::string& big) { return analysis::ReportRequest("unwritten.xlsx", Titled(big)); },
-         "out of memory while making the workbook; close other programs and try again"},
+         [](const std::string& big) { return analysis::ReportRequest("no-such-folder/unwritten.xlsx", Titled(big)); },
+         "out of memory while making the workbook; close other programs and try again",
+         [](std::string big) {
+             const analysis::Analysis analysis = Titled(std::move(big));
+             return Caught<analysis::ReportWriteError>(
+                 [&] { analysis::WriteWorkbookThroughModule(analysis, "no-such-folder/unwritten.xlsx"); });
+         }},
         {"PDF writer", TALLIMER_TEST_PDF_MODULE, "tallimer_write_pdf",
-         [](const std::string& big) { return analysis::ReportRequest("unwritten.pdf", Titled(big)); },
-         "Out of memory"},
+         [](const std::string& big) { return analysis::ReportRequest("no-such-folder/unwritten.pdf", Titled(big)); },
+         "Out of memory",
+         [](std::string big) {
+             const analysis::Analysis analysis = Titled(std::move(big));
+             return Caught<analysis::PdfWriteError>(
+                 [&] { analysis::WritePdfThroughModule(analysis, "no-such-folder/unwritten.pdf"); });
+         }},
     };
 #ifdef TALLIMER_TEST_PRINT_MODULE
     modules.push_back({"print", TALLIMER_TEST_PRINT_MODULE, "tallimer_print_class",
-                       [](const std::string& big) { return flat::Record(Titled(big)); }, "out of memory"});
+                       [](const std::string& big) { return flat::Record(Titled(big)); }, "out of memory", nullptr});
 #endif
     return modules;
 }
@@ -151,6 +189,43 @@ TEST(ModuleFailure, MemoryRunningOutInTheModuleComesBackAsAMessage)
         });
         EXPECT_EQ(child.exitStatus, 0);
         EXPECT_EQ(child.reply, std::to_string(kModuleOutOfMemory) + " " + module.outOfMemory);
+    }
+}
+
+// The same through the programs' own calls: the module's message becomes
+// the error the program's callers expect (memory for the locale module,
+// which has no message of its own to give).
+TEST(ModuleFailure, MemoryRunningOutInTheModuleIsTheProgramsError)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow needs more address space than any limit leaves";
+    constexpr std::size_t kBig = std::size_t{32} << 20;
+    const std::vector<std::pair<const char*, std::string>> expected = {
+        {"locale", "caught: std::bad_alloc"},
+        {"workbook reader", "caught: there is not enough memory to read the workbook"},
+        {"xlsx writer", "caught: out of memory while making the workbook; close other programs and try again"},
+        {"PDF writer", "caught: Out of memory"},
+    };
+    const std::vector<ModuleCase> modules = Modules();
+    for (const auto& [name, said] : expected) {
+        SCOPED_TRACE(name);
+        const auto module = std::find_if(modules.begin(), modules.end(),
+                                         [&](const ModuleCase& m) { return std::string(m.name) == name; });
+        ASSERT_NE(module, modules.end());
+        const ChildReply child = InChild([&] {
+            // Loaded first, by a call that fails at once.
+            (void)module->program("");
+            std::string big(kBig, 'a');
+            // Room for the program's request, none for the module's copy
+            // of its longest text.
+            const rlim_t limit = AddressSpaceInUse() + kBig + kBig / 2;
+            const rlimit tight{limit, limit};
+            if (setrlimit(RLIMIT_AS, &tight) != 0)
+                return std::string("no limit");
+            return module->program(std::move(big));
+        });
+        EXPECT_EQ(child.exitStatus, 0);
+        EXPECT_EQ(child.reply, said);
     }
 }
 
