@@ -143,7 +143,7 @@ public:
             if (value)
                 Put(*value);
         } else {
-            fields::VisitFields(value, [this](const auto&... field) { (Put(field), ...); });
+            fields::VisitFields(value, [this](const auto&... field) { (this->Put(field), ...); });
         }
     }
 
@@ -204,7 +204,7 @@ public:
             if (present)
                 Take(value.emplace());
         } else {
-            fields::VisitFields(value, [this](auto&... field) { (Take(field), ...); });
+            fields::VisitFields(value, [this](auto&... field) { (this->Take(field), ...); });
         }
     }
 

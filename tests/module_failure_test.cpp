@@ -207,10 +207,11 @@ TEST(ModuleFailure, MemoryRunningOutInTheModuleIsTheProgramsError)
         {"PDF writer", "caught: Out of memory"},
     };
     const std::vector<ModuleCase> modules = Modules();
-    for (const auto& [name, said] : expected) {
+    for (const auto& [named, said] : expected) {
+        const std::string name = named;
         SCOPED_TRACE(name);
         const auto module = std::find_if(modules.begin(), modules.end(),
-                                         [&](const ModuleCase& m) { return std::string(m.name) == name; });
+                                         [&](const ModuleCase& m) { return m.name == name; });
         ASSERT_NE(module, modules.end());
         const ChildReply child = InChild([&] {
             // Loaded first, by a call that fails at once.
