@@ -2,7 +2,10 @@
 // The fields of a plain struct (an aggregate: public fields, no
 // constructors of its own), found by the compiler rather than listed by
 // hand, so that code walking a struct (base/flat_record.h) picks up a
-// field added to it without a second list to keep in step.
+// field added to it without a second list to keep in step. A field of a
+// C array type (int[3]) takes several initializers and so miscounts; the
+// structured binding then fails to compile rather than walk it askew:
+// use std::array.
 
 #include <cstddef>
 #include <type_traits>
