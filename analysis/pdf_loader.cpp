@@ -1,27 +1,26 @@
 #include "analysis/pdf_loader.h"
 
+#include "analysis/analysis_record.h"
 #include "analysis/pdf_module.h"
 #include "analysis/pdf_write_error.h"
 #include "base/messages.h"
-#include "base/module.h"
 
 namespace tallimer::analysis {
 namespace {
 
-PdfModuleEntry PdfModule()
+const Module& PdfModule()
 {
-    static const PdfModuleEntry entry = reinterpret_cast<PdfModuleEntry>(
-        ModuleEntry(kPdfModuleFromProgram, kPdfModuleEntry, Tr("the PDF report cannot be made")));
-    return entry;
+    static const Module module = LoadModule(kPdfModuleFromProgram, kPdfModuleEntry, Tr("the PDF report cannot be made"));
+    return module;
 }
 
 } // namespace
 
 void WritePdfThroughModule(const Analysis& analysis, const std::string& path)
 {
-    std::string error;
-    if (!PdfModule()(analysis, path, error))
-        throw PdfWriteError(error);
+    const ModuleReply reply(PdfModule(), ReportRequest(path, analysis));
+    if (!reply.done())
+        throw PdfWriteError(reply.message());
 }
 
 } // namespace tallimer::analysis

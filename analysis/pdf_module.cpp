@@ -2,9 +2,11 @@
 // Gui with it, only when asked for a PDF file, so that its other runs
 // start without them.
 
+#include "analysis/analysis_record.h"
 #include "analysis/pdf_file.h"
 #include "analysis/pdf_module.h"
 #include "analysis/pdf_write_error.h"
+#include "base/module_answer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -95,19 +97,28 @@ void Write(const Analysis& analysis, const std::string& path)
 } // namespace
 } // namespace tallimer::analysis
 
-extern "C" bool tallimer_write_pdf(const tallimer::analysis::Analysis& analysis, const std::string& path,
-                                   std::string& error) noexcept
+void tallimer_write_pdf(const char* request, std::size_t size, void*, TallimerReply* reply) noexcept
 {
+    using namespace tallimer;
     using namespace tallimer::analysis;
-    try {
-        Write(analysis, path);
-        return true;
-    } catch (const PdfWriteError& e) {
-        error = e.what();
-    } catch (const std::bad_alloc&) {
-        error = PdfWriteMessage(path, "Out of memory");
-    } catch (const std::exception& e) {
-        error = PdfWriteMessage(path, e.what());
-    }
-    return false;
+    Answer(
+        reply,
+        [&] {
+            std::string path;
+            Analysis analysis;
+            ReadReportRequest({request, size}, path, analysis);
+            try {
+                Write(analysis, path);
+            } catch (const PdfWriteError& e) {
+                throw ModuleFailure(kModuleFailed, e.what());
+            } catch (const std::bad_alloc&) {
+                throw ModuleFailure(kModuleFailed, PdfWriteMessage(path, "Out of memory"));
+            } catch (const std::exception& e) {
+                throw ModuleFailure(kModuleFailed, PdfWriteMessage(path, e.what()));
+            }
+            return std::string();
+        },
+        "Out of memory");
 }
+
+void tallimer_write_pdf_release(TallimerReply* reply) noexcept { tallimer::ReleaseAnswer(reply); }

@@ -1,10 +1,10 @@
 #pragma once
 // What the PDF module and the code that loads it share: the module's file
-// and its one entry point.
+// and its entry (base/module.h), which takes a ReportRequest
+// (analysis/analysis_record.h) and answers with nothing but, when it
+// fails, the message (a PdfWriteError's).
 
-#include "analysis/analysis.h"
-
-#include <string>
+#include "base/module.h"
 
 namespace tallimer::analysis {
 
@@ -13,13 +13,11 @@ namespace tallimer::analysis {
 constexpr const char* kPdfModuleFromProgram = TALLIMER_PDF_MODULE;
 constexpr const char* kPdfModuleEntry = "tallimer_write_pdf";
 
-// Writes the analysis as a PDF report to path. Nothing is thrown across
-// the module's edge: a failure returns false with the message (a
-// PdfWriteError's) in error.
-using PdfModuleEntry = bool (*)(const Analysis& analysis, const std::string& path, std::string& error) noexcept;
-
 } // namespace tallimer::analysis
 
 // The module hides all else it holds.
-extern "C" [[gnu::visibility("default")]] bool tallimer_write_pdf(const tallimer::analysis::Analysis& analysis,
-                                                                const std::string& path, std::string& error) noexcept;
+extern "C" {
+[[gnu::visibility("default")]] void tallimer_write_pdf(const char* request, std::size_t size, void* context,
+                                                       TallimerReply* reply) noexcept;
+[[gnu::visibility("default")]] void tallimer_write_pdf_release(TallimerReply* reply) noexcept;
+}

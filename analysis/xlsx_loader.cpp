@@ -1,19 +1,19 @@
 #include "analysis/xlsx_loader.h"
 
+#include "analysis/analysis_record.h"
 #include "analysis/xlsx_module.h"
 #include "base/messages.h"
-#include "base/module.h"
 
 namespace tallimer::analysis {
 namespace {
 
 // Loaded once and kept: a second workbook in the same run costs nothing.
-XlsxModuleEntry XlsxModule()
+const Module& XlsxModule()
 {
     try {
-        static const XlsxModuleEntry entry = reinterpret_cast<XlsxModuleEntry>(
-            ModuleEntry(kXlsxModuleFromProgram, kXlsxModuleEntry, Tr("the workbook writer cannot be loaded")));
-        return entry;
+        static const Module module =
+            LoadModule(kXlsxModuleFromProgram, kXlsxModuleEntry, Tr("the workbook writer cannot be loaded"));
+        return module;
     } catch (const EOutOfResources& error) {
         // Only a damaged installation lacks the module or its libraries.
         std::string message = error.what();
@@ -26,10 +26,10 @@ XlsxModuleEntry XlsxModule()
 
 void WriteWorkbookThroughModule(const Analysis& analysis, const std::string& path)
 {
-    const XlsxModuleEntry write = XlsxModule();
-    std::string error;
-    if (!write(analysis, path, error))
-        throw ReportWriteError(error);
+    const Module& module = XlsxModule();
+    const ModuleReply reply(module, ReportRequest(path, analysis));
+    if (!reply.done())
+        throw ReportWriteError(reply.message());
 }
 
 } // namespace tallimer::analysis

@@ -3,22 +3,24 @@
 
 #include "analysis/xlsx_module.h"
 
+#include "analysis/analysis_record.h"
 #include "analysis/xlsx_report.h"
 #include "base/messages.h"
+#include "base/module_answer.h"
 
-#include <new>
-
-extern "C" __attribute__((visibility("default"))) bool
-tallimer_write_workbook(const tallimer::analysis::Analysis& analysis, const std::string& path,
-                        std::string& error) noexcept
+void tallimer_write_workbook(const char* request, std::size_t size, void*, TallimerReply* reply) noexcept
 {
-    try {
-        tallimer::analysis::WriteWorkbook(analysis, path);
-        return true;
-    } catch (const std::bad_alloc&) {
-        error = tallimer::Tr("out of memory while making the workbook; close other programs and try again");
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return false;
+    using namespace tallimer;
+    Answer(
+        reply,
+        [&] {
+            std::string path;
+            analysis::Analysis analysis;
+            analysis::ReadReportRequest({request, size}, path, analysis);
+            analysis::WriteWorkbook(analysis, path);
+            return std::string();
+        },
+        Tr("out of memory while making the workbook; close other programs and try again"));
 }
+
+void tallimer_write_workbook_release(TallimerReply* reply) noexcept { tallimer::ReleaseAnswer(reply); }

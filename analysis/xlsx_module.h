@@ -1,10 +1,10 @@
 #pragma once
 // What the workbook module and the code that loads it share: the module's
-// file and its one entry point.
+// file and its entry (base/module.h), which takes a ReportRequest
+// (analysis/analysis_record.h) and answers with nothing but, when it
+// fails, the message.
 
-#include "analysis/analysis.h"
-
-#include <string>
+#include "base/module.h"
 
 namespace tallimer::analysis {
 
@@ -13,12 +13,10 @@ namespace tallimer::analysis {
 constexpr const char* kXlsxModuleFromProgram = TALLIMER_XLSX_MODULE;
 constexpr const char* kXlsxModuleEntry = "tallimer_write_workbook";
 
-// Writes the workbook as WriteWorkbook does. An exception does not cross
-// into a program that may have been built apart from the module, so a
-// failure comes back as false with the error's message in error.
-using XlsxModuleEntry = bool (*)(const Analysis& analysis, const std::string& path, std::string& error) noexcept;
-
 } // namespace tallimer::analysis
 
-extern "C" bool tallimer_write_workbook(const tallimer::analysis::Analysis& analysis, const std::string& path,
-                                        std::string& error) noexcept;
+extern "C" {
+[[gnu::visibility("default")]] void tallimer_write_workbook(const char* request, std::size_t size, void* context,
+                                                            TallimerReply* reply) noexcept;
+[[gnu::visibility("default")]] void tallimer_write_workbook_release(TallimerReply* reply) noexcept;
+}

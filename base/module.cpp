@@ -1,6 +1,7 @@
 #include "base/module.h"
 
 #include "base/errors.h"
+#include "base/messages.h"
 
 #include <climits>
 #include <dlfcn.h>
@@ -41,6 +42,46 @@ void* ModuleEntry(const std::string& fromProgram, const char* entry, const std::
     if (!symbol)
         throw EOutOfResources(purpose + ": " + reason);
     return symbol;
+}
+
+bool LoadModule(const std::string& path, const char* entry, Module& module, std::string& reason) noexcept
+{
+    try {
+        const std::string release = std::string(entry) + "_release";
+        void* call = LoadEntry(path, entry, reason);
+        void* free = call ? LoadEntry(path, release.c_str(), reason) : nullptr;
+        if (!free)
+            return false;
+        module.call = reinterpret_cast<TallimerModuleEntry>(call);
+        module.release = reinterpret_cast<TallimerReleaseEntry>(free);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+Module LoadModule(const std::string& fromProgram, const char* entry, const std::string& purpose)
+{
+    Module module;
+    std::string reason;
+    if (!LoadModule(ProgramRelativePath(fromProgram), entry, module, reason))
+        throw EOutOfResources(purpose + ": " + reason);
+    return module;
+}
+
+ModuleReply::ModuleReply(const Module& module, std::string_view request, void* context) noexcept
+    : release_(module.release)
+{
+    module.call(request.data(), request.size(), context, &reply_);
+}
+
+ModuleReply::~ModuleReply() { release_(&reply_); }
+
+std::string ModuleReply::message() const
+{
+    if (reply_.message)
+        return std::string(reply_.message, reply_.messageSize);
+    return Tr("out of memory; close other programs and try again");
 }
 
 } // namespace tallimer

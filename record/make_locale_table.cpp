@@ -61,10 +61,7 @@ int main(int argc, char** argv)
         const std::string name = locale.name().toStdString();
         if (locale.language() == QLocale::C || tallimer::IsCLocaleName(name) || locales.count(name))
             continue;
-        tallimer::RegionalSettings settings;
-        if (!tallimer_regional_settings_from_qt(name, name, settings))
-            return 1;
-        locales.emplace(name, settings);
+        locales.emplace(name, tallimer::RegionalSettingsFromQt(name, name));
     }
     std::ofstream out(argv[1], std::ios::binary);
     out << "// Made by make_locale_table from Qt " << QT_VERSION_STR << "'s locale data.\n"

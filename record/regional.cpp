@@ -1,6 +1,7 @@
 #include "record/regional.h"
 
 #include "base/errors.h"
+#include "base/flat_record.h"
 #include "base/module.h"
 #include "record/locale_table.h"
 #include "record/regional_module.h"
@@ -24,14 +25,26 @@ std::string LocaleFromEnvironment(const char* category)
 // Qt Core and what it loads (ICU, glib, pcre2, zstd, OpenMP, ...) cost a
 // run of the report tool more than its own work does on a class's scores,
 // so they come in only when a locale needs them; once in, they stay.
-LocaleModuleEntry LocaleModule()
+const Module& LocaleModule()
 {
-    static const LocaleModuleEntry entry = reinterpret_cast<LocaleModuleEntry>(
-        ModuleEntry(kLocaleModuleFromProgram, kLocaleModuleEntry, "the regional settings cannot be read"));
-    return entry;
+    static const Module module =
+        LoadModule(kLocaleModuleFromProgram, kLocaleModuleEntry, "the regional settings cannot be read");
+    return module;
 }
 
 } // namespace
+
+RegionalSettings RegionalSettingsFromModule(const std::string& numericLocale, const std::string& timeLocale)
+{
+    const ModuleReply reply(LocaleModule(), flat::Record(numericLocale, timeLocale));
+    if (reply.status() == kModuleOutOfMemory)
+        throw std::bad_alloc();
+    if (!reply.done())
+        throw EOutOfResources(reply.message());
+    RegionalSettings settings;
+    flat::Unrecord(reply.data(), settings);
+    return settings;
+}
 
 RegionalSettings ChinesePrcSettings()
 {
@@ -62,9 +75,7 @@ RegionalSettings RegionalSettingsForLocales(const std::string& numericLocale,
             TakeTimeConventions(*time, settings);
         return settings;
     }
-    if (!LocaleModule()(numericLocale, timeLocale, settings))
-        throw std::bad_alloc();
-    return settings;
+    return RegionalSettingsFromModule(numericLocale, timeLocale);
 }
 
 RegionalSettings ReadRegionalSettings()

@@ -6,6 +6,9 @@
 #include "record/regional.h"
 #include "record/regional_module.h"
 
+#include "base/flat_record.h"
+#include "base/module_answer.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -95,13 +98,10 @@ void TakeTimePattern(const QLocale& locale, RegionalSettings& settings)
 }
 
 } // namespace
-} // namespace tallimer
 
-extern "C" bool tallimer_regional_settings_from_qt(const std::string& numericLocale, const std::string& timeLocale,
-                                                  tallimer::RegionalSettings& settings) noexcept
-try {
-    using namespace tallimer;
-    settings = DefaultRegionalSettings();
+RegionalSettings RegionalSettingsFromQt(const std::string& numericLocale, const std::string& timeLocale)
+{
+    RegionalSettings settings = DefaultRegionalSettings();
     // A name Qt does not know gives its C locale: no regional information.
     const auto known = [](const std::string& name) {
         return !IsCLocaleName(name) && QLocale(QString::fromStdString(name)).language() != QLocale::C;
@@ -118,7 +118,23 @@ try {
         TakeDatePattern(WithoutDirectionMarks(locale.dateFormat(QLocale::ShortFormat)), settings);
         TakeTimePattern(locale, settings);
     }
-    return true;
-} catch (const std::bad_alloc&) {
-    return false;
+    return settings;
 }
+
+} // namespace tallimer
+
+void tallimer_regional_settings_from_qt(const char* request, std::size_t size, void*, TallimerReply* reply) noexcept
+{
+    using namespace tallimer;
+    Answer(
+        reply,
+        [&] {
+            std::string numericLocale;
+            std::string timeLocale;
+            flat::Unrecord({request, size}, numericLocale, timeLocale);
+            return flat::Record(RegionalSettingsFromQt(numericLocale, timeLocale));
+        },
+        "out of memory");
+}
+
+void tallimer_regional_settings_from_qt_release(TallimerReply* reply) noexcept { tallimer::ReleaseAnswer(reply); }

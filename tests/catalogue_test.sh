@@ -12,10 +12,12 @@ trap 'rm -rf "$work"' EXIT
 # to the workbook reader's Damaged and TooLarge are said through Tr too, as
 # are the reasons of the .xls reader's Broken.
 # The window's error box says the score and record layers' messages through
-# base/errors.cpp, where those without a Tr of their own are marked TrNoop.
+# base/errors.cpp, where those without a Tr of their own are marked TrNoop;
+# a module that ran out of memory before it could say so, through
+# base/module.cpp.
 (cd "$root" && LC_ALL=C.UTF-8 xgettext --from-code=UTF-8 --language=C++ --keyword=Tr:1 --keyword=Damaged:1 \
     --keyword=Broken:1 --keyword=TooLarge:1 --keyword=TrNoop:1 --no-location -o "$work/tallimer-report.pot" cli/*.cpp cli/*.h \
-    workbook/*.cpp analysis/*.cpp analysis/*.h base/errors.cpp) 2>"$work/xgettext" ||
+    workbook/*.cpp analysis/*.cpp analysis/*.h base/errors.cpp base/module.cpp) 2>"$work/xgettext" ||
     { cat "$work/xgettext" >&2; exit 1; }
 for known in 'unknown option %1' 'Unable to insert a line.'; do
     grep -qF "msgid \"$known\"" "$work/tallimer-report.pot" ||

@@ -250,8 +250,10 @@ TEST(RegionalSettings, ReadFromLocaleNames)
 // codesets of the environment.
 TEST(RegionalSettings, TheTableIsWhatQtSays)
 {
-    const auto module = reinterpret_cast<LocaleModuleEntry>(
-        ModuleEntry(kLocaleModuleFromProgram, kLocaleModuleEntry, "the locale module"));
+    const auto module = [](const std::string& numeric, const std::string& time, RegionalSettings& settings) {
+        settings = RegionalSettingsFromModule(numeric, time);
+        return true;
+    };
     ASSERT_GT(kLocaleEntryCount, 300u);
     for (std::size_t i = 0; i < kLocaleEntryCount; ++i) {
         const std::string name(kLocaleEntries[i].name.view());

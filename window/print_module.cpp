@@ -4,28 +4,31 @@
 
 #include "window/print_module.h"
 
+#include "analysis/analysis_record.h"
 #include "analysis/report_pages.h"
+#include "base/module_answer.h"
 
 #include <QCoreApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include <exception>
-
-extern "C" bool tallimer_print_class(QWidget* parent, const tallimer::analysis::Analysis& analysis,
-                                     std::string& error)
+void tallimer_print_class(const char* request, std::size_t size, void* parent, TallimerReply* reply) noexcept
 {
-    try {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(QString::fromStdString(analysis.title));
-        QPrintDialog dialog(&printer, parent);
-        dialog.setWindowTitle(QCoreApplication::translate("tallimer::ReportActions", "打印"));
-        if (dialog.exec() != QDialog::Accepted)
-            return true;
-        tallimer::analysis::PaintClass(printer, analysis);
-        return true;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    using namespace tallimer;
+    Answer(
+        reply,
+        [&] {
+            analysis::Analysis analysis;
+            flat::Unrecord({request, size}, analysis);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setDocName(QString::fromStdString(analysis.title));
+            QPrintDialog dialog(&printer, static_cast<QWidget*>(parent));
+            dialog.setWindowTitle(QCoreApplication::translate("tallimer::ReportActions", "打印"));
+            if (dialog.exec() == QDialog::Accepted)
+                analysis::PaintClass(printer, analysis);
+            return std::string();
+        },
+        "out of memory");
 }
+
+void tallimer_print_class_release(TallimerReply* reply) noexcept { tallimer::ReleaseAnswer(reply); }

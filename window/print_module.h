@@ -1,12 +1,11 @@
 #pragma once
 // What the window and its print module share: the module's file and its
-// one entry.
+// entry (base/module.h), which takes the analysis as a flat record
+// (analysis/analysis_record.h) and the dialog's parent widget as its
+// context, and answers with nothing but, when printing failed, the
+// message. Cancelled, it did what it was asked.
 
-#include "analysis/analysis.h"
-
-#include <string>
-
-class QWidget;
+#include "base/module.h"
 
 namespace tallimer {
 
@@ -14,13 +13,10 @@ namespace tallimer {
 constexpr const char* kPrintModuleFromProgram = TALLIMER_PRINT_MODULE;
 constexpr const char* kPrintModuleEntry = "tallimer_print_class";
 
-// Asks for a printer with the print dialog over parent and prints the
-// class's page on it; false, with error set, when printing failed; true
-// when it printed or the user cancelled.
-using PrintModuleEntry = bool (*)(QWidget* parent, const analysis::Analysis& analysis, std::string& error);
-
 } // namespace tallimer
 
-extern "C" [[gnu::visibility("default")]] bool tallimer_print_class(QWidget* parent,
-                                                               const tallimer::analysis::Analysis& analysis,
-                                     std::string& error);
+extern "C" {
+[[gnu::visibility("default")]] void tallimer_print_class(const char* request, std::size_t size, void* parent,
+                                                         TallimerReply* reply) noexcept;
+[[gnu::visibility("default")]] void tallimer_print_class_release(TallimerReply* reply) noexcept;
+}

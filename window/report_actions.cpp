@@ -1,5 +1,6 @@
 #include "window/report_actions.h"
 
+#include "analysis/analysis_record.h"
 #include "analysis/pdf_file.h"
 #include "base/module.h"
 #include "window/application.h"
@@ -38,11 +39,11 @@ ReportActions::ReportActions(QWidget* window, QWidget* area, CurrentClass curren
 void ReportActions::Print()
 {
     try {
-        static const auto entry = reinterpret_cast<PrintModuleEntry>(
-            ModuleEntry(kPrintModuleFromProgram, kPrintModuleEntry, tr("打印功能无法载入").toStdString()));
-        std::string error;
-        if (!entry(window_, current_(), error))
-            ShowErrorBox(tr("无法打印：%1").arg(QString::fromStdString(error)));
+        static const Module module =
+            LoadModule(kPrintModuleFromProgram, kPrintModuleEntry, tr("打印功能无法载入").toStdString());
+        const ModuleReply reply(module, flat::Record(current_()), window_);
+        if (!reply.done())
+            ShowErrorBox(tr("无法打印：%1").arg(QString::fromStdString(reply.message())));
     } catch (const std::exception& e) {
         ShowErrorBox(QString::fromStdString(e.what()));
     }

@@ -24,33 +24,35 @@ std::string ModulePath()
 
 // Once loaded the module stays; a failure is not kept, so that a later
 // call tries again.
-ModuleEntry Module()
+const Module& LoadedModule()
 {
     static std::string loadedPath;
-    static ModuleEntry entry = nullptr;
+    static Module module;
     const std::string path = ModulePath();
-    if (entry && path == loadedPath)
-        return entry;
+    if (module.call && path == loadedPath)
+        return module;
     std::string reason;
-    void* symbol = LoadEntry(path, kModuleEntry, reason);
-    if (!symbol)
+    Module loaded;
+    if (!LoadModule(path, kModuleEntry, loaded, reason))
         throw WorkbookError(WorkbookError::Kind::Unreadable,
                             Tr("the workbook reader cannot be loaded: %1; reinstall Tallimer", {reason}));
     loadedPath = path;
-    entry = reinterpret_cast<ModuleEntry>(symbol);
-    return entry;
+    module = loaded;
+    return module;
 }
 
 } // namespace
 
 SheetText LoadSheet(const std::string& path, Format format, const std::string& sheet, std::size_t from)
 {
-    const ModuleEntry entry = Module();
+    const ModuleReply reply(LoadedModule(), SheetRequest(path, format, sheet, from));
+    for (const auto kind : {WorkbookError::Kind::Unreadable, WorkbookError::Kind::Damaged, WorkbookError::Kind::NoSheet})
+        if (reply.status() == FailureStatus(kind))
+            throw WorkbookError(kind, reply.message());
+    if (!reply.done())
+        throw WorkbookError(WorkbookError::Kind::Unreadable, reply.message());
     SheetText text;
-    WorkbookError::Kind kind = WorkbookError::Kind::Unreadable;
-    std::string message;
-    if (!entry(path, format, sheet, from, text, kind, message))
-        throw WorkbookError(kind, message);
+    flat::Unrecord(reply.data(), text);
     return text;
 }
 

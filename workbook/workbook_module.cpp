@@ -5,29 +5,27 @@
 #include "workbook/module_entry.h"
 
 #include "base/messages.h"
+#include "base/module_answer.h"
 
-#include <exception>
-#include <new>
-
-extern "C" bool tallimer_workbook_read_sheet(const std::string& path, tallimer::workbook::Format format,
-                                             const std::string& sheet, std::size_t from,
-                                             tallimer::workbook::SheetText& text,
-                                             tallimer::workbook::WorkbookError::Kind& kind,
-                                             std::string& message) noexcept
+void tallimer_workbook_read_sheet(const char* request, std::size_t size, void*, TallimerReply* reply) noexcept
 {
-    using tallimer::workbook::WorkbookError;
-    try {
-        text = tallimer::workbook::ReadSheet(path, format, sheet, from);
-        return true;
-    } catch (const WorkbookError& error) {
-        kind = error.kind();
-        message = error.what();
-    } catch (const std::bad_alloc&) {
-        kind = WorkbookError::Kind::Unreadable;
-        message = tallimer::Tr("there is not enough memory to read the workbook");
-    } catch (const std::exception& error) {
-        kind = WorkbookError::Kind::Unreadable;
-        message = error.what();
-    }
-    return false;
+    using namespace tallimer;
+    using namespace tallimer::workbook;
+    Answer(
+        reply,
+        [&] {
+            std::string path;
+            Format format{};
+            std::string sheet;
+            std::uint64_t from = 0;
+            flat::Unrecord({request, size}, path, format, sheet, from);
+            try {
+                return flat::Record(ReadSheet(path, format, sheet, static_cast<std::size_t>(from)));
+            } catch (const WorkbookError& error) {
+                throw ModuleFailure(FailureStatus(error.kind()), error.what());
+            }
+        },
+        Tr("there is not enough memory to read the workbook"));
 }
+
+void tallimer_workbook_read_sheet_release(TallimerReply* reply) noexcept { tallimer::ReleaseAnswer(reply); }
