@@ -17,9 +17,12 @@ namespace {
 
 analysis::Analysis LargestAnalysis()
 {
-    analysis::Analysis analysis{.title = "t10m", .stamp = "12/18/26 9:00:00 am", .subjects = {}};
+    analysis::Analysis analysis;
+    analysis.title = "t10m";
+    analysis.stamp = "12/18/26 9:00:00 am";
     for (const char* name : {"数学", "语文", "英语"}) {
-        analysis::Subject subject{.name = name, .rule = BandRule(100), .rows = {}};
+        analysis::Subject subject;
+        subject.name = name;
         for (int unit = 0; unit <= 2000; ++unit) {
             analysis::ClassRow row;
             row.unit = analysis::kWholeGrade;

@@ -107,8 +107,12 @@ TEST(FlatRecord, AnAnalysisComesBackFigureForFigure)
 {
     analysis::Analysis original{.title = "期中考试", .stamp = "2026-12-18 9:00", .subjects = {}};
     for (const int fullMark : {100, 150, 1000}) {
-        analysis::Subject subject{.name = "数学", .rule = BandRule(fullMark), .rows = {}};
+        analysis::Subject subject;
+        subject.name = "数学";
+        subject.rule = BandRule(fullMark);
         subject.name += std::to_string(fullMark);
+        subject.segments = analysis::SegmentsOf(fullMark, 30);
+        subject.onePoint = {{87.5, "87,5", 2, 2, "66,6666666666667"}, {12, "12", 1, 3, "100"}};
         for (int unit = 0; unit < 3; ++unit) {
             analysis::ClassRow row;
             row.unit = std::to_string(unit + 1);
@@ -121,6 +125,9 @@ TEST(FlatRecord, AnAnalysisComesBackFigureForFigure)
             row.absent = static_cast<std::uint64_t>(unit);
             row.rank = unit == 2 ? std::nullopt : std::optional<int>(unit + 1);
             row.wholeGrade = unit == 2;
+            row.rates[1] = {static_cast<std::uint64_t>(unit), "42,5", unit == 2 ? std::nullopt : std::optional<int>(2)};
+            row.meanGap = "-1,25";
+            row.segments = {{1, 1}, {static_cast<std::uint64_t>(unit), 1 + static_cast<std::uint64_t>(unit)}};
             subject.rows.push_back(row);
         }
         original.subjects.push_back(subject);
@@ -129,6 +136,9 @@ TEST(FlatRecord, AnAnalysisComesBackFigureForFigure)
     analysis::Analysis back;
     analysis::ReadReportRequest(analysis::ReportRequest("out.xlsx", original), path, back);
     EXPECT_EQ(path, "out.xlsx");
+    // Every field, those compared one by one below and the rest, makes the
+    // same record again.
+    EXPECT_EQ(analysis::ReportRequest(path, back), analysis::ReportRequest(path, original));
     EXPECT_EQ(back.title, original.title);
     EXPECT_EQ(back.stamp, original.stamp);
     ASSERT_EQ(back.subjects.size(), original.subjects.size());
@@ -213,7 +223,7 @@ TEST(FlatRecord, ADamagedRecordIsRefused)
 TEST(FlatRecord, AFullMarkOutOfRangeIsRefused)
 {
     analysis::Analysis analysis;
-    analysis.subjects.push_back({.name = "x", .rule = BandRule(100), .rows = {}});
+    analysis.subjects.emplace_back().name = "x";
     const std::string good = flat::Record(analysis);
     // The full mark's int follows the fingerprint, the title, the stamp,
     // the subjects' count and the name.

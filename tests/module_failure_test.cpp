@@ -57,7 +57,7 @@ analysis::Analysis Titled(std::string title)
 {
     analysis::Analysis analysis;
     analysis.title = std::move(title);
-    analysis.subjects.push_back({.name = "数学", .rule = BandRule(100), .rows = {}});
+    analysis.subjects.emplace_back().name = "数学";
     return analysis;
 }
 
