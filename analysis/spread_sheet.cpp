@@ -1,7 +1,6 @@
 #include "analysis/spread_sheet.h"
 
-#include "analysis/cell_text.h"
-#include "analysis/sheet_names.h"
+#include "analysis/xlsx_band_chart.h"
 
 #include <algorithm>
 
@@ -9,23 +8,6 @@ namespace tallimer::analysis {
 namespace {
 
 using Kind = SummaryColumn::Kind;
-
-void WriteCell(XlsxSheet& sheet, lxw_row_t row, lxw_col_t column, const SummaryCell& cell)
-{
-    switch (cell.type) {
-    case SummaryCell::Type::Text:
-        sheet.Text(row, column, cell.text);
-        break;
-    case SummaryCell::Type::Figure:
-        sheet.Figure(row, column, cell.text);
-        break;
-    case SummaryCell::Type::Count:
-        sheet.Count(row, column, cell.count);
-        break;
-    case SummaryCell::Type::Empty:
-        break;
-    }
-}
 
 // A table of the subject's rows from row top on: its header, then a row
 // for each class and the whole grade. Returns the row under it.
@@ -37,7 +19,7 @@ lxw_row_t WriteTable(XlsxSheet& sheet, XlsxFormats& formats, const Subject& subj
     lxw_row_t row = top + 1;
     for (const ClassRow& classRow : subject.rows) {
         for (std::size_t c = 0; c < columns.size(); ++c)
-            WriteCell(sheet, row, static_cast<lxw_col_t>(c), CellOf(subject, classRow, columns[c]));
+            sheet.Cell(row, static_cast<lxw_col_t>(c), CellOf(subject, classRow, columns[c]));
         ++row;
     }
     return row;
@@ -52,9 +34,7 @@ void AddSegmentChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& 
         std::count_if(subject.rows.begin(), subject.rows.end(), [](const ClassRow& row) { return !row.wholeGrade; }));
     if (classes == 0)
         return;
-    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN_STACKED);
-    if (!chart)
-        CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
+    lxw_chart* chart = NewClassChart(book, LXW_CHART_COLUMN_STACKED, titleColumn);
     for (lxw_col_t segment = 0; segment < subject.segments.size(); ++segment) {
         lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
         if (!series)
@@ -64,21 +44,8 @@ void AddSegmentChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& 
         chart_series_set_values(series, sheet.name().c_str(), header + 1, column, header + classes, column);
         chart_series_set_name_range(series, sheet.name().c_str(), header, column);
     }
-    // A title given as text would be taken for a formula when the subject's
-    // name starts with "=": the title refers to the summary's cell of it.
-    chart_title_set_name_range(chart, std::string(kSummarySheet).c_str(), 0, titleColumn);
-    chart_axis_set_name(chart->x_axis, "单位名称");
-    chart_axis_set_name(chart->y_axis, "人数");
-    chart_axis_set_min(chart->y_axis, 0);
     chart_legend_set_position(chart, LXW_CHART_LEGEND_RIGHT);
-    const double width = std::clamp(160.0 + 48.0 * classes, 720.0, 1600.0);
-    std::string description = CellText(subject.name);
-    description += " 各分数段人数";
-    lxw_chart_options options{};
-    options.x_scale = width / 480;
-    options.y_scale = 432.0 / 288;
-    options.description = description.data();
-    CheckPut(worksheet_insert_chart_opt(sheet.sheet(), anchor, 0, chart, &options), "a chart");
+    PutClassChart(sheet, chart, subject, classes, 48, anchor);
 }
 
 } // namespace

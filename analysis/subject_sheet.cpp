@@ -17,20 +17,7 @@ void WriteSubjectSheet(lxw_workbook* book, XlsxFormats& formats, const Subject& 
     for (const ClassRow& classRow : subject.rows) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const auto at = static_cast<lxw_col_t>(c);
-            const SummaryCell cell = CellOf(subject, classRow, columns[c]);
-            switch (cell.type) {
-            case SummaryCell::Type::Text:
-                sheet.Text(row, at, cell.text);
-                break;
-            case SummaryCell::Type::Figure:
-                sheet.Figure(row, at, cell.text);
-                break;
-            case SummaryCell::Type::Count:
-                sheet.Count(row, at, cell.count);
-                break;
-            case SummaryCell::Type::Empty:
-                break;
-            }
+            sheet.Cell(row, at, CellOf(subject, classRow, columns[c]));
         }
         ++row;
     }

@@ -60,31 +60,39 @@ void AddBandChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& sub
     const lxw_row_t classes = ClassCount(subject);
     if (classes == 0)
         return;
-    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN);
+    lxw_chart* chart = NewClassChart(book, LXW_CHART_COLUMN, titleColumn);
+    AddSeries(chart, sheet.name(), classes);
+    chart_axis_set_major_unit(chart->y_axis, CountStep(HighestCount(subject, classes)));
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    // Wide enough for each cluster's six bars and its unit's name.
+    PutClassChart(sheet, chart, subject, classes, 64, static_cast<lxw_row_t>(subject.rows.size() + 2));
+}
+
+lxw_chart* NewClassChart(lxw_workbook* book, std::uint8_t type, lxw_col_t titleColumn)
+{
+    lxw_chart* chart = workbook_add_chart(book, type);
     if (!chart)
         CannotPut("a chart", LXW_ERROR_MEMORY_MALLOC_FAILED);
-    AddSeries(chart, sheet.name(), classes);
-    // A title given as text would be taken for a formula when the subject's
-    // name starts with "=": the title refers to a cell that holds it.
     chart_title_set_name_range(chart, std::string(kSummarySheet).c_str(), 0, titleColumn);
     chart_axis_set_name(chart->x_axis, "单位名称");
     chart_axis_set_name(chart->y_axis, "人数");
     chart_axis_set_min(chart->y_axis, 0);
-    chart_axis_set_major_unit(chart->y_axis, CountStep(HighestCount(subject, classes)));
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    return chart;
+}
 
-    // 480 by 288 pixels at scale 1. Wide enough for each cluster's six bars
-    // and its unit's name, up to about a screen's width; tall enough to
-    // tell a bar of 1 from one of 2.
-    const double width = std::clamp(160.0 + 64.0 * classes, 720.0, 1600.0);
+void PutClassChart(const XlsxSheet& sheet, lxw_chart* chart, const Subject& subject, lxw_row_t classes,
+                   double perClass, lxw_row_t row)
+{
+    // 480 by 288 pixels at scale 1: up to about a screen's width, and tall
+    // enough to tell a bar of 1 from one of 2.
+    const double width = std::clamp(160.0 + perClass * classes, 720.0, 1600.0);
     std::string description = CellText(subject.name);
     description += " 各分数段人数";
     lxw_chart_options options{};
     options.x_scale = width / 480;
     options.y_scale = 432.0 / 288;
     options.description = description.data();
-    const auto underTable = static_cast<lxw_row_t>(subject.rows.size() + 2);
-    CheckPut(worksheet_insert_chart_opt(sheet.sheet(), underTable, kUnitColumn, chart, &options), "a chart");
+    CheckPut(worksheet_insert_chart_opt(sheet.sheet(), row, kUnitColumn, chart, &options), "a chart");
 }
 
 } // namespace tallimer::analysis

@@ -9,11 +9,24 @@
 #include "analysis/analysis.h"
 #include "analysis/xlsx_sheet.h"
 
+#include <cstdint>
+
 namespace tallimer::analysis {
 
 // Adds the chart to the subject's sheet, whose table is written, two rows
 // under it. No classes, no chart. The title is the summary sheet's header
 // cell in titleColumn.
 void AddBandChart(lxw_workbook* book, const XlsxSheet& sheet, const Subject& subject, lxw_col_t titleColumn);
+
+// A chart of a subject's classes, of libxlsxwriter's type: titled by the
+// summary sheet's header cell in titleColumn (a title given as text would
+// be taken for a formula when the subject's name starts with "="), the
+// classes along, their counts up.
+lxw_chart* NewClassChart(lxw_workbook* book, std::uint8_t type, lxw_col_t titleColumn);
+
+// Puts chart on sheet at row, column 0: perClass pixels wide a class (from
+// 720 to 1600 in all), described for a screen reader by the subject's name.
+void PutClassChart(const XlsxSheet& sheet, lxw_chart* chart, const Subject& subject, lxw_row_t classes,
+                   double perClass, lxw_row_t row);
 
 } // namespace tallimer::analysis

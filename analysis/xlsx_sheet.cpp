@@ -116,6 +116,23 @@ void XlsxSheet::Count(lxw_row_t row, lxw_col_t column, std::uint64_t count)
     Figure(row, column, std::to_string(count));
 }
 
+void XlsxSheet::Cell(lxw_row_t row, lxw_col_t column, const SummaryCell& cell)
+{
+    switch (cell.type) {
+    case SummaryCell::Type::Text:
+        Text(row, column, cell.text);
+        break;
+    case SummaryCell::Type::Figure:
+        Figure(row, column, cell.text);
+        break;
+    case SummaryCell::Type::Count:
+        Count(row, column, cell.count);
+        break;
+    case SummaryCell::Type::Empty:
+        break;
+    }
+}
+
 void XlsxSheet::Finish()
 {
     worksheet_freeze_panes(sheet_, 1, 0);

@@ -4,6 +4,8 @@
 // every figure as the number its text states, shown with the text's own
 // digits, and every column grows to its longest text.
 
+#include "analysis/analysis.h"
+
 #include <xlsxwriter.h>
 
 #include <cstdint>
@@ -52,6 +54,8 @@ public:
     // shape as it stands; no text, no cell.
     void Figure(lxw_row_t row, lxw_col_t column, const std::string& text);
     void Count(lxw_row_t row, lxw_col_t column, std::uint64_t count);
+    // A summary table's cell, as its type says.
+    void Cell(lxw_row_t row, lxw_col_t column, const SummaryCell& cell);
 
     // Freezes the header row, repeats it on every printed page, fits the
     // columns to their texts and a page to the table's width.
