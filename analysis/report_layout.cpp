@@ -161,7 +161,10 @@ void ReportLayout::LaySpread(std::size_t subject)
     LayLabel(QStringLiteral("三率一分"), rates.headerHeight() + (rates.rowCount() > 0 ? rates.rowHeight(0) : 0));
     LayTable(subject, rates, true);
     y_ += style_.Mm(kSectionGapMm);
-    LayLabel(QStringLiteral("各分数段人数"), chartHeight_);
+    // Told apart from the bands' charts above by the segments' width.
+    const Subject& data = analysis_.subjects[subject];
+    const int step = data.rule.fullMark() - data.segments.front().from.value_or(0);
+    LayLabel(QStringLiteral("各班每 %1 分一段人数").arg(step), chartHeight_);
     const std::size_t rows = analysis_.subjects[subject].rows.size();
     for (std::size_t row = 0; row < rows; ++row) {
         // Placed first: a new page may be begun for it.
